@@ -1,0 +1,244 @@
+// medictl: the scriptable command line over the same logic the windows use.
+
+#include "core/DataCheck.h"
+#include "core/DbError.h"
+#include "core/MessageSink.h"
+#include "core/PgPass.h"
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/udmSys.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char* kHelp =
+    "用法: medictl [--data DIR] [--user ACCOUNT] COMMAND ...\n"
+    "  (ACCOUNT 的密码取自环境变量 MEDICTL_PASSWORD 或终端输入，从不作为参数)\n"
+    "\n"
+    "  init                     创建或升级三个数据库(DIR 中的 SQLite，或设置中的服务器)\n"
+    "  config [KEY=VALUE ...]   显示或设置本机设置: StoreNo, SVR, DBN, UID;\n"
+    "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
+    "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n";
+
+void out(const QJsonValue& v)
+{
+    const QByteArray s = v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented)
+                                      : QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented);
+    std::fwrite(s.constData(), 1, size_t(s.size()), stdout);
+}
+
+int fail(const QString& message)
+{
+    const QByteArray s = message.toUtf8();
+    std::fprintf(stderr, "%s\n", s.constData());
+    return 2;
+}
+
+QString readSecret(const char* envName, const QString& prompt)
+{
+    const QByteArray env = qgetenv(envName);
+    if (!env.isNull())
+        return QString::fromUtf8(env);
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "%s", prompt.toUtf8().constData());
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios noEcho = old;
+    noEcho.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+// Collects what the system says into stderr, and remembers whether anything failed.
+class CliSink : public MessageSink {
+public:
+    void show(const QString& text, const QString&, MsgIcon) override
+    {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    }
+    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
+};
+
+int cmdInit(const QString& dataDir)
+{
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    QJsonObject o;
+    o.insert(QStringLiteral("data"), sys.dataDir());
+    o.insert(QStringLiteral("engine"), sys.engine() == schema::Engine::PostgreSQL ? QStringLiteral("postgresql")
+                                                                                  : QStringLiteral("sqlite"));
+    o.insert(QStringLiteral("version"), schemasetup::version(sys.cnn()));
+    out(o);
+    return 0;
+}
+
+int cmdConfig(const QString& dataDir, const QStringList& args)
+{
+    const QString dir = dataDir.isEmpty() ? TdmSys::defaultDataDir() : dataDir;
+    QDir().mkpath(dir);
+    QSqlDatabase info;
+    try {
+        info = openSqlite(QStringLiteral("cnnInfo"), dir + QStringLiteral("/inf.db"));
+        schemasetup::ensure(info, schema::Store::Info);
+        WriteTransaction tx(info);
+        if (!sql::hasRows(info, QStringLiteral("SELECT ID FROM TST_Setup")))
+            sql::exec(info, QStringLiteral("INSERT INTO TST_Setup (UID,PWD,DBN,SVR) VALUES ('','','','')"));
+        tx.commit();
+    } catch (const DbError&) {
+        return fail(kClientFilesBroken);
+    }
+    ServerSettings s = TdmSys::readServerSettings(info);
+    QString store = sql::scalar(info, QStringLiteral("SELECT StoreNo FROM TST_Setup ORDER BY ID")).toString();
+    bool changed = false, storeChanged = false, wantPwd = false;
+    for (const QString& a : args) {
+        const int eq = a.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? a : a.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : a.mid(eq + 1);
+        if (key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0) {
+            if (eq >= 0)
+                return fail(QStringLiteral("密码不能写在命令行上: 请用 config PWD 并从 MEDICTL_DB_PASSWORD 或终端输入"));
+            wantPwd = true;
+            continue;
+        }
+        if (eq < 0)
+            return fail(QStringLiteral("参数格式应为 KEY=VALUE: ") + a);
+        if (key.compare(QLatin1String("StoreNo"), Qt::CaseInsensitive) == 0) {
+            if (value.trimmed().size() > 3)
+                return fail(QStringLiteral("仓库编号最多3个字符!"));
+            store = value.trimmed();
+            storeChanged = true;
+        } else if (key.compare(QLatin1String("SVR"), Qt::CaseInsensitive) == 0) {
+            s.server = value;
+            changed = true;
+        } else if (key.compare(QLatin1String("DBN"), Qt::CaseInsensitive) == 0) {
+            s.database = value;
+            changed = true;
+        } else if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0) {
+            s.user = value;
+            changed = true;
+        } else {
+            return fail(QStringLiteral("未知的设置项: ") + key);
+        }
+    }
+    try {
+        if (changed)
+            TdmSys::writeServerSettings(info, s);
+        if (storeChanged) {
+            WriteTransaction tx(info);
+            sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
+            tx.commit();
+        }
+        if (wantPwd) {
+            if (s.isEmpty())
+                return fail(QStringLiteral("请先设置服务器(SVR)"));
+            const QString pwd = readSecret("MEDICTL_DB_PASSWORD", QStringLiteral("数据库密码: "));
+            QString host = s.server.trimmed();
+            int port = -1;
+            const int colon = host.lastIndexOf(QLatin1Char(':'));
+            if (colon > 0) {
+                bool ok = false;
+                const int p = host.mid(colon + 1).toInt(&ok);
+                if (ok) {
+                    port = p;
+                    host = host.left(colon);
+                }
+            }
+            pgpass::store(host, port, s.database.trimmed(), s.user.trimmed(), pwd);
+        }
+    } catch (const DbError& e) {
+        return fail(e.message());
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("StoreNo"), store);
+    o.insert(QStringLiteral("SVR"), s.server);
+    o.insert(QStringLiteral("DBN"), s.database);
+    o.insert(QStringLiteral("UID"), s.user);
+    o.insert(QStringLiteral("PasswordFile"), s.isEmpty() ? QString() : pgpass::filePath());
+    out(o);
+    return 0;
+}
+
+int cmdCheck(const QString& dataDir)
+{
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    QJsonObject o;
+    const int version = schemasetup::version(sys.cnn());
+    o.insert(QStringLiteral("version"), version);
+    o.insert(QStringLiteral("expected"), schema::currentVersion(schema::Store::Dat));
+    QJsonArray problems;
+    try {
+        for (const auto& p : datacheck::run(sys.cnn()))
+            problems.append(QJsonObject{{QStringLiteral("rule"), p.rule}, {QStringLiteral("row"), p.detail}});
+    } catch (const DbError& e) {
+        return fail(e.message() + QStringLiteral(": ") + e.detail());
+    }
+    if (version != schema::currentVersion(schema::Store::Dat))
+        problems.append(QJsonObject{{QStringLiteral("rule"), QStringLiteral("version")},
+                                    {QStringLiteral("row"), QString::number(version)}});
+    o.insert(QStringLiteral("problems"), problems);
+    out(o);
+    return problems.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("medictl"));
+    CliSink sink;
+    setMessageSink(&sink);
+
+    QStringList args = app.arguments().mid(1);
+    QString dataDir, user;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--data") && !args.isEmpty())
+            dataDir = args.takeFirst();
+        else if (opt.startsWith(QLatin1String("--data=")))
+            dataDir = opt.mid(7);
+        else if (opt == QLatin1String("--user") && !args.isEmpty())
+            user = args.takeFirst();
+        else if (opt.startsWith(QLatin1String("--user=")))
+            user = opt.mid(7);
+        else if (opt == QLatin1String("--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else
+            return fail(QStringLiteral("未知的选项: ") + opt);
+    }
+    if (args.isEmpty()) {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    const QString cmd = args.takeFirst();
+    if (cmd == QLatin1String("help")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (cmd == QLatin1String("init"))
+        return cmdInit(dataDir);
+    if (cmd == QLatin1String("config"))
+        return cmdConfig(dataDir, args);
+    if (cmd == QLatin1String("check"))
+        return cmdCheck(dataDir);
+    return fail(QStringLiteral("未知的命令: ") + cmd);
+}

@@ -1,0 +1,60 @@
+#include "core/DataCheck.h"
+
+#include "core/Dialect.h"
+#include "core/Sql.h"
+#include "schema/SchemaDef.h"
+
+namespace datacheck {
+
+QList<Problem> run(const QSqlDatabase& db)
+{
+    QList<Problem> out;
+    const Dialect d = Dialect::of(db);
+
+    // Every drug's quantity is the sum of its stock rows.
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral(
+            "SELECT P.PdtNo, P.Quantity, COALESCE(S.Q, 0) FROM TF_Pdt P "
+            "LEFT JOIN (SELECT PdtNo, SUM(Quantity) AS Q FROM TF_PdtStockItem GROUP BY PdtNo) S ON S.PdtNo=P.PdtNo "
+            "WHERE ABS(P.Quantity - COALESCE(S.Q, 0)) > 0.000001 ORDER BY P.PdtNo"));
+        while (q.next())
+            out << Problem{QStringLiteral("quantity"),
+                           QStringLiteral("PdtNo=%1 Quantity=%2 stock rows=%3")
+                               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())};
+    }
+    // Cost is Amount / Quantity to four decimals wherever the quantity is not 0.
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral(
+            "SELECT PdtNo, Quantity, Cost, Amount FROM TF_Pdt WHERE ABS(Quantity) > 0.000000001 "
+            "AND ABS(Cost - %1) > 0.00005 ORDER BY PdtNo")
+            .arg(d.round(QStringLiteral("Amount / NULLIF(Quantity, 0)"), 4)));
+        while (q.next())
+            out << Problem{QStringLiteral("cost"),
+                           QStringLiteral("PdtNo=%1 Quantity=%2 Cost=%3 Amount=%4")
+                               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString())};
+    }
+    // No stock row without its drug.
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral(
+            "SELECT S.StoreNo, S.PdtNo, S.BatchNo FROM TF_PdtStockItem S "
+            "WHERE NOT EXISTS (SELECT 1 FROM TF_Pdt P WHERE P.PdtNo=S.PdtNo) ORDER BY S.PdtNo"));
+        while (q.next())
+            out << Problem{QStringLiteral("orphan stock"),
+                           QStringLiteral("StoreNo=%1 PdtNo=%2 BatchNo=%3")
+                               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())};
+    }
+    // No duplicate bill numbers in any header table (the unique indexes say so; old data may not).
+    for (const schema::Table& t : schema::tables()) {
+        if (t.store != schema::Store::Dat || !t.name.startsWith(QLatin1String("T_"))
+            || t.name.endsWith(QLatin1String("Item")) || schema::canonicalColumn(t.name, QStringLiteral("BillNo")).isEmpty())
+            continue;
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT BillNo, COUNT(*) FROM %1 GROUP BY BillNo HAVING COUNT(*) > 1").arg(t.name));
+        while (q.next())
+            out << Problem{QStringLiteral("duplicate bill"),
+                           QStringLiteral("%1 BillNo=%2 count=%3").arg(t.name, q.value(0).toString(), q.value(1).toString())};
+    }
+    return out;
+}
+
+} // namespace datacheck

@@ -1,0 +1,105 @@
+#include "core/Dialect.h"
+
+#include <QSqlDriver>
+
+Dialect Dialect::of(const QSqlDatabase& db)
+{
+    return Dialect(db.driverName() == QLatin1String("QPSQL") ? schema::Engine::PostgreSQL : schema::Engine::SQLite);
+}
+
+QString Dialect::round(const QString& expr, int decimals) const
+{
+    if (isPg())
+        return QStringLiteral("ROUND(CAST(%1 AS NUMERIC), %2)").arg(expr).arg(decimals);
+    return QStringLiteral("ROUND(%1, %2)").arg(expr).arg(decimals);
+}
+
+QString Dialect::like(const QString& expr) const
+{
+    if (isPg())
+        return QStringLiteral("%1 ILIKE ? ESCAPE '\\'").arg(expr);
+    return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(expr);
+}
+
+static QString escapeLike(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString Dialect::likeContains(const QString& text) { return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%'); }
+QString Dialect::likePrefix(const QString& text) { return escapeLike(text) + QLatin1Char('%'); }
+
+QString Dialect::addDays(const QString& dateExpr, const QString& daysExpr) const
+{
+    if (isPg())
+        return QStringLiteral("(%1 + (%2) * INTERVAL '1 day')").arg(dateExpr, daysExpr);
+    return QStringLiteral("datetime(%1, (%2) || ' days')").arg(dateExpr, daysExpr);
+}
+
+QString Dialect::yyyymmdd(const QString& dateExpr) const
+{
+    if (isPg())
+        return QStringLiteral("to_char(%1, 'YYYYMMDD')").arg(dateExpr);
+    return QStringLiteral("strftime('%Y%m%d', %1)").arg(dateExpr);
+}
+
+QString Dialect::daysBetween(const QString& fromExpr, const QString& toExpr) const
+{
+    if (isPg())
+        return QStringLiteral("(CAST(%2 AS DATE) - CAST(%1 AS DATE))").arg(fromExpr, toExpr);
+    return QStringLiteral("CAST(julianday(date(%2)) - julianday(date(%1)) AS INTEGER)").arg(fromExpr, toExpr);
+}
+
+QString Dialect::castText(const QString& expr) const
+{
+    return isPg() ? QStringLiteral("CAST(%1 AS TEXT)").arg(expr) : QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+}
+
+QString Dialect::castReal(const QString& expr) const
+{
+    return isPg() ? QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(expr) : QStringLiteral("CAST(%1 AS REAL)").arg(expr);
+}
+
+QVariant Dialect::dateValue(const QDateTime& dt) const
+{
+    if (!dt.isValid())
+        return QVariant(isPg() ? QMetaType(QMetaType::QDateTime) : QMetaType(QMetaType::QString));
+    const QDateTime s = dt.time().msec() ? dt.addMSecs(-dt.time().msec()) : dt;
+    if (isPg())
+        return s;
+    return s.toString(QLatin1String(kSqliteDateFormat));
+}
+
+QDateTime Dialect::readDate(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s, QLatin1String(kSqliteDateFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QString Dialect::isSixDigits(const QString& expr) const
+{
+    if (isPg())
+        return QStringLiteral("(%1 ~ '^[0-9]{6}$')").arg(expr);
+    return QStringLiteral("(%1 GLOB '[0-9][0-9][0-9][0-9][0-9][0-9]')").arg(expr);
+}

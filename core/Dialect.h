@@ -1,0 +1,49 @@
+#pragma once
+// The pieces of SQL that differ between SQLite and PostgreSQL. Every statement is one text
+// for both engines; where they differ, the text asks the dialect for the piece.
+
+#include "schema/SchemaDef.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+class Dialect {
+public:
+    explicit Dialect(schema::Engine engine = schema::Engine::SQLite) : m_engine(engine) {}
+    static Dialect of(const QSqlDatabase& db);
+
+    schema::Engine engine() const { return m_engine; }
+    bool isPg() const { return m_engine == schema::Engine::PostgreSQL; }
+
+    // ROUND(expr, n) on a money or quantity expression.
+    QString round(const QString& expr, int decimals) const;
+    // expr LIKE ? with the pattern bound; case-insensitive on both engines (ASCII for SQLite).
+    // Bind the value made by likeContains/likePrefix.
+    QString like(const QString& expr) const;
+    static QString likeContains(const QString& text);   // %text% with % _ \ escaped
+    static QString likePrefix(const QString& text);     // text%
+    // Date plus a number of days (expression or bound value).
+    QString addDays(const QString& dateExpr, const QString& daysExpr) const;
+    // A date column formatted as yyyymmdd text, to compare with expiry dates.
+    QString yyyymmdd(const QString& dateExpr) const;
+    // Whole days from a to b (b - a).
+    QString daysBetween(const QString& fromExpr, const QString& toExpr) const;
+    // True when the text expression is exactly six decimal digits.
+    QString isSixDigits(const QString& expr) const;
+    // CAST to text / to floating point.
+    QString castText(const QString& expr) const;
+    QString castReal(const QString& expr) const;
+
+    // The value to bind for a date-time column, and back.
+    QVariant dateValue(const QDateTime& dt) const;
+    QVariant dateValue(const QDate& d) const { return dateValue(d.startOfDay()); }
+    static QDateTime readDate(const QVariant& v);
+
+private:
+    schema::Engine m_engine;
+};
+
+// The one format in which SQLite keeps date-times.
+inline constexpr const char* kSqliteDateFormat = "yyyy-MM-dd HH:mm:ss";

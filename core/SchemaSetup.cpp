@@ -1,0 +1,59 @@
+#include "core/SchemaSetup.h"
+
+#include "core/Dialect.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+
+namespace schemasetup {
+
+namespace {
+const QString kVersionTable = QStringLiteral("TS_SchemaVersion");
+
+void runAll(const QSqlDatabase& db, const QStringList& statements)
+{
+    for (const QString& s : statements)
+        sql::exec(db, s);
+}
+}
+
+int version(const QSqlDatabase& db)
+{
+    if (!sql::tableExists(db, kVersionTable))
+        return 0;
+    return sql::scalar(db, QStringLiteral("SELECT MAX(Version) FROM TS_SchemaVersion")).toInt();
+}
+
+void ensure(const QSqlDatabase& db, schema::Store store)
+{
+    const schema::Engine engine = Dialect::of(db).engine();
+    const int target = schema::currentVersion(store);
+    int have = version(db);
+    if (have == target)
+        return;
+    if (have == 0) {
+        WriteTransaction tx(db);
+        // Another workstation may have created it while we waited for the lock.
+        if (version(db) == 0) {
+            runAll(db, schema::createStatements(store, engine));
+            runAll(db, schema::seedStatements(store, engine));
+        }
+        tx.commit();
+        have = version(db);
+    }
+    if (have > target)
+        throw DbError(QStringLiteral("数据库版本高于程序版本"),
+                      QStringLiteral("database version %1, program version %2").arg(have).arg(target));
+    for (const schema::Upgrade& u : schema::upgrades()) {
+        if (u.store != store || u.toVersion <= have)
+            continue;
+        WriteTransaction tx(db);
+        if (version(db) < u.toVersion) {
+            runAll(db, u.statements(engine));
+            sql::exec(db, QStringLiteral("UPDATE TS_SchemaVersion SET Version=?"), {u.toVersion});
+        }
+        tx.commit();
+        have = u.toVersion;
+    }
+}
+
+} // namespace schemasetup

@@ -1,0 +1,89 @@
+#include "core/Sql.h"
+
+#include <QSqlError>
+
+namespace sql {
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        throw DbError(QStringLiteral("SQL 错误"), q.lastError().text() + QStringLiteral(" | ") + text);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DbError(QStringLiteral("SQL 错误"), q.lastError().text() + QStringLiteral(" | ") + text);
+    return q;
+}
+
+int execAffected(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, text, binds);
+    return q.numRowsAffected();
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, text, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool hasRows(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, text, binds);
+    return q.next();
+}
+
+qint64 insertReturningId(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, text, binds);
+    if (!q.next())
+        throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("no ID returned | ") + text);
+    return q.value(0).toLongLong();
+}
+
+QList<QVariantMap> rows(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, text, binds);
+    QList<QVariantMap> out;
+    while (q.next()) {
+        const QSqlRecord r = q.record();
+        QVariantMap m;
+        for (int i = 0; i < r.count(); ++i)
+            m.insert(r.fieldName(i), r.value(i));
+        out.append(std::move(m));
+    }
+    return out;
+}
+
+QVariant value(const QSqlRecord& rec, const QString& name)
+{
+    const int i = rec.indexOf(name);
+    if (i >= 0)
+        return rec.value(i);
+    for (int k = 0; k < rec.count(); ++k)
+        if (rec.fieldName(k).compare(name, Qt::CaseInsensitive) == 0)
+            return rec.value(k);
+    return {};
+}
+
+QString placeholders(int count)
+{
+    QString s;
+    s.reserve(count * 2);
+    for (int i = 0; i < count; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+bool tableExists(const QSqlDatabase& db, const QString& table)
+{
+    const QStringList all = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    for (const QString& t : all)
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace sql

@@ -1,0 +1,35 @@
+#pragma once
+// Statement helpers. Every value from outside the code is bound; table and column names come
+// only from constants in the code. Failures throw DbError.
+
+#include "core/DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace sql {
+
+// Prepares, binds in order and executes; returns the query positioned before the first row.
+QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+// Number of rows a statement changed.
+int execAffected(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+// First column of the first row; an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+bool hasRows(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+// INSERT ... RETURNING ID: the new row's ID.
+qint64 insertReturningId(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+// Every row as a map of column -> value (column names as the engine returns them).
+QList<QVariantMap> rows(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
+// A record's value by name, case-insensitively (PostgreSQL returns lower-case names).
+QVariant value(const QSqlRecord& rec, const QString& name);
+// Generated placeholders for an IN list: "?,?,?".
+QString placeholders(int count);
+// Whether a table exists (any case).
+bool tableExists(const QSqlDatabase& db, const QString& table);
+
+} // namespace sql

@@ -1,0 +1,137 @@
+#include "core/uPublic_Pro.h"
+
+#include "core/DbError.h"
+#include "core/Dialect.h"
+#include "core/Sql.h"
+#include "schema/SchemaDef.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlRecord>
+
+QString BillTableOf(const QSqlDatabase& db, const QString& billKind)
+{
+    const QString t = sql::scalar(db,
+                                  QStringLiteral("SELECT TableName FROM TS_BillNo WHERE BillName=? "
+                                                 "AND ((Month='') OR (Month IS NULL))"),
+                                  {billKind})
+                          .toString()
+                          .trimmed();
+    // The name comes from a table users can reach; only a header table the schema knows is used.
+    const schema::Table* table = schema::findTable(t);
+    if (!table || table->store != schema::Store::Dat || schema::canonicalColumn(table->name, QStringLiteral("BillNo")).isEmpty())
+        return {};
+    return table->name;
+}
+
+QString NewBillNo(const QSqlDatabase& db, const QString& billKind, const QDate& today)
+{
+    const QVariant head = sql::scalar(db,
+                                      QStringLiteral("SELECT HeadChar FROM TS_BillNo WHERE BillName=? "
+                                                     "AND ((Month='') OR (Month IS NULL))"),
+                                      {billKind});
+    const QString table = BillTableOf(db, billKind);
+    if (!head.isValid() || table.isEmpty())
+        throw DbError(QStringLiteral("单据编号规则不存在: ") + billKind);
+    const QString prefix = head.toString().trimmed() + today.toString(QStringLiteral("yyyyMM"));
+    const Dialect d = Dialect::of(db);
+    // Only numbers of our own form count: a number typed by hand with another tail is ignored
+    // rather than restarting the sequence on top of existing numbers.
+    const QString text = QStringLiteral("SELECT MAX(BillNo) FROM %1 WHERE BillNo LIKE ? ESCAPE '\\' "
+                                        "AND LENGTH(BillNo)=? AND %2")
+                             .arg(table, d.isSixDigits(QStringLiteral("SUBSTR(BillNo, %1)").arg(prefix.size() + 1)));
+    const QString maxNo = sql::scalar(db, text, {Dialect::likePrefix(prefix), prefix.size() + 6}).toString();
+    bool ok = false;
+    qint64 seq = maxNo.mid(prefix.size()).toLongLong(&ok);
+    if (!ok)
+        seq = 0;
+    ++seq;
+    if (seq > 999999)
+        throw BusinessError(QStringLiteral("本月%1的编号已用完(最多999999张),无法新增单据!").arg(billKind), QStringLiteral("提示"));
+    return prefix + QStringLiteral("%1").arg(seq, 6, 10, QLatin1Char('0'));
+}
+
+namespace {
+struct ColumnMap {
+    QStringList names;      // target columns, canonical
+    QList<int> sourceIndex; // index into the source record
+};
+
+ColumnMap mapColumns(const QSqlRecord& src, const QString& targetTable, const QString& skipField)
+{
+    const schema::Table* t = schema::findTable(targetTable);
+    if (!t)
+        throw DbError(QStringLiteral("未知的表: ") + targetTable);
+    ColumnMap m;
+    for (int i = 0; i < src.count(); ++i) {
+        const QString name = schema::canonicalColumn(t->name, src.fieldName(i));
+        if (name.isEmpty() || name.compare(skipField.trimmed(), Qt::CaseInsensitive) == 0)
+            continue;
+        m.names << name;
+        m.sourceIndex << i;
+    }
+    return m;
+}
+
+int copyOrMerge(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
+                const QString& targetTable, const QString& keyField, const QString& skipField, const ProgressFn& progress)
+{
+    const schema::Table* t = schema::findTable(targetTable);
+    if (!t)
+        throw DbError(QStringLiteral("未知的表: ") + targetTable);
+    QSqlQuery q = sql::exec(source, sourceSelect);
+    ColumnMap m = mapColumns(q.record(), t->name, skipField);
+    const QString key = keyField.isEmpty() ? QString() : schema::canonicalColumn(t->name, keyField);
+    const int keyPos = key.isEmpty() ? -1 : int(m.names.indexOf(key));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(t->name, m.names.join(QLatin1Char(',')), sql::placeholders(m.names.size()));
+    QStringList sets;
+    for (const QString& n : std::as_const(m.names))
+        sets << n + QStringLiteral("=?");
+    const QString update = key.isEmpty() ? QString()
+                                         : QStringLiteral("UPDATE %1 SET %2 WHERE UPPER(%3)=UPPER(?)")
+                                               .arg(t->name, sets.join(QLatin1Char(',')), key);
+    const QString exists = key.isEmpty() ? QString()
+                                         : QStringLiteral("SELECT ID FROM %1 WHERE UPPER(%2)=UPPER(?)").arg(t->name, key);
+    int n = 0;
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(m.names.size());
+        for (int i : std::as_const(m.sourceIndex))
+            values << q.value(i);
+        if (keyPos >= 0 && sql::hasRows(target, exists, {values.at(keyPos)})) {
+            QVariantList b = values;
+            b << values.at(keyPos);
+            sql::exec(target, update, b);
+        } else {
+            sql::exec(target, insert, values);
+        }
+        ++n;
+        if (progress)
+            progress(n);
+    }
+    return n;
+}
+} // namespace
+
+int CopyRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
+             const QString& targetTable, const QString& skipField, const ProgressFn& progress)
+{
+    return copyOrMerge(source, target, sourceSelect, targetTable, QString(), skipField, progress);
+}
+
+int MergeRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
+              const QString& targetTable, const QString& keyField, const QString& skipField, const ProgressFn& progress)
+{
+    if (keyField.trimmed().isEmpty())
+        throw DbError(QStringLiteral("缺少关键字段"));
+    return copyOrMerge(source, target, sourceSelect, targetTable, keyField, skipField, progress);
+}
+
+QString FGetAppDir()
+{
+    QString d = QCoreApplication::applicationDirPath().trimmed();
+    if (!d.endsWith(QLatin1Char('/')) && !d.endsWith(QLatin1Char('\\')))
+        d += QLatin1Char('/');
+    return d;
+}

@@ -1,0 +1,114 @@
+// Money arithmetic and exit-time compaction.
+
+#include "core/Money.h"
+#include "core/Sql.h"
+#include "core/udmSys.h"
+#include "tests/support/DbTest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+using namespace medi::test;
+
+TEST(MoneyValue, ThousandLinesOfTenCentsSumToExactlyOneHundred)
+{
+    Money sum;
+    for (int i = 0; i < 1000; ++i)
+        sum += Money::fromDouble(0.10);
+    EXPECT_EQ(sum, Money::fromRaw(1000000));
+    EXPECT_EQ(sum.toString(), QStringLiteral("100.0000"));
+}
+
+TEST(MoneyValue, RoundingIsHalfAwayFromZero)
+{
+    struct Case { const char* in; const char* out4; const char* out2; };
+    const Case cases[] = {
+        {"2.675", "2.6750", "2.68"},   {"-2.675", "-2.6750", "-2.68"}, {"0.00005", "0.0001", "0.00"},
+        {"-0.00005", "-0.0001", "0.00"}, {"1234.5", "1234.5000", "1234.50"}, {"0.125", "0.1250", "0.13"},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const Money m = Money::fromString(QString::fromLatin1(c.in), &ok);
+        EXPECT_TRUE(ok) << c.in;
+        EXPECT_EQ(m.toString(4), QString::fromLatin1(c.out4)) << c.in;
+        EXPECT_EQ(m.toString(2), QString::fromLatin1(c.out2)) << c.in;
+    }
+    EXPECT_EQ(Money::fromDouble(2.675).toString(2), QStringLiteral("2.68"));
+    EXPECT_EQ(Money::fromDouble(1.00005).toString(4), QStringLiteral("1.0001"));
+    EXPECT_EQ(Money::fromVariant(QVariant(QStringLiteral("12.3400"))), Money::fromRaw(123400));
+    EXPECT_EQ(Money::fromVariant(QVariant(3)), Money::fromRaw(30000));
+    bool ok = true;
+    Money::fromString(QStringLiteral("12a"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(roundHalfAway(0.1 + 0.2, 6), 0.3);
+    EXPECT_EQ(qty::round6(1e-12), 0.0);
+}
+
+TEST(MoneyValue, LineAmountOfTheBookExamples)
+{
+    // 3 boxes at 12.50 with 80 percent: 30.00; without discount 37.50
+    EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * (3 * 80 / 100.0)).toString(2), QStringLiteral("30.00"));
+    EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * 3.0).toString(2), QStringLiteral("37.50"));
+}
+
+namespace {
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void fill(const QString& path)
+{
+    QSqlDatabase db = openSqlite(QStringLiteral("fill"), path);
+    sql::exec(db, QStringLiteral("CREATE TABLE t (x TEXT)"));
+    sql::exec(db, QStringLiteral("BEGIN"));
+    for (int i = 0; i < 2000; ++i)
+        sql::exec(db, QStringLiteral("INSERT INTO t VALUES (?)"), {QString(200, QLatin1Char('a' + i % 26))});
+    sql::exec(db, QStringLiteral("COMMIT"));
+    sql::exec(db, QStringLiteral("DELETE FROM t WHERE rowid > 10"));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+} // namespace
+
+TEST(Compaction, ShrinksTheFileKeepsTheRowsAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/dat.db");
+    fill(path);
+    const qint64 before = QFileInfo(path).size();
+    ASSERT_TRUE(CompactMdb(path));
+    EXPECT_LT(QFileInfo(path).size(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("dat.db")});
+    {
+        QSqlDatabase db = openSqlite(QStringLiteral("after"), path);
+        EXPECT_EQ(sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 10);
+        EXPECT_EQ(sql::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("after"));
+}
+
+TEST(Compaction, SkipsQuietlyWhileAnotherConnectionHasTheFileOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/dat.db");
+    fill(path);
+    {
+        QSqlDatabase other = openSqlite(QStringLiteral("other"), path);
+        sql::scalar(other, QStringLiteral("SELECT COUNT(*) FROM t"));
+        const QByteArray before = digest(path);
+        EXPECT_FALSE(CompactMdb(path));
+        EXPECT_EQ(digest(path), before);
+        EXPECT_EQ(sql::scalar(other, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 10);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    EXPECT_FALSE(CompactMdb(dir.path() + QStringLiteral("/missing.db")));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/missing.db")));
+}

@@ -1,0 +1,159 @@
+// Start-up of the system data module, on both engines.
+
+#include "core/MessageSink.h"
+#include "core/Password.h"
+#include "core/SchemaSetup.h"
+#include "core/PgPass.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/uPublic_Var.h"
+#include "core/udmSetup.h"
+#include "core/udmSys.h"
+#include "tests/support/DbTest.h"
+#include "tests/support/SysFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace medi::test;
+
+class SysStart : public DbEngineTest {};
+
+TEST_P(SysStart, FreshStartCreatesSettingsRowAdministratorAndWildcards)
+{
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    SqlWildcard = QStringLiteral("?");
+    {
+        auto sys = startSys(scratch(), folder(), Program::Ledger);
+        ASSERT_TRUE(sys->connected()) << rec.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(sys->engine(), engine());
+        QSqlDatabase info = sys->cnnInfo();
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT COUNT(*) FROM TST_Setup")).toInt(), 1);
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT SVR FROM TST_Setup")).toString(), QString());
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT BKColor FROM TST_Setup")).toLongLong(), 16777215);
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT TextColor FROM TST_Setup")).toLongLong(), -2147483640LL);
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT LineColor FROM TST_Setup")).toLongLong(), 32768);
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT ClassColor FROM TST_Setup")).toLongLong(), 16711680);
+
+        QSqlDatabase db = sys->cnn();
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TS_Oper WHERE OperAcc=?"), {kAdminAcc}).toInt(), 1);
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT OperRights FROM TS_Oper")).toString(), QString(250, QLatin1Char('1')));
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT OperNote FROM TS_Oper")).toString(), kAdminAcc);
+        const QString pwd = scalar(db, QStringLiteral("SELECT OperPWD FROM TS_Oper")).toString();
+        EXPECT_TRUE(pwd.startsWith(QLatin1String("$argon2id$"))) << pwd.toStdString();
+        EXPECT_TRUE(password::verify(pwd, QString()));
+        EXPECT_FALSE(password::verify(pwd, QStringLiteral(" ")));
+        EXPECT_EQ(SqlWildcard, QStringLiteral("%"));
+        EXPECT_EQ(FilterWildcard, QStringLiteral("%"));
+    }
+    EXPECT_TRUE(rec.entries.isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(SysStart, SecondStartWritesNothingAndKeepsAnAdministratorsOwnRights)
+{
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    {
+        auto sys = startSys(scratch(), folder(), Program::Ledger);
+        ASSERT_TRUE(sys->connected());
+        execOk(sys->cnn(), QStringLiteral("UPDATE TS_Oper SET OperRights=? WHERE OperAcc=?"), {QStringLiteral("101"), kAdminAcc});
+        execOk(sys->cnnInfo(), QStringLiteral("UPDATE TST_Setup SET BKColor=5, StoreNo='01'"));
+    }
+    {
+        // The counter program writes no colours, and nothing is written over an existing row.
+        auto sys = startSys(scratch(), folder(), Program::Counter);
+        ASSERT_TRUE(sys->connected());
+        EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT COUNT(*) FROM TST_Setup")).toInt(), 1);
+        EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT BKColor FROM TST_Setup")).toInt(), 5);
+        EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT COUNT(*) FROM TS_Oper")).toInt(), 1);
+        EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT OperRights FROM TS_Oper")).toString(), QStringLiteral("101"));
+    }
+}
+
+TEST_P(SysStart, CounterFirstStartLeavesColoursAtZero)
+{
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    auto sys = startSys(scratch(), folder(), Program::Counter);
+    ASSERT_TRUE(sys->connected());
+    EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT BKColor FROM TST_Setup")).toInt(), 0);
+}
+
+MEDI_INSTANTIATE_DB_TEST(SysStart);
+
+// Failures of the workstation files: the order of the checks and their messages.
+TEST(SysStartFailure, BrokenScratchFileStopsBeforeTheBusinessDatabase)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + QStringLiteral("/tmp.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("broken_"), false});
+    EXPECT_FALSE(sys.connected());
+    ASSERT_EQ(rec.entries.size(), 1);
+    EXPECT_EQ(rec.entries[0].text, kClientFilesBroken);
+    EXPECT_EQ(rec.entries[0].caption, kStartFailedCaption);
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/dat.db")));
+}
+
+TEST(SysStartFailure, UnreachableServerReportsCannotConnect)
+{
+    QTemporaryDir dir;
+    {
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        QSqlDatabase info = openSqlite(QStringLiteral("prep_info"), dir.path() + QStringLiteral("/inf.db"));
+        schemasetup::ensure(info, schema::Store::Info);
+        execOk(info, QStringLiteral("INSERT INTO TST_Setup (UID,PWD,DBN,SVR) VALUES ('','','','')"));
+        TdmSys::writeServerSettings(info, {QStringLiteral("/nonexistent-socket-dir:1"), QStringLiteral("x"), QStringLiteral("y")});
+        info.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prep_info"));
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("nosrv_"), false});
+    EXPECT_FALSE(sys.connected());
+    ASSERT_EQ(rec.entries.size(), 1);
+    EXPECT_EQ(rec.entries[0].text, kCannotConnect);
+    EXPECT_EQ(rec.entries[0].caption, kStartFailedCaption);
+}
+
+TEST(SysSettings, ServerFieldsAreStoredEncodedAndReadBack)
+{
+    QTemporaryDir dir;
+    {
+        QSqlDatabase info = openSqlite(QStringLiteral("enc_info"), dir.path() + QStringLiteral("/inf.db"));
+        schemasetup::ensure(info, schema::Store::Info);
+        execOk(info, QStringLiteral("INSERT INTO TST_Setup (UID,PWD,DBN,SVR) VALUES ('','','','')"));
+        const ServerSettings s{QStringLiteral("db.example:5433"), QStringLiteral("药店'帐套"), QStringLiteral("clerk")};
+        TdmSys::writeServerSettings(info, s);
+        EXPECT_NE(scalar(info, QStringLiteral("SELECT SVR FROM TST_Setup")).toString(), s.server);
+        const ServerSettings back = TdmSys::readServerSettings(info);
+        EXPECT_EQ(back.server, s.server);
+        EXPECT_EQ(back.database, s.database);
+        EXPECT_EQ(back.user, s.user);
+        EXPECT_EQ(scalar(info, QStringLiteral("SELECT PWD FROM TST_Setup")).toString(), QString());
+        info.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("enc_info"));
+}
+
+TEST(SysSettings, PasswordFileIsPrivateAndReplacesItsLine)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/pgpass");
+    qputenv("PGPASSFILE", file.toUtf8());
+    pgpass::store(QStringLiteral("h"), 5432, QStringLiteral("d:b"), QStringLiteral("u"), QStringLiteral("one"));
+    pgpass::store(QStringLiteral("h"), 5432, QStringLiteral("d:b"), QStringLiteral("u"), QStringLiteral("two\\x"));
+    qunsetenv("PGPASSFILE");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("h:5432:d\\:b:u:two\\\\x\n"));
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
