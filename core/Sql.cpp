@@ -8,6 +8,12 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& 
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
+    if (binds.isEmpty()) {
+        if (!q.exec(text))
+            throw DbError(QStringLiteral("SQL 错误"), q.lastError().text() + QStringLiteral(" | ") + text);
+        return q;
+    }
     if (!q.prepare(text))
         throw DbError(QStringLiteral("SQL 错误"), q.lastError().text() + QStringLiteral(" | ") + text);
     for (const QVariant& b : binds)
