@@ -2,6 +2,8 @@
 
 #include "schema/SchemaDef.h"
 
+#include <QRegularExpression>
+
 namespace schema {
 
 namespace {
@@ -48,13 +50,17 @@ QString createTable(const Table& t, Engine e)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
 }
 
-QString createIndex(const Table& t, const Index& ix)
+QString createIndex(const Table& t, const Index& ix, Engine engine)
 {
+    static const QRegularExpression upperOf(QStringLiteral("^UPPER\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
     QStringList entries = indexEntries(ix.columns);
-    // PostgreSQL wants an expression in parentheses; SQLite accepts them too.
-    for (QString& e : entries)
-        if (e.contains(QLatin1Char('(')))
-            e = QLatin1Char('(') + e + QLatin1Char(')');
+    for (QString& e : entries) {
+        const QRegularExpressionMatch m = upperOf.match(e);
+        if (engine == Engine::SQLite && m.hasMatch())
+            e = m.captured(1) + QStringLiteral(" COLLATE NOCASE");
+        else if (e.contains(QLatin1Char('(')))
+            e = QLatin1Char('(') + e + QLatin1Char(')');  // PostgreSQL wants an expression in parentheses
+    }
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
         .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
 }
@@ -198,7 +204,7 @@ QStringList createStatements(Store store, Engine engine)
     for (const Table& t : tables())
         if (t.store == store)
             for (const Index& ix : t.indexes)
-                out << createIndex(t, ix);
+                out << createIndex(t, ix, engine);
     for (const View& v : views())
         if (v.store == store)
             out << QStringLiteral("CREATE VIEW %1 AS %2")

@@ -36,7 +36,10 @@ struct Column {
 
 struct Index {
     QString name;
-    QString columns;        // "StoreNo,PdtNo,BatchNo"; an entry may be an expression such as UPPER(PdtNo)
+    // "StoreNo,PdtNo,BatchNo"; an entry may be UPPER(col) for a key that ignores letter case.
+    // SQLite gets "col COLLATE NOCASE" for it instead: SQLite 3.40 can return wrong rows for a
+    // join that uses an index on an expression, so SQLite indexes never hold expressions.
+    QString columns;
     bool unique = false;
 };
 

@@ -4,7 +4,8 @@
 // - ID is an auto number and never a business key; rows are found by their text codes.
 // - BatchNo is text(20) NOT NULL DEFAULT '' wherever it appears: stock is unique per store,
 //   drug and batch, and a NULL batch would slip through that uniqueness.
-// - Key codes are NOT NULL DEFAULT ''; master codes are unique regardless of letter case.
+// - Key codes are NOT NULL DEFAULT ''; master codes are unique regardless of letter case and
+//   have a plain index as well, for joins and lookups by the exact code.
 // - Bill headers have a unique BillNo, item tables an index on it.
 
 #include "schema/SchemaDef.h"
@@ -216,11 +217,13 @@ std::vector<Table> build()
             .byte("IsDoctor")
             .text("PdtType", 20)
             .unique("pdtno", "UPPER(PdtNo)")
+            .index("pdtno", "PdtNo")
             .index("barcode", "BarCode")
             .index("helpcode", "HelpCode")
             .index("pdtclsno", "PdtClsNo"));
 
-    // A unit name is one unit whatever its case or surrounding blanks, as users type it.
+    // A unit name is one unit whatever its letter case, and it is stored without surrounding
+    // blanks, so that " Box" cannot pass for a unit of its own.
     add(Def("TF_PdtUnit")
             .key("PdtNo", 15)
             .key("UnitName", 8)
@@ -230,8 +233,9 @@ std::vector<Table> build()
             .money("SalePrice3")
             .money("SalePrice4")
             .money("BuyPrice")
-            .unique("unit", "PdtNo,UPPER(TRIM(UnitName))")
-            .check("Rate > 0"));
+            .unique("unit", "PdtNo,UPPER(UnitName)")
+            .check("Rate > 0")
+            .check("UnitName = TRIM(UnitName)"));
 
     // One barcode may be met on several lots over time, so it is looked up, not unique.
     add(Def("TF_PdtBarcode")
@@ -282,8 +286,11 @@ std::vector<Table> build()
             .text("ManuDate", 10)
             .text("AbateDate", 10));
 
-    add(party("TF_Client", "ClientNo").unique("clientno", "UPPER(ClientNo)").index("areano", "AreaNo"));
-    add(party("TF_Provider", "ProviderNo").unique("providerno", "UPPER(ProviderNo)").index("areano", "AreaNo"));
+    add(party("TF_Client", "ClientNo").unique("clientno", "UPPER(ClientNo)").index("clientno", "ClientNo").index("areano", "AreaNo"));
+    add(party("TF_Provider", "ProviderNo")
+            .unique("providerno", "UPPER(ProviderNo)")
+            .index("providerno", "ProviderNo")
+            .index("areano", "AreaNo"));
 
     add(Def("TF_Emp")
             .key("EmpNo", 15)
@@ -302,6 +309,7 @@ std::vector<Table> build()
             .text("Addr", 80)
             .text("Postalcode", 6)
             .unique("empno", "UPPER(EmpNo)")
+            .index("empno", "EmpNo")
             .index("deptno", "DeptNo"));
 
     add(Def("TF_Store")
@@ -309,7 +317,8 @@ std::vector<Table> build()
             .text("StoreName", 20)
             .text("StoreAddr", 80)
             .text("StoreNote", 80)
-            .unique("storeno", "UPPER(StoreNo)"));
+            .unique("storeno", "UPPER(StoreNo)")
+            .index("storeno", "StoreNo"));
 
     // ---- system tables of the business store ----
     // OperPWD holds a password hash string (algorithm, parameters, salt and hash), not a password.

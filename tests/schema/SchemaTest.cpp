@@ -86,21 +86,40 @@ TEST_P(DatStore, StartsWithBillKindsSettingsAndVersion)
 
 TEST_P(DatStore, UnitViewHasOneRowPerDrugAndUnit)
 {
-    execOk(db(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, UnitName, SalePrice1, BuyPrice) VALUES (?, ?, ?, ?)"),
-           {QStringLiteral("P1"), QStringLiteral("Box"), 12.5, 8.0});
-    execOk(db(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, UnitName) VALUES (?, ?)"), {QStringLiteral("P2"), QStringLiteral("瓶")});
+    const QString drug = QStringLiteral("INSERT INTO TF_Pdt (PdtNo, UnitName, SalePrice1) VALUES (?, ?, ?)");
+    execOk(db(), drug, {QStringLiteral("P1"), QStringLiteral("Box"), 12.5});
+    execOk(db(), drug, {QStringLiteral("P2"), QStringLiteral("瓶 "), 3.0});
     const QString unit = QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES (?, ?, ?)");
     execOk(db(), unit, {QStringLiteral("P1"), QStringLiteral("支"), 10.0});
-    // The base unit written again in another case and with blanks must not become a second row.
-    execOk(db(), unit, {QStringLiteral("P1"), QStringLiteral(" box "), 5.0});
+    // The base unit written again as a further unit, in another case or without the blank the
+    // drug's own unit carries, must not become a second row.
+    execOk(db(), unit, {QStringLiteral("P1"), QStringLiteral("BOX"), 5.0});
+    execOk(db(), unit, {QStringLiteral("P2"), QStringLiteral("瓶"), 4.0});
 
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM v_Pdt_Unit")).toInt(), 3);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM v_Pdt_Unit WHERE PdtNo='P1' AND UPPER(TRIM(UnitName))='BOX'")).toInt(), 1);
-    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo='P1' AND UnitName='Box'")).toDouble(), 1.0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM v_Pdt_Unit WHERE PdtNo='P1' AND UPPER(UnitName)='BOX'")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo='P2'")).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT SalePrice1 FROM v_Pdt_Unit WHERE PdtNo='P1' AND UnitName='Box'")).toDouble(), 12.5);
-    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo='P1' AND UnitName=?"), {QStringLiteral("支")}).toDouble(), 10.0);
-    // A line of 20 in the extra unit counts as 2 base units.
-    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT 20 / Rate FROM v_Pdt_Unit WHERE PdtNo='P1' AND UnitName=?"), {QStringLiteral("支")}).toDouble(), 2.0);
+    // Looked up by drug and unit, as the stock posting does.
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo=? AND UnitName=?"),
+                            {QStringLiteral("P1"), QStringLiteral("支")})
+                         .toDouble(),
+                     10.0);
+    // Units compared regardless of case across a join, with the unit itself given and the unit
+    // rows reached through their index: SQLite 3.40 answers this with no row when that index
+    // holds the expression UPPER(UnitName).
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_Pdt p CROSS JOIN TF_PdtUnit u WHERE u.PdtNo = p.PdtNo"
+                                          " AND UPPER(u.UnitName) <> UPPER(p.UnitName) AND u.UnitName = ?"),
+                     {QStringLiteral("支")})
+                  .toInt(),
+              1);
+    // A line of 20 in the further unit counts as 2 base units.
+    execOk(db(), QStringLiteral("INSERT INTO T_Store_InItem (BillNo, PdtNo, UnitName, Quantity) VALUES ('B1', 'P1', ?, 20)"), {QStringLiteral("支")});
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT SUM(A.Quantity / B.Rate) FROM T_Store_InItem A JOIN v_Pdt_Unit B"
+                                                 " ON B.PdtNo = A.PdtNo AND B.UnitName = A.UnitName WHERE A.BillNo = ? AND A.PdtNo = ?"),
+                            {QStringLiteral("B1"), QStringLiteral("P1")})
+                         .toDouble(),
+                     2.0);
 }
 
 TEST_P(DatStore, UnitRowsAreUniquePerDrugAndNeedAPositiveRate)
