@@ -1,0 +1,68 @@
+#include "framework/BillAudit.h"
+
+#include "core/DbError.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
+#include "framework/MDataSet.h"
+
+BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
+{
+    if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return Result::NoRight;
+    }
+    RowSet* head = ds.MasterDataSource;
+    if (!head || !head->isActive() || head->isEmpty())
+        return Result::NoBill;
+    if (ds.hasPendingChanges() && !ds.Save(db))
+        return Result::SaveFailed;
+
+    const int row = head->current();
+    const int oldState = head->value(QStringLiteral("IsAudit")).toInt();
+    AuditContext ctx;
+    ctx.db = db;
+    ctx.billNo = head->value(ds.MasterID).toString();
+    ctx.approving = oldState == 0;
+    ctx.sign = ctx.approving ? QStringLiteral("+") : QStringLiteral("-");
+    ctx.headerTable = head->table();
+    ctx.itemTable = ds.Item1DataSource ? ds.Item1DataSource->table() : QString();
+    const int newState = ctx.approving ? 1 : 0;
+    const QString keyColumn = schema::canonicalColumn(ctx.headerTable, ds.MasterID);
+
+    try {
+        WriteTransaction tx(db);
+        const int touched = sql::execAffected(
+            db, QStringLiteral("UPDATE %1 SET IsAudit=? WHERE %2=? AND IsAudit=?").arg(ctx.headerTable, keyColumn),
+            {newState, ctx.billNo, oldState});
+        if (touched != 1)
+            throw ConflictError(QStringLiteral("bill state changed meanwhile"));
+        for (const Step& s : postingSteps)
+            s(ctx);
+        tx.commit();
+    } catch (const std::exception& e) {
+        const auto* d = dynamic_cast<const DbError*>(&e);
+        qWarning("audit failed: %s %s", e.what(), d ? qPrintable(d->detail()) : "");
+        ShowMsg(kAuditConflictMsg, kAuditConflictCaption, MsgIcon::Error);
+        // Show the bill as it is stored now (approved elsewhere, or gone).
+        ds.Refresh();
+        return Result::Conflict;
+    }
+    head->setStoredValue(row, QStringLiteral("IsAudit"), newState);
+
+    for (const Step& s : afterCommitSteps) {
+        try {
+            s(ctx);
+        } catch (const BusinessError& e) {
+            ShowMsg(e.message(), e.caption());
+        } catch (const DbError& e) {
+            qWarning("after approval: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
+            ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
+        } catch (const std::exception& e) {
+            qWarning("after approval: %s", e.what());
+        }
+    }
+    return Result::Done;
+}

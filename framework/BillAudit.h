@@ -1,0 +1,44 @@
+#pragma once
+// Approving ("审核") and withdrawing the approval ("反审") of a bill: one command for both
+// directions, run on the bill an editing buffer shows.
+//
+// The operator needs right 3. Unsaved changes are saved first, and nothing more happens when
+// that save fails. The direction comes from the bill's IsAudit as the window shows it, and it
+// is checked against the stored state inside the transaction: the state changes by
+// "UPDATE <header> SET IsAudit=<new> WHERE BillNo=? AND IsAudit=<old>", which must touch exactly
+// one row. Zero rows means another workstation approved or withdrew (or deleted) the bill
+// meanwhile: the transaction is rolled back, the conflict message shown and the record re-read,
+// so a bill is never posted twice. The bill's posting steps run in the same transaction; the
+// after-commit steps (warnings, price lists) run once it has committed, and a failure there
+// leaves the approval in place.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class TMDataSet;
+
+struct AuditContext {
+    QSqlDatabase db;
+    QString billNo;
+    bool approving = true;   // false: withdrawing
+    QString sign;            // "+" when approving, "-" when withdrawing (for the stock postings)
+    QString headerTable;     // as the schema names it
+    QString itemTable;       // empty when the bill has no item set
+};
+
+class BillAudit {
+public:
+    using Step = std::function<void(const AuditContext&)>;
+
+    QList<Step> postingSteps;       // inside the transaction, in order
+    QList<Step> afterCommitSteps;   // after the commit, in order
+
+    enum class Result { Done, NoRight, NoBill, SaveFailed, Conflict };
+    Result run(TMDataSet& ds, const QSqlDatabase& db) const;
+};
+
+inline const QString kAuditConflictMsg = QStringLiteral("审核保存时，数据正被其他用户使用！");
+inline const QString kAuditConflictCaption = QStringLiteral("错误");
+inline constexpr int kAuditRight = 3;
