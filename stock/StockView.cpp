@@ -54,8 +54,8 @@ QList<StoreInfo> shownStores(const QSqlDatabase& db, const QStringList& chosen, 
 PdtHead pdtHead(const QSqlDatabase& db, const QString& pdtNo)
 {
     PdtHead h;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT A.PdtNo, A.PdtName, A.UnitName, A.PdtSpec, B.PdtClsName, A.Manufacturer"
-                                               " FROM TF_Pdt A LEFT JOIN TDT_PdtCls B ON A.PdtClsNo = B.PdtClsNo"
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT A.PdtNo, A.PdtName, A.UnitName, A.PdtSpec, B.PdtClsName, A.Manufacturer,"
+                                               " A.Quantity, A.Amount, A.Cost FROM TF_Pdt A LEFT JOIN TDT_PdtCls B ON A.PdtClsNo = B.PdtClsNo"
                                                " WHERE A.PdtNo = ?"),
                             {pdtNo});
     if (!q.next())
@@ -67,7 +67,22 @@ PdtHead pdtHead(const QSqlDatabase& db, const QString& pdtNo)
     h.pdtSpec = str(q, 3);
     h.pdtClsName = str(q, 4);
     h.manufacturer = str(q, 5);
+    h.quantity = q.value(6).toDouble();
+    h.amount = Money::fromVariant(q.value(7));
+    h.cost = Money::fromVariant(q.value(8));
     return h;
+}
+
+QList<Lot> pdtLots(const QSqlDatabase& db, const QString& pdtNo)
+{
+    QList<Lot> out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT S.StoreNo, T.StoreName, S.BatchNo, S.Quantity, S.ManuDate, S.AbateDate"
+                                               " FROM TF_PdtStockItem S LEFT JOIN TF_Store T ON T.StoreNo = S.StoreNo"
+                                               " WHERE S.PdtNo = ? ORDER BY S.StoreNo, S.BatchNo"),
+                            {pdtNo});
+    while (q.next())
+        out.append({str(q, 0), str(q, 1), str(q, 2), q.value(3).toDouble(), str(q, 4), str(q, 5)});
+    return out;
 }
 
 StockPivot pdtStockPivot(const QSqlDatabase& db, const QString& pdtNo, const QList<StoreInfo>& stores)

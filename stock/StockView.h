@@ -2,6 +2,8 @@
 // What the stock view ("库存查看") and the store choice ("选择仓库") show: a drug's master data
 // and its stock as batches against stores, and the stores to choose from. Read only.
 
+#include "core/Money.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -39,10 +41,13 @@ QString checkStoreChoice(int tickedCount);
 // when that store does not exist either).
 QList<StoreInfo> shownStores(const QSqlDatabase& db, const QStringList& chosen, const QString& workstationStore);
 
-// The head of the stock view; found is false for an unknown drug.
+// The head of the stock view with the drug's totals; found is false for an unknown drug.
 struct PdtHead {
     bool found = false;
     QString pdtNo, pdtName, unitName, pdtSpec, pdtClsName, manufacturer;
+    double quantity = 0;   // base units, all stores
+    Money amount;
+    Money cost;
 };
 PdtHead pdtHead(const QSqlDatabase& db, const QString& pdtNo);
 
@@ -61,5 +66,13 @@ struct StockPivot {
 };
 // Batches with stock (quantity not 0) in the given stores against those stores.
 StockPivot pdtStockPivot(const QSqlDatabase& db, const QString& pdtNo, const QList<StoreInfo>& stores);
+
+// Every stock row of a drug, empty ones included, by store and batch.
+struct Lot {
+    QString storeNo, storeName, batchNo;
+    double quantity = 0;
+    QString manuDate, abateDate;
+};
+QList<Lot> pdtLots(const QSqlDatabase& db, const QString& pdtNo);
 
 } // namespace stockview

@@ -8,6 +8,7 @@
 #include "core/Sql.h"
 #include "core/Transaction.h"
 #include "core/udmSys.h"
+#include "stock/StockView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,8 @@ const char* kHelp =
     "  init                     创建或升级三个数据库(DIR 中的 SQLite，或设置中的服务器)\n"
     "  config [KEY=VALUE ...]   显示或设置本机设置: StoreNo, SVR, DBN, UID;\n"
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
-    "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n";
+    "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n"
+    "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n";
 
 void out(const QJsonValue& v)
 {
@@ -199,6 +201,36 @@ int cmdCheck(const QString& dataDir)
     return problems.isEmpty() ? 0 : 1;
 }
 
+// The drug's totals and its stock rows per store and batch.
+int cmdStock(const QString& dataDir, const QStringList& args)
+{
+    if (args.size() != 1)
+        return fail(QStringLiteral("用法: medictl stock PDTNO"));
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    QJsonObject o;
+    try {
+        const stockview::PdtHead h = stockview::pdtHead(sys.cnn(), args.first());
+        if (!h.found)
+            return fail(QStringLiteral("药品不存在: ") + args.first());
+        o = QJsonObject{{QStringLiteral("PdtNo"), h.pdtNo},       {QStringLiteral("PdtName"), h.pdtName},
+                        {QStringLiteral("PdtSpec"), h.pdtSpec},   {QStringLiteral("UnitName"), h.unitName},
+                        {QStringLiteral("Quantity"), h.quantity}, {QStringLiteral("Amount"), h.amount.toDouble()},
+                        {QStringLiteral("Cost"), h.cost.toDouble()}};
+        QJsonArray lots;
+        for (const stockview::Lot& l : stockview::pdtLots(sys.cnn(), h.pdtNo))
+            lots.append(QJsonObject{{QStringLiteral("StoreNo"), l.storeNo},   {QStringLiteral("StoreName"), l.storeName},
+                                    {QStringLiteral("BatchNo"), l.batchNo},   {QStringLiteral("Quantity"), l.quantity},
+                                    {QStringLiteral("ManuDate"), l.manuDate}, {QStringLiteral("AbateDate"), l.abateDate}});
+        o.insert(QStringLiteral("stock"), lots);
+    } catch (const DbError& e) {
+        return fail(e.message() + QStringLiteral(": ") + e.detail());
+    }
+    out(o);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -241,5 +273,7 @@ int main(int argc, char** argv)
         return cmdConfig(dataDir, args);
     if (cmd == QLatin1String("check"))
         return cmdCheck(dataDir);
+    if (cmd == QLatin1String("stock"))
+        return cmdStock(dataDir, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }

@@ -67,6 +67,13 @@ TEST_P(StockView, BatchesAgainstStoresWithRowAndColumnTotals)
               (QStringList{QStringLiteral("P1"), QStringLiteral("阿莫西林"), QStringLiteral("盒"), QStringLiteral("0.25g"),
                            QStringLiteral("抗生素"), QStringLiteral("某药厂")}));
     EXPECT_FALSE(pdtHead(db(), QStringLiteral("NOPE")).found);
+
+    // The plain list of a drug's stock rows keeps the empty ones.
+    QStringList lots;
+    for (const Lot& l : pdtLots(db(), QStringLiteral("P1")))
+        lots << QStringLiteral("%1 %2 %3 %4").arg(l.storeNo, l.storeName, l.batchNo).arg(l.quantity);
+    EXPECT_EQ(lots, (QStringList{QStringLiteral("01 一号库 A 5"), QStringLiteral("02 二号库  4"), QStringLiteral("02 二号库 Z 0"),
+                                 QStringLiteral("a' 门店 A 2")}));
 }
 
 TEST_P(StockView, MoreThanTenStoresAreChosenOrFallBackToTheWorkstationStore)
