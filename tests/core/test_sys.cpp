@@ -30,8 +30,9 @@ TEST_P(SysStart, FreshStartCreatesSettingsRowAdministratorAndWildcards)
         EXPECT_EQ(sys->engine(), engine());
         QSqlDatabase info = sys->cnnInfo();
         EXPECT_EQ(scalar(info, QStringLiteral("SELECT COUNT(*) FROM TST_Setup")).toInt(), 1);
-        if (!isPg())   // the PostgreSQL workstation was pointed at its server beforehand
+        if (!isPg()) {   // the PostgreSQL workstation was pointed at its server beforehand
             EXPECT_EQ(scalar(info, QStringLiteral("SELECT SVR FROM TST_Setup")).toString(), QString());
+        }
         EXPECT_EQ(scalar(info, QStringLiteral("SELECT BKColor FROM TST_Setup")).toLongLong(), 16777215);
         EXPECT_EQ(scalar(info, QStringLiteral("SELECT TextColor FROM TST_Setup")).toLongLong(), -2147483640LL);
         EXPECT_EQ(scalar(info, QStringLiteral("SELECT LineColor FROM TST_Setup")).toLongLong(), 32768);
