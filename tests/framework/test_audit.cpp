@@ -8,6 +8,7 @@
 #include "core/uPublic_Var.h"
 #include "framework/BillAudit.h"
 #include "framework/MDataSet.h"
+#include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
 #include <QMutex>

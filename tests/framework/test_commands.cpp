@@ -1,6 +1,7 @@
 // Which commands an editing window enables in which state of its record.
 
 #include "framework/Commands.h"
+#include "tests/framework/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

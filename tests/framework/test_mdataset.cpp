@@ -7,6 +7,7 @@
 #include "core/Sql.h"
 #include "framework/MDataSet.h"
 #include "framework/RowSetModel.h"
+#include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
 using namespace medi::test;

@@ -1,0 +1,25 @@
+#pragma once
+// Export of a grid to a spreadsheet file (.xlsx): the first row holds the visible column titles,
+// the following rows the visible values as text, in the grid's order. The window then opens the
+// file with the desktop's program for it.
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct ExportTable {
+    QStringList titles;
+    QList<QStringList> rows;
+};
+
+// The displayed text of the given model columns (in that order) for every row.
+ExportTable tableFromModel(const QAbstractItemModel& model, const QList<int>& columns);
+// Writes the table as the first sheet of a new workbook; false (and error set) on failure.
+bool writeXlsx(const QString& path, const ExportTable& table, QString* error = nullptr);
+// A new file name in a temporary folder of this program.
+QString exportFilePath();
+
+inline const QString kExportFailedMsg =
+    QStringLiteral("Unload the Mircorsoft Excel,Please check your computer whether Mircorsoft Excel is installed.");
+inline const QString kExportFailedCaption = QStringLiteral("Tips");

@@ -1,0 +1,294 @@
+// Conditions built in the filter window, the search windows' queries and filters, stored grid
+// layouts and the spreadsheet export.
+
+#include "core/Dialect.h"
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "framework/Conditions.h"
+#include "framework/GridExport.h"
+#include "framework/GridLayout.h"
+#include "framework/SearchCatalogue.h"
+#include "tests/framework/QtPrinters.h"
+#include "tests/support/DbTest.h"
+
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+using namespace medi::test;
+
+namespace {
+CatalogueEntry entry(const char* caption, const char* expr, CondKind kind, const QString& lookUp = {})
+{
+    return {QString::fromUtf8(caption), QString::fromUtf8(expr), kind, lookUp};
+}
+} // namespace
+
+TEST(Conditions, ReadableLinesConnectorsAndBrackets)
+{
+    const Dialect sqlite;
+    ConditionList l;
+    EXPECT_FALSE(l.add(entry("药品编号", "PdtNo", CondKind::C), "等于", "001"));
+    EXPECT_FALSE(l.add(entry("数量", "Quantity", CondKind::N), "大于", "5", {}, true));
+    EXPECT_EQ(l.readableLines(), (QStringList{"“药品编号”等于“001”", "或者，“数量“大于  5  "}));
+    SqlCondition r = l.result(sqlite);
+    EXPECT_EQ(r.text, "(UPPER(TRIM(PdtNo)) = UPPER(?)) OR (Quantity > ?)");
+    EXPECT_EQ(r.binds, (QVariantList{"001", 5.0}));
+    l.remove(0);
+    EXPECT_EQ(l.readableLines(), QStringList{"“数量“大于  5  "});
+    EXPECT_EQ(l.result(sqlite).text, "(Quantity > ?)");
+
+    // A number kind refuses words.
+    EXPECT_EQ(l.add(entry("数量", "Quantity", CondKind::N), "等于", "五"), kNumberFormatMsg);
+    EXPECT_EQ(l.count(), 1);
+
+    // Brackets: "（" on the second, "）" on the third.
+    l.add(entry("药品名称", "PdtName", CondKind::C), "包含", "阿莫西林（胶囊）");
+    l.add(entry("日期", "BillDate", CondKind::D), "等于", QDate(2003, 12, 1), {}, true);
+    l.openBracket(1);
+    EXPECT_FALSE(l.balanced());
+    l.closeBracket(2);
+    EXPECT_TRUE(l.balanced());
+    EXPECT_EQ(l.readableLines()[1], "并且，（“药品名称”包含“阿莫西林（胶囊）”");
+    EXPECT_EQ(l.readableLines()[2], "或者，“日期“等于“2003-12-01“）");
+    r = l.result(sqlite);
+    EXPECT_EQ(r.text, "(Quantity > ?) AND ((PdtName LIKE ? ESCAPE '\\') OR (BillDate >= ? AND BillDate < ?))");
+    EXPECT_EQ(r.binds[1], "%阿莫西林（胶囊）%");
+    EXPECT_EQ(r.binds[2], "2003-12-01 00:00:00");
+    EXPECT_EQ(r.binds[3], "2003-12-02 00:00:00");
+    // A closing bracket before its opening one is not balanced either.
+    ConditionList bad;
+    bad.add(entry("a", "a", CondKind::C), "等于", "x");
+    bad.add(entry("b", "b", CondKind::C), "等于", "y");
+    bad.closeBracket(0);
+    bad.openBracket(1);
+    EXPECT_FALSE(bad.balanced());
+}
+
+TEST(Conditions, KindsAndTheirOperators)
+{
+    EXPECT_EQ(parseCondKind(" lkc "), CondKind::LKC);
+    EXPECT_EQ(parseCondKind("LSN"), CondKind::LSN);
+    EXPECT_EQ(operatorsFor(CondKind::C), (QStringList{"等于", "包含"}));
+    EXPECT_EQ(operatorsFor(CondKind::B), QStringList{"属于"});
+    const CatalogueEntry ls = entry("状态", "IsAudit", CondKind::LSN, QStringLiteral("未审核|0;已审核|1;全部"));
+    ASSERT_EQ(ls.choices().size(), 3);
+    EXPECT_EQ(ls.choices()[1].text, "已审核");
+    EXPECT_EQ(ls.choices()[1].value, "1");
+    EXPECT_EQ(ls.choices()[2].value, "");
+
+    const Dialect pg(schema::Engine::PostgreSQL);
+    ConditionList l;
+    l.add(ls, "等于", "1", "已审核");
+    l.add(entry("类别", "Cls", CondKind::B), "属于", "12", "西药");
+    l.add(entry("日期", "D", CondKind::D), "小于等于", QDate(2004, 2, 28));
+    EXPECT_EQ(l.readableLines(), (QStringList{"“状态“等于“已审核“", "并且，“类别”属于“西药”", "并且，“日期“小于等于“2004-02-28“"}));
+    const SqlCondition r = l.result(pg);
+    EXPECT_EQ(r.text, "(IsAudit = ?) AND (Cls ILIKE ? ESCAPE '\\') AND (D < ?)");
+    EXPECT_EQ(r.binds[1], "%<12>%");
+    EXPECT_EQ(r.binds[2].toDateTime(), QDateTime(QDate(2004, 2, 29), QTime(0, 0)));
+}
+
+TEST(Search, DateBoundsAndTextTerms)
+{
+    const Dialect d;
+    DateFilter f{QStringLiteral("A.BillDate"), QStringLiteral("日期"), QDate(2003, 12, 1), QDate(2003, 12, 20)};
+    const SqlCondition c = dateCondition(f, DateFilter{}, d);
+    EXPECT_EQ(c.text, "(A.BillDate >= ?) AND (A.BillDate < ?)");
+    EXPECT_EQ(c.binds, (QVariantList{"2003-12-01 00:00:00", "2003-12-21 00:00:00"}));
+    const SqlCondition t = textCondition({QStringLiteral("A.PdtNo"), QStringLiteral("B.PdtClsName")}, QStringLiteral(" 5%_ "), d);
+    EXPECT_EQ(t.text, "(A.PdtNo LIKE ? ESCAPE '\\') OR (B.PdtClsName LIKE ? ESCAPE '\\')");
+    EXPECT_EQ(t.binds, (QVariantList{"%5\\%\\_%", "%5\\%\\_%"}));
+    EXPECT_TRUE(textCondition({QStringLiteral("A")}, QStringLiteral("  "), d).isEmpty());
+    EXPECT_EQ(plainColumns({QStringLiteral("A.PdtNo"), QStringLiteral("PdtName")}), (QStringList{"PdtNo", "PdtName"}));
+}
+
+TEST(Layout, TextRoundTripAndPlacement)
+{
+    const QString text = QStringLiteral("PdtNo[100]药品名称[200]Amt[0]");
+    const QList<LayoutEntry> e = parseLayout(text);
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_EQ(e[1], (LayoutEntry{"药品名称", 200}));
+    EXPECT_EQ(formatLayout(e), text);
+    EXPECT_EQ(parseLayout(QStringLiteral(" junk]PdtNo[x]Name[5")), (QList<LayoutEntry>{{"PdtNo", 0}, {"Name", 5}}));
+
+    const QList<ColumnPlacement> grid = {{"ID", true, 40}, {"PdtName", true, 80}, {"Price", true, 60}, {"PdtNo", false, 50}};
+    const QList<ColumnPlacement> placed = applyLayout(grid, parseLayout(QStringLiteral("pdtno[100]PdtName[200]Missing[9]")));
+    const QList<ColumnPlacement> expected = {{"PdtNo", true, 100}, {"PdtName", true, 200}, {"ID", false, 40}, {"Price", false, 60}};
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(layoutOf(placed), "PdtNo[100]PdtName[200]");
+    EXPECT_EQ(applyLayout(grid, {}), grid);
+}
+
+TEST(Export, WritesAWorkbookAndReportsAFolderItCannotWrite)
+{
+    QStandardItemModel m(2, 3);
+    m.setHorizontalHeaderLabels({"药品编号", "隐藏", "金额"});
+    m.setItem(0, 0, new QStandardItem("001"));
+    m.setItem(0, 2, new QStandardItem("1,234.50"));
+    m.setItem(1, 0, new QStandardItem("含'引号"));
+    const ExportTable t = tableFromModel(m, {2, 0});
+    EXPECT_EQ(t.titles, (QStringList{"金额", "药品编号"}));
+    EXPECT_EQ(t.rows[0], (QStringList{"1,234.50", "001"}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("g.xlsx");
+    QString err;
+    ASSERT_TRUE(writeXlsx(path, t, &err)) << err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("PK"));
+    EXPECT_FALSE(writeXlsx(dir.filePath("no/such/folder/g.xlsx"), t, &err));
+    EXPECT_TRUE(exportFilePath().endsWith(".xlsx"));
+}
+
+class FindFilterDb : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        schemasetup::ensure(db(), schema::Store::Dat);
+        const struct {
+            const char* no;
+            const char* date;
+            int audit;
+            const char* memo;
+        } bills[] = {
+            {"RK001", "2003-12-01 09:00:00", 1, "阿莫西林（胶囊）"},
+            {"RK002", "2003-12-20 23:59:59", 1, "100%_纯"},
+            {"RK003", "2003-12-21 00:00:00", 1, "O'Brien"},
+            {"RK004", "2003-12-10 10:00:00", 0, "阿莫西林（胶囊）"},
+        };
+        const Dialect d = Dialect::of(db());
+        for (const auto& b : bills)
+            execOk(db(), QStringLiteral("INSERT INTO T_Store_In (BillNo, BillDate, IsAudit, Memo) VALUES (?,?,?,?)"),
+                   {QString::fromUtf8(b.no), d.dateValue(Dialect::readDate(QString::fromLatin1(b.date))), b.audit,
+                    QString::fromUtf8(b.memo)});
+    }
+    QStringList billsWhere(const SqlCondition& c)
+    {
+        const SqlCondition q = withCondition(QStringLiteral("SELECT A.BillNo FROM T_Store_In A ORDER BY A.BillNo"), {}, c);
+        QStringList out;
+        for (const QVariantMap& r : sql::rows(db(), q.text, q.binds))
+            out << r.first().toString();
+        return out;
+    }
+    SearchCatalogue catalogue()
+    {
+        SearchCatalogue c;
+        c.baseQuery = QStringLiteral(
+            "SELECT A.BillNo AS 单据号, A.Memo AS 备注, A.BillNo, A.Memo, A.BillDate FROM T_Store_In A ORDER BY A.BillNo");
+        c.label = QStringLiteral("单据中含");
+        c.keyColumn = QStringLiteral("BillNo");
+        c.fields = {QStringLiteral("A.BillNo"), QStringLiteral("A.Memo")};
+        return c;
+    }
+};
+
+TEST_P(FindFilterDb, ConditionValuesWithQuotesWildcardsAndBracketsAreJustValues)
+{
+    const Dialect d = Dialect::of(db());
+    auto one = [&](const CatalogueEntry& e, const char* op, const QVariant& v) {
+        ConditionList l;
+        l.add(e, QString::fromUtf8(op), v);
+        return billsWhere(l.result(d));
+    };
+    const CatalogueEntry memo = entry("备注", "A.Memo", CondKind::C);
+    EXPECT_EQ(one(memo, "包含", "%_"), QStringList{"RK002"});
+    EXPECT_EQ(one(memo, "包含", "o'b"), QStringList{"RK003"});   // letter case ignored
+    EXPECT_EQ(one(memo, "等于", " o'brien "), QStringList{"RK003"});
+    EXPECT_EQ(one(memo, "包含", "（胶囊）"), (QStringList{"RK001", "RK004"}));
+    const CatalogueEntry date = entry("日期", "A.BillDate", CondKind::D);
+    EXPECT_EQ(one(date, "等于", QDate(2003, 12, 20)), QStringList{"RK002"});
+    EXPECT_EQ(one(date, "大于", QDate(2003, 12, 20)), QStringList{"RK003"});
+    EXPECT_EQ(one(date, "小于等于", QDate(2003, 12, 10)), (QStringList{"RK001", "RK004"}));
+    EXPECT_EQ(one(entry("状态", "A.IsAudit", CondKind::N), "小于", "1"), QStringList{"RK004"});
+
+    // An "或者" stays inside the brackets the caller puts around the filter result.
+    ConditionList orList;
+    orList.add(memo, QStringLiteral("包含"), QStringLiteral("胶囊"));
+    orList.add(memo, QStringLiteral("包含"), QStringLiteral("纯"), {}, true);
+    const SqlCondition own{QStringLiteral("A.IsAudit<>0"), {}};
+    EXPECT_EQ(billsWhere(joinFilter(own, orList.result(d))), (QStringList{"RK001", "RK002"}));
+    EXPECT_EQ(billsWhere(joinFilter(own, {})), (QStringList{"RK001", "RK002", "RK003"}));
+}
+
+TEST_P(FindFilterDb, FindNarrowsLocallyAndDatesRequeryKeepingTheText)
+{
+    SearchSession s(SearchSession::Mode::Find, catalogue(), db());
+    s.open(QStringLiteral("胶囊"));
+    EXPECT_EQ(s.rows().loads(), 1);
+    EXPECT_EQ(s.rows().rowCount(), 2);
+    s.setText(QStringLiteral("rk00"));
+    s.setText(QStringLiteral("rk003"));
+    EXPECT_EQ(s.rows().rowCount(), 1);
+    EXPECT_EQ(s.keyOf(0), "RK003");
+    s.setText(QString());
+    EXPECT_EQ(s.rows().rowCount(), 4);
+    EXPECT_EQ(s.rows().loads(), 1);   // typing never asked the database
+
+    s.setText(QStringLiteral("胶囊"));
+    DateFilter f{QStringLiteral("A.BillDate"), QStringLiteral("日期"), QDate(2003, 12, 5), QDate(2003, 12, 31)};
+    s.setDates(f, {});
+    EXPECT_EQ(s.rows().loads(), 2);
+    EXPECT_EQ(s.rows().rowCount(), 1);   // RK004 only: the text filter is kept
+    EXPECT_TRUE(s.rows().isDisplayColumn(0));
+    EXPECT_FALSE(s.rows().isDisplayColumn(2));
+}
+
+TEST_P(FindFilterDb, AdvancedFinderListsNothingUntilAskedAndThenInSql)
+{
+    SearchCatalogue c = catalogue();
+    c.date1 = {QStringLiteral("A.BillDate"), QStringLiteral("日期"), QDate(2003, 12, 1), QDate(2003, 12, 20)};
+    SearchSession s(SearchSession::Mode::Advanced, c, db());
+    s.open(QString());
+    EXPECT_EQ(s.rows().rowCount(), 0);
+    EXPECT_FALSE(s.canConfirm());
+    EXPECT_TRUE(s.search());
+    EXPECT_EQ(s.rows().rowCount(), 3);
+    s.setText(QStringLiteral("100%"));
+    EXPECT_EQ(s.rows().rowCount(), 0);   // a change closes the list again
+    EXPECT_TRUE(s.search());
+    EXPECT_EQ(s.keyOf(0), "RK002");
+    ConditionList none;
+    EXPECT_TRUE(s.searchConditions(none));   // no conditions: every bill
+    EXPECT_EQ(s.rows().rowCount(), 4);
+}
+
+TEST_P(FindFilterDb, SelectionReturnsOnlyTheVisibleTickedKeys)
+{
+    SearchCatalogue c = catalogue();
+    c.baseQuery = QStringLiteral("SELECT '' AS 选, A.BillNo AS 单据号, A.BillNo, A.Memo FROM T_Store_In A ORDER BY A.BillNo");
+    c.tickColumn = QStringLiteral("选");
+    SearchSession s(SearchSession::Mode::Select, c, db());
+    s.open(QString());
+    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), kUnticked);
+    s.rows().toggleTick(0);
+    s.rows().toggleTick(2);
+    s.rows().toggleTick(3);
+    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), kTicked);
+    s.setText(QStringLiteral("胶囊"));   // RK001 and RK004 stay visible; RK003 is hidden
+    EXPECT_EQ(s.tickedKeys(), (QStringList{"RK001", "RK004"}));
+    s.setText(QString());
+    EXPECT_EQ(s.tickedKeys(), (QStringList{"RK001", "RK003", "RK004"}));
+}
+
+TEST_P(FindFilterDb, LayoutsAreStoredPerClassWithBoundTexts)
+{
+    EXPECT_EQ(loadLayoutText(db(), 203), "");
+    EXPECT_EQ(layoutOrDefault(db(), 203, QStringLiteral("PdtNo[80]")), "PdtNo[80]");
+    const QString text = QStringLiteral("PdtNo[100]药品'名称[200]");
+    saveLayoutText(db(), 203, text);
+    saveLayoutText(db(), 203, text);   // the second save updates the one row
+    EXPECT_EQ(loadLayoutText(db(), 203), text);
+    EXPECT_EQ(layoutOrDefault(db(), 203, QStringLiteral("PdtNo[80]")), text);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_Custom WHERE ClassNo=203")).toInt(), 1);
+    saveSelectedRpt(db(), 203, 2);
+    EXPECT_EQ(loadSelectedRpt(db(), 203), 2);
+    EXPECT_EQ(loadLayoutText(db(), 203), text);
+    saveSelectedRpt(db(), 991, 1);
+    EXPECT_EQ(loadLayoutText(db(), 991), "");
+}
+
+MEDI_INSTANTIATE_DB_TEST(FindFilterDb);
