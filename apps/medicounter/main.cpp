@@ -1,34 +1,78 @@
 // The front counter.
 
 #include "core/AppOptions.h"
+#include "core/DbError.h"
+#include "core/Identity.h"
+#include "core/uPublic_Var.h"
+#include "core/ufrmCover.h"
+#include "core/ufrmLogin.h"
 #include "core/ufrmMessageBox.h"
+#include "core/ufrmPrintCustom.h"
+#include "core/ufrmSelectDlg.h"
+#include "core/ufrmShowChild.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("青禾POS前台系统"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青禾POS前台系统"));
+    QApplication::setApplicationName(identity::kCounterTitle);
     BoxSink sink;
     setMessageSink(&sink);
+
+    // The sale screen is the main window; it stays hidden until the login. Its creation decodes
+    // the identity texts.
+    identity::load();
+    QMainWindow screen;
+    screen.setObjectName(QStringLiteral("TfrmPos"));
+    screen.setWindowTitle(identity::kCounterTitle);
+    auto* who = new QLabel(&screen);
+    who->setObjectName(QStringLiteral("lblOperator"));
+    screen.statusBar()->addWidget(who);
+
+    auto cover = std::make_unique<TfrmCover>();
+    cover->show();
+    cover->repaint();
+    QApplication::processEvents();
 
     SysOptions opt;
     opt.program = Program::Counter;
     opt.dataDir = dataDirFromArgs(app.arguments());
     auto sys = std::make_unique<TdmSys>(opt);
-    if (!sys->connected())
-        return 1;
-    TdmSetup setup(*sys);
-
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("青禾POS前台系统"));
-    w.showMaximized();
-    const int rc = app.exec();
+    int rc = 1;
+    if (sys->connected()) {
+        std::unique_ptr<TdmSetup> setup;
+        try {
+            setup = std::make_unique<TdmSetup>(*sys);
+        } catch (const DbError&) {
+            ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
+        }
+        if (setup) {
+            TfrmPrintCustom printCustom;
+            TfrmSelectDlg selectDlg;
+            KeepForm(QStringLiteral("TfrmPrintCustom"), &printCustom);
+            KeepForm(QStringLiteral("TfrmSelectDlg"), &selectDlg);
+            bool loggedIn = false;
+            {
+                TfrmLogin login(sys->cnn(), true);
+                login.exec();
+                loggedIn = login.loggedIn();
+            }
+            if (loggedIn) {
+                who->setText(QStringLiteral("操作员：") + CurrentOperAcc + QStringLiteral("    仓库：") + CurrentStoreNo);
+                cover.reset();
+                screen.showMaximized();
+                rc = app.exec();
+            }
+        }
+    }
+    cover.reset();
     sys.reset();
     return rc;
 }

@@ -1,37 +1,78 @@
 // The back office.
 
+#include "Windows.h"
+
 #include "core/AppOptions.h"
+#include "core/CommandTable.h"
+#include "core/DbError.h"
+#include "core/Identity.h"
+#include "core/ufrmCover.h"
+#include "core/ufrmLogin.h"
+#include "core/ufrmMenu.h"
 #include "core/ufrmMessageBox.h"
+#include "core/ufrmPrintCustom.h"
+#include "core/ufrmSelectDlg.h"
+#include "core/ufrmShowChild.h"
+#include "core/ufrmWait.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("青禾药品购销管理系统"));
-    QApplication::setApplicationDisplayName(QStringLiteral("青禾药品购销管理系统"));
+    QApplication::setApplicationName(identity::kLedgerTitle);
     BoxSink sink;
     setMessageSink(&sink);
+    registerLedgerWindows();
+
+    // The identity texts first: the cover shows them.
+    identity::load();
+    auto cover = std::make_unique<TfrmCover>();
+    cover->show();
+    cover->repaint();
+    QApplication::processEvents();
 
     SysOptions opt;
     opt.program = Program::Ledger;
     opt.dataDir = dataDirFromArgs(app.arguments());
     auto sys = std::make_unique<TdmSys>(opt);
-    if (!sys->connected())
-        return 1;
-    TdmSetup setup(*sys);
+    int rc = 1;
+    if (sys->connected()) {
+        TfrmMenu menu(*sys);
+        menu.RunCommand(commands::kOpenNavigation);
+        std::unique_ptr<TdmSetup> setup;
+        try {
+            setup = std::make_unique<TdmSetup>(*sys);
+        } catch (const DbError& e) {
+            ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
+        }
+        if (setup) {
+            // Shared windows, made once and kept hidden until used.
+            TfrmWait wait;
+            TfrmPrintCustom printCustom;
+            TfrmSelectDlg selectDlg;
+            KeepForm(QStringLiteral("TfrmWait"), &wait);
+            KeepForm(QStringLiteral("TfrmPrintCustom"), &printCustom);
+            KeepForm(QStringLiteral("TfrmSelectDlg"), &selectDlg);
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("青禾药品购销管理系统"));
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(1024, 700);
-    w.show();
-    const int rc = app.exec();
-    sys.reset();
+            bool loggedIn = false;
+            {
+                TfrmLogin login(sys->cnn(), false);
+                login.exec();
+                loggedIn = login.loggedIn();
+            }
+            if (loggedIn) {
+                menu.ShowStartAlerts();
+                cover.reset();
+                menu.showMaximized();
+                rc = app.exec();
+            }
+        }
+    }
+    cover.reset();
+    sys.reset();   // closes the connections and compacts the files
     return rc;
 }

@@ -1,0 +1,14 @@
+#include "Windows.h"
+
+#include "core/ufrmShowChild.h"
+
+// One line per window that a command opens, for example
+//     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
+//     r.add(QStringLiteral("部门资料"), [] { return new TfrmDictGrade(0); });
+// (and the window's _ui library in CMakeLists.txt). The main window itself serves the commands
+// of the shell (re-login, passwords, operators, settings, navigation, help, About). A command
+// whose window is not listed here opens nothing.
+void registerLedgerWindows()
+{
+    [[maybe_unused]] WindowRegistry& r = WindowRegistry::instance();
+}

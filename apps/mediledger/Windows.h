@@ -1,0 +1,3 @@
+#pragma once
+// Makes every installed window reachable by its command name.
+void registerLedgerWindows();

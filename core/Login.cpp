@@ -1,0 +1,128 @@
+#include "core/Login.h"
+
+#include "core/DbError.h"
+#include "core/MessageSink.h"
+#include "core/Password.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/uPublic_Var.h"
+
+namespace login {
+
+QStringList accounts(const QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT OperAcc FROM TS_Oper ORDER BY OperAcc"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QList<Store> stores(const QSqlDatabase& db)
+{
+    QList<Store> out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"));
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+int preselectedStore(const QList<Store>& list, const QString& currentStoreNo)
+{
+    if (list.isEmpty())
+        return -1;
+    const QString want = currentStoreNo.trimmed().toUpper();
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].no.trimmed().toUpper() == want)
+            return i;
+    return 0;
+}
+
+Result Session::fail(Result r)
+{
+    if (m_attempts >= 3) {
+        ShowMsg(kLoginClosed, kLoginCaption);
+        m_finished = true;
+    }
+    return r;
+}
+
+Result Session::attempt(const QString& account, const QString& password, const QString& storeNo)
+{
+    ++m_attempts;
+    const QString acc = account.trimmed();
+    QSqlQuery q = sql::exec(m_db, QStringLiteral("SELECT OperAcc, OperPWD, OperRights FROM TS_Oper WHERE OperAcc=?"), {acc});
+    if (!q.next()) {
+        ShowMsg(kNoSuchUser, kLoginCaption);
+        return fail(Result::NoSuchUser);
+    }
+    const QString stored = q.value(1).toString();
+    const QString operRights = q.value(2).toString();
+    q.finish();
+    if (!password::verify(stored, password)) {
+        ShowMsg(kWrongPassword, kLoginCaption);
+        return fail(Result::WrongPassword);
+    }
+    if (m_withStore && (storeNo.isEmpty() || !sql::hasRows(m_db, QStringLiteral("SELECT ID FROM TF_Store"))))  {
+        // Without a store there is nothing the counter could sell from.
+        ShowMsg(kNoStoreAtAll, kReloginCaption);
+        m_finished = true;
+        return Result::NoStore;
+    }
+    CurrentOperAcc = acc;
+    CurrentRights = operRights;
+    if (m_withStore)
+        CurrentStoreNo = storeNo;
+    m_succeeded = true;
+    m_finished = true;
+    return Result::Success;
+}
+
+bool reloginAllowed(int otherChildCount)
+{
+    if (otherChildCount <= 0)
+        return true;
+    ShowMsg(kReloginBusy, kReloginCaption);
+    return false;
+}
+
+bool reloginEndsProgram(const Session& s) { return !s.succeeded() && s.attempts() > 2; }
+
+PasswordChange::PasswordChange(const QSqlDatabase& db) : m_db(db), m_account(CurrentOperAcc) {}
+
+PasswordChange::Result PasswordChange::confirm(const QString& oldPassword, const QString& newPassword,
+                                               const QString& confirmation)
+{
+    ++m_attempts;
+    auto failed = [this](Result r, const QString& msg) {
+        ShowMsg(msg, kChangeFailedCaption);
+        if (m_attempts > 2)
+            m_mustEnd = true;
+        return r;
+    };
+    if (newPassword != confirmation)
+        return failed(Result::Mismatch, kNewPasswordMismatch);
+    const QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {m_account});
+    if (!stored.isValid() || !password::verify(stored.toString(), oldPassword))
+        return failed(Result::WrongOld, kWrongPassword);
+    try {
+        // Hash before taking the writer lock: hashing is deliberately slow.
+        const QString hashed = password::hash(newPassword);
+        WriteTransaction tx(m_db);
+        // Only over the password that was checked: a change made meanwhile elsewhere wins.
+        const int n = sql::execAffected(
+            m_db, QStringLiteral("UPDATE TS_Oper SET OperPWD=? WHERE OperAcc=? AND COALESCE(OperPWD,'')=?"),
+            {hashed, m_account, stored.toString()});
+        if (n != 1)
+            throw DbError(kChangeBusy);
+        tx.commit();
+    } catch (const DbError& e) {
+        qWarning("password change: %s", qPrintable(e.detail()));
+        ShowMsg(kChangeBusy, kChangeFailedCaption);
+        return Result::Busy;
+    }
+    ShowMsg(kPasswordChanged, kChangedCaption);
+    return Result::Changed;
+}
+
+} // namespace login

@@ -1,0 +1,72 @@
+#pragma once
+// The settings the settings window edits: company settings (TS_Setup, shared), bill-number
+// prefixes (TS_BillNo), this workstation's store and server (TST_Setup). Loading and saving live
+// here so that the window and medictl save the same way.
+//
+// Saving touches two databases that cannot commit together. Both writes are made inside their own
+// transactions and the workstation part is committed only after the shared part has committed, so
+// a failure before that point leaves both unchanged and is reported as a failed save; the one
+// remaining gap (the local settings file refusing its commit after the shared part is stored) is
+// reported as exactly that.
+
+#include "core/udmSys.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace settings {
+
+struct BillPrefix {
+    qint64 id = 0;
+    QString billName;
+    QString headChar;
+};
+
+struct Values {
+    // 基本设置
+    QString storeNo;
+    int qtyPoint = 2;
+    int amtPoint = 2;
+    // 用户信息
+    QString userName, userAddr, userPhone, userBank, userAcc, userTaxPayNo, userPostalcode, userFax;
+    // 单据字头
+    QList<BillPrefix> billPrefixes;
+    // 数据库 (the password is never loaded; a non-empty one is written to the libpq password file)
+    ServerSettings server;
+    QString serverPassword;
+
+    bool operator==(const Values&) const = default;
+};
+
+inline bool operator==(const BillPrefix& a, const BillPrefix& b)
+{
+    return a.id == b.id && a.billName == b.billName && a.headChar == b.headChar;
+}
+
+Values load(TdmSys& sys);
+
+enum class SaveResult { Saved, NoRight, StoreMissing, Failed, SharedOnly };
+
+// Checks the right and the store, then saves as described above and reloads the settings
+// globals. Shows the system's messages: "系统设置中的仓库不存在，请重新设置！" (nothing saved),
+// "保存新的设置信息时,数据正被其它用户使用，请稍后重试!" (nothing saved).
+SaveResult save(TdmSys& sys, const Values& v, const QString& rights);
+SaveResult save(TdmSys& sys, const Values& v);   // with CurrentRights
+
+// Code that caches values derived from the settings (display formats of data modules) registers
+// here and is called after every successful save.
+void addReloadHook(const std::function<void()>& hook);
+
+inline const QString kSaveFailedMsg = QStringLiteral("保存新的设置信息时,数据正被其它用户使用，请稍后重试!");
+inline const QString kSaveFailedCaption = QStringLiteral("保存失败");
+inline const QString kLocalNotSavedMsg =
+    QStringLiteral("企业设置和单据字头已保存，但本机设置(默认仓库、数据库)未能保存，请重试!");
+
+// The right that guards the settings.
+inline constexpr int kSetupRight = 1;
+
+// Splits "host", "host:port" or a socket folder into host and port (-1 when none).
+void splitServer(const QString& server, QString* host, int* port);
+
+} // namespace settings

@@ -1,0 +1,171 @@
+// Logging in, logging in again and changing passwords, on both engines.
+
+#include "core/Login.h"
+#include "core/MessageSink.h"
+#include "core/Operators.h"
+#include "core/Password.h"
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "core/uPublic_Var.h"
+#include "tests/support/DbTest.h"
+
+using namespace medi::test;
+
+namespace {
+const QString kClerk = QStringLiteral("张会计");
+const QString kClerkRights = QStringLiteral("0000100000");
+}
+
+class Login : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        schemasetup::ensure(db(), schema::Store::Dat);
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperNote, OperPWD, OperRights) VALUES (?,?,?,?)"),
+               {kClerk, QString(), password::hash(QStringLiteral("secret")), kClerkRights});
+        CurrentOperAcc = QStringLiteral("previous");
+        CurrentRights = QStringLiteral("1");
+        CurrentStoreNo = QString();
+    }
+    RecordingSink rec;
+    ScopedMessageSink scope{&rec};
+};
+
+TEST_P(Login, AccountIsTrimmedPasswordIsNot)
+{
+    login::Session s(db());
+    EXPECT_EQ(s.attempt(kClerk, QStringLiteral("secret ")), login::Result::WrongPassword);
+    EXPECT_EQ(s.attempt(kClerk, QStringLiteral(" secret")), login::Result::WrongPassword);
+    EXPECT_EQ(rec.texts(), QStringList({login::kWrongPassword, login::kWrongPassword}));
+    EXPECT_EQ(rec.entries[0].caption, login::kLoginCaption);
+    EXPECT_FALSE(s.finished());
+    EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+
+    // The third attempt succeeds: the count only closes the window on a failure.
+    EXPECT_EQ(s.attempt(QStringLiteral("  ") + kClerk + QStringLiteral(" "), QStringLiteral("secret")), login::Result::Success);
+    EXPECT_TRUE(s.succeeded());
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(CurrentOperAcc, kClerk);
+    EXPECT_EQ(CurrentRights, kClerkRights);
+}
+
+TEST_P(Login, ThirdFailureClosesWithoutLogin)
+{
+    login::Session s(db());
+    EXPECT_EQ(s.attempt(QStringLiteral("nobody"), QString()), login::Result::NoSuchUser);
+    // Letter case is part of the account.
+    EXPECT_EQ(s.attempt(QStringLiteral("系统管理员X"), QString()), login::Result::NoSuchUser);
+    EXPECT_FALSE(s.finished());
+    EXPECT_EQ(s.attempt(kClerk, QStringLiteral("wrong")), login::Result::WrongPassword);
+    EXPECT_TRUE(s.finished());
+    EXPECT_FALSE(s.succeeded());
+    EXPECT_EQ(rec.texts(), QStringList({login::kNoSuchUser, login::kNoSuchUser, login::kWrongPassword, login::kLoginClosed}));
+    EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+    EXPECT_EQ(CurrentRights, QStringLiteral("1"));
+    // At a re-login this ends the program; cancelling after fewer failures keeps the operator.
+    EXPECT_TRUE(login::reloginEndsProgram(s));
+}
+
+TEST_P(Login, CancelledReloginKeepsThePreviousOperator)
+{
+    login::Session cancelled(db());
+    EXPECT_FALSE(login::reloginEndsProgram(cancelled));
+    login::Session twoFailures(db());
+    twoFailures.attempt(kClerk, QStringLiteral("x"));
+    twoFailures.attempt(kClerk, QStringLiteral("y"));
+    EXPECT_FALSE(login::reloginEndsProgram(twoFailures));
+    EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+
+    rec.clear();
+    EXPECT_TRUE(login::reloginAllowed(0));
+    EXPECT_FALSE(login::reloginAllowed(1));
+    EXPECT_EQ(rec.texts(), QStringList({login::kReloginBusy}));
+}
+
+TEST_P(Login, AnAccountWithAQuoteIsJustAnAccount)
+{
+    const QString odd = QStringLiteral("o'brien' OR '1'='1");
+    execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+           {odd, QString(), QStringLiteral("1")});
+    login::Session s(db());
+    EXPECT_EQ(s.attempt(QStringLiteral("x' OR '1'='1"), QString()), login::Result::NoSuchUser);
+    // A NULL or empty stored password is the empty password.
+    EXPECT_EQ(s.attempt(odd, QString()), login::Result::Success);
+    EXPECT_EQ(CurrentOperAcc, odd);
+}
+
+TEST_P(Login, CounterChoosesItsStore)
+{
+    login::Session none(db(), true);
+    EXPECT_EQ(none.attempt(kClerk, QStringLiteral("secret"), QString()), login::Result::NoStore);
+    EXPECT_TRUE(none.finished());
+    EXPECT_FALSE(none.succeeded());
+    EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+
+    execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('02','二号库'),('01','一号库'),('a1','门市')"));
+    const QList<login::Store> stores = login::stores(db());
+    ASSERT_EQ(stores.size(), 3);
+    EXPECT_EQ(stores[0].no, QStringLiteral("01"));
+    EXPECT_EQ(login::preselectedStore(stores, QStringLiteral(" A1 ")), 2);
+    EXPECT_EQ(login::preselectedStore(stores, QStringLiteral("99")), 0);
+    EXPECT_EQ(login::preselectedStore({}, QStringLiteral("01")), -1);
+
+    login::Session s(db(), true);
+    EXPECT_EQ(s.attempt(kClerk, QStringLiteral("secret"), QStringLiteral("02")), login::Result::Success);
+    EXPECT_EQ(CurrentStoreNo, QStringLiteral("02"));
+}
+
+TEST_P(Login, PasswordChangeCountsFailuresAndStoresAHash)
+{
+    CurrentOperAcc = kClerk;
+    login::PasswordChange change(db());
+    using R = login::PasswordChange::Result;
+    EXPECT_EQ(change.confirm(QStringLiteral("secret"), QStringLiteral("a"), QStringLiteral("b")), R::Mismatch);
+    EXPECT_EQ(change.confirm(QStringLiteral("secret "), QStringLiteral("a"), QStringLiteral("a")), R::WrongOld);
+    EXPECT_FALSE(change.mustEnd());
+    // A typed password cannot reach the statement's text: it is a bound value.
+    const QString sly = QStringLiteral("x', OperRights='1111111111");
+    EXPECT_EQ(change.confirm(QStringLiteral("secret"), sly, sly), R::Changed);
+    EXPECT_FALSE(change.mustEnd());
+    EXPECT_EQ(rec.texts(), QStringList({login::kNewPasswordMismatch, login::kWrongPassword, login::kPasswordChanged}));
+    EXPECT_EQ(rec.entries[0].caption, login::kChangeFailedCaption);
+    EXPECT_EQ(rec.entries[2].caption, login::kChangedCaption);
+
+    const QString stored = scalar(db(), QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString();
+    EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$")));
+    EXPECT_TRUE(password::verify(stored, sly));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OperRights FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString(), kClerkRights);
+
+    // Three failures in one window end the session.
+    login::PasswordChange again(db());
+    again.confirm(QStringLiteral("secret"), QStringLiteral("n"), QStringLiteral("n"));   // old is sly now
+    again.confirm(sly, QStringLiteral("n"), QStringLiteral("m"));
+    EXPECT_FALSE(again.mustEnd());
+    EXPECT_EQ(again.confirm(sly, QStringLiteral("n"), QStringLiteral("m")), R::Mismatch);
+    EXPECT_TRUE(again.mustEnd());
+    EXPECT_TRUE(password::verify(scalar(db(), QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString(), sly));
+}
+
+TEST_P(Login, SettingAnotherOperatorsPasswordNeedsTheRight)
+{
+    using R = operators::SetPasswordResult;
+    const QString manager = QString(4, QLatin1Char('1'));
+    EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("111")), R::NoRight);
+    EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("n"), QStringLiteral("m"), manager), R::Mismatch);
+    EXPECT_EQ(rec.texts(), QStringList({kNoRightMsg, login::kNewPasswordMismatch}));
+    EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("new pw"), QStringLiteral("new pw"), manager), R::Set);
+    EXPECT_TRUE(password::verify(scalar(db(), QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString(),
+                                 QStringLiteral("new pw")));
+    // An account that is gone, and the administrator's, are not set from here.
+    execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,'',?)"),
+           {kAdminAcc, QString(250, QLatin1Char('1'))});
+    rec.clear();
+    EXPECT_EQ(operators::setPassword(db(), QStringLiteral("gone"), QString(), QString(), manager), R::Busy);
+    EXPECT_EQ(operators::setPassword(db(), kAdminAcc, QString(), QString(), manager), R::Busy);
+    EXPECT_EQ(rec.texts(), QStringList({operators::kSetPwdBusy, operators::kSetPwdBusy}));
+}
+
+MEDI_INSTANTIATE_DB_TEST(Login);
