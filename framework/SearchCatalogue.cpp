@@ -26,7 +26,10 @@ SqlCondition dateCondition(const DateFilter& d1, const DateFilter& d2, const Dia
             continue;
         if (!c.text.isEmpty())
             c.text += QStringLiteral(" AND ");
-        c.text += QStringLiteral("(%1 >= ?) AND (%1 < ?)").arg(f->column.trimmed());
+        if (f->keepEmpty)
+            c.text += QStringLiteral("(%1 IS NULL OR (%1 >= ? AND %1 < ?))").arg(f->column.trimmed());
+        else
+            c.text += QStringLiteral("(%1 >= ?) AND (%1 < ?)").arg(f->column.trimmed());
         c.binds << d.dateValue(f->from) << d.dateValue(f->to.addDays(1));
     }
     return c;

@@ -22,6 +22,7 @@ struct DateFilter {
     QString caption;
     QDate from;
     QDate to;          // inclusive
+    bool keepEmpty = false;   // rows without a date pass too (an employee whose birthday is unknown)
     bool isSet() const { return !column.trimmed().isEmpty(); }
 };
 
