@@ -1,0 +1,579 @@
+// The shell's windows offscreen: the login dialog, the main window's dispatch and window rules,
+// the navigation colours, the rights and settings windows, and the end of the program.
+
+#include "core/CommandTable.h"
+#include "core/Identity.h"
+#include "core/Login.h"
+#include "core/MessageSink.h"
+#include "core/NavColors.h"
+#include "core/Password.h"
+#include "core/Sql.h"
+#include "core/uPublic_Var.h"
+#include "core/udmSetup.h"
+#include "core/ufrmColorSetting.h"
+#include "core/ufrmLogin.h"
+#include "core/ufrmMenu.h"
+#include "core/ufrmNavigation.h"
+#include "core/ufrmOper.h"
+#include "core/ufrmRights.h"
+#include "core/ufrmSetup.h"
+#include "core/ufrmShowChild.h"
+#include "tests/support/SysFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace medi::test;
+
+namespace {
+const QString kAdminRights(250, QLatin1Char('1'));
+
+// A stand-in for a window a later part of the system provides.
+class FakeChild : public QWidget {
+public:
+    explicit FakeChild(const QString& title) { setWindowTitle(title); }
+    static inline int made = 0;
+    static inline int closeQuestions = 0;
+    static inline bool refuseClose = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++closeQuestions;
+        if (refuseClose)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+class FakeAlert : public FakeChild, public AlertList {
+public:
+    FakeAlert(const QString& title, bool empty) : FakeChild(title), m_empty(empty) {}
+    bool listIsEmpty() const override { return m_empty; }
+
+private:
+    bool m_empty;
+};
+
+// Types into the focused widget as an input method does: the way Chinese reaches an edit.
+void commitText(QWidget* w, const QString& text)
+{
+    QInputMethodEvent ev;
+    ev.setCommitString(text);
+    QApplication::sendEvent(w, &ev);
+}
+
+// Runs f on the next modal dialog that opens.
+void onModal(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget* w = QApplication::activeModalWidget();
+        f(w);
+        if (QWidget* still = QApplication::activeModalWidget(); still && still == w)
+            if (auto* d = qobject_cast<QDialog*>(still))
+                d->reject();
+    });
+}
+
+int openChildren(const QMdiArea* area)
+{
+    int n = 0;
+    for (const QMdiSubWindow* s : area->subWindowList())
+        if (!s->isHidden())
+            ++n;
+    return n;
+}
+} // namespace
+
+class ShellWindows : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        {
+            ScopedMessageSink quiet(&rec);
+            sys = startSys(scratch(), folder(), Program::Ledger);
+        }
+        ASSERT_TRUE(sys && sys->connected());
+        rec.clear();
+        CurrentOperAcc = kAdminAcc;
+        CurrentRights = kAdminRights;
+        FakeChild::made = 0;
+        FakeChild::closeQuestions = 0;
+        FakeChild::refuseClose = false;
+    }
+    void TearDown() override
+    {
+        for (const QString& c : m_registered)
+            WindowRegistry::instance().remove(c);
+        sys.reset();
+        DbEngineTest::TearDown();
+    }
+    void registerFake(const QString& command)
+    {
+        m_registered << command;
+        WindowRegistry::instance().add(command, [command] {
+            ++FakeChild::made;
+            return new FakeChild(command);
+        });
+    }
+    void addOperator(const QString& acc, const QString& pwd, const QString& rights)
+    {
+        execOk(sys->cnn(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {acc, password::hash(pwd), rights});
+    }
+
+    std::unique_ptr<TdmSys> sys;
+    RecordingSink rec;
+    ScopedMessageSink scope{&rec};
+    QStringList m_registered;
+};
+
+TEST_P(ShellWindows, LoginDialogByKeyboard)
+{
+    addOperator(QStringLiteral("clerk"), QStringLiteral("pw"), QStringLiteral("01"));
+    TfrmLogin dlg(sys->cnn(), false);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* account = dlg.findChild<QComboBox*>(QStringLiteral("cboAccount"));
+    auto* pwd = dlg.findChild<QLineEdit*>(QStringLiteral("edtPassword"));
+    auto* ok = dlg.findChild<QPushButton*>(QStringLiteral("btnOK"));
+    ASSERT_TRUE(account && pwd && ok);
+    EXPECT_EQ(account->currentText(), QStringLiteral("clerk"));   // first account by order
+
+    account->lineEdit()->clear();
+    EXPECT_FALSE(ok->isEnabled());
+    account->setFocus();
+    QTest::keyClicks(account->lineEdit(), QStringLiteral("clerk"));
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::keyClick(account->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pwd);
+    QTest::keyClicks(pwd, QStringLiteral("pw "));   // the trailing blank is part of it
+    QTest::keyClick(pwd, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(rec.texts(), QStringList{login::kWrongPassword});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), pwd);
+
+    // The administrator's account is Chinese: typed through the input method.
+    account->setFocus();
+    account->lineEdit()->selectAll();
+    commitText(account->lineEdit(), kAdminAcc);
+    EXPECT_EQ(account->currentText(), kAdminAcc);
+    pwd->setFocus();
+    pwd->clear();
+    QTest::keyClick(pwd, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.loggedIn());
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.session().attempts(), 2);
+    EXPECT_EQ(CurrentOperAcc, kAdminAcc);
+}
+
+TEST_P(ShellWindows, CounterLoginOffersTheStores)
+{
+    execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库'),('02','门市')"));
+    CurrentStoreNo = QStringLiteral("02");
+    TfrmLogin dlg(sys->cnn(), true);
+    auto* store = dlg.findChild<QComboBox*>(QStringLiteral("cboStore"));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->count(), 2);
+    EXPECT_EQ(store->currentText(), QStringLiteral("门市"));
+}
+
+TEST_P(ShellWindows, RefusedCommandOpensNothingWhicheverWayItComes)
+{
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.RunCommand(commands::kOpenNavigation);
+    ASSERT_TRUE(menu.navigation());
+    CurrentRights = QString(21, QLatin1Char('1'));   // up to 21: not 22
+
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("进货单")), commands::Outcome::NoRight);
+    menu.action(QStringLiteral("进货单"))->trigger();
+    menu.navigation()->commandButton(QStringLiteral("进货单"))->click();
+    EXPECT_EQ(FakeChild::made, 0);
+    EXPECT_EQ(openChildren(menu.area()), 1);   // the navigation window only
+    EXPECT_EQ(rec.texts(), QStringList({kNoRightMsg, kNoRightMsg, kNoRightMsg}));
+    EXPECT_EQ(rec.entries[0].caption, kNoRightCaption);
+
+    // With the right it opens, once; asking again brings the same window forward.
+    CurrentRights = QString(22, QLatin1Char('1'));
+    registerFake(QStringLiteral("订购单"));
+    menu.navigation()->commandButton(QStringLiteral("进货单"))->click();
+    menu.RunCommand(QStringLiteral("订购单"));
+    ASSERT_EQ(openChildren(menu.area()), 3);
+    EXPECT_EQ(menu.area()->activeSubWindow()->windowTitle(), QStringLiteral("订购单"));
+    menu.action(QStringLiteral("进货单"))->trigger();
+    EXPECT_EQ(FakeChild::made, 2);
+    EXPECT_EQ(openChildren(menu.area()), 3);
+    EXPECT_EQ(menu.area()->activeSubWindow()->windowTitle(), QStringLiteral("进货单"));
+
+    // A command whose window is not installed opens nothing and says nothing.
+    rec.clear();
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("销售单")), commands::Outcome::NoRight);
+    CurrentRights = kAdminRights;
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("销售单")), commands::Outcome::Performed);
+    EXPECT_EQ(openChildren(menu.area()), 3);
+    EXPECT_EQ(rec.texts(), QStringList{kNoRightMsg});
+}
+
+TEST_P(ShellWindows, BackupWaitsForAnEmptyDesktop)
+{
+    int backups = 0;
+    m_registered << QStringLiteral("数据备份");
+    WindowRegistry::instance().add(QStringLiteral("数据备份"), [&backups] {
+        ++backups;
+        auto* d = new QDialog;
+        QTimer::singleShot(0, d, &QDialog::accept);
+        return d;
+    });
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.RunCommand(commands::kOpenNavigation);
+    menu.RunCommand(QStringLiteral("进货单"));
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("数据备份")), commands::Outcome::DesktopBusy);
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(rec.texts(), QStringList{commands::kDesktopBusyMsg});
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
+
+    CloseForm(FindForm(QStringLiteral("TfrmBuyPick")));
+    EXPECT_EQ(openChildren(menu.area()), 1);
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("数据备份")), commands::Outcome::Performed);
+    EXPECT_EQ(backups, 1);
+    EXPECT_FALSE(FormExists(QStringLiteral("TfrmBackup")));   // a modal window is freed after use
+}
+
+TEST_P(ShellWindows, ThirtyOneFormsAreTheLimit)
+{
+    TfrmMenu menu(*sys);
+    QStringList reports;
+    for (const commands::Command& c : commands::table())
+        if (c.mode == commands::Mode::NonModal && c.right >= 51 && c.right <= 63)
+            reports << c.name;
+    ASSERT_GE(reports.size(), 40);
+    for (const QString& r : reports)
+        registerFake(r);
+
+    int opened = 0;
+    QString refused;
+    for (const QString& r : reports) {
+        const int before = FormCount();
+        menu.RunCommand(r);
+        if (FakeChild::made == opened) {
+            refused = r;
+            EXPECT_EQ(before, 31);
+            break;
+        }
+        ++opened;
+    }
+    ASSERT_FALSE(refused.isEmpty());
+    EXPECT_EQ(FormCount(), 31);
+    EXPECT_EQ(rec.texts(), QStringList{kTooManyFormsMsg});
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提示"));
+
+    // An open window still comes forward.
+    rec.clear();
+    menu.RunCommand(reports.first());
+    EXPECT_TRUE(rec.entries.isEmpty());
+    EXPECT_EQ(menu.area()->activeSubWindow()->windowTitle(), reports.first());
+    // One closed, one more opens.
+    CloseForm(FindForm(commands::find(reports.at(1))->windowClass));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    menu.RunCommand(refused);
+    EXPECT_TRUE(FormExists(commands::find(refused)->windowClass));
+}
+
+TEST_P(ShellWindows, MenuKeysDispatch)
+{
+    TfrmMenu menu(*sys);
+    menu.show();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    EXPECT_EQ(menu.windowTitle(), ProductName + QStringLiteral("(操作员：系统管理员)"));
+    EXPECT_TRUE(ProductName.endsWith(QLatin1String("7.0")));
+
+    // F1: help; the test program has no help file beside it, which is said plainly.
+    QTest::keyClick(&menu, Qt::Key_F1);
+    ASSERT_EQ(rec.entries.size(), 1);
+    EXPECT_TRUE(rec.entries[0].text.startsWith(QStringLiteral("找不到帮助文件"))) << rec.entries[0].text.toStdString();
+
+    // Alt+A opens "辅助功能", O chooses "操作员管理".
+    QTest::keyClick(&menu, Qt::Key_A, Qt::AltModifier);
+    QMenu* aux = menu.findChild<QMenu*>(QStringLiteral("mnu_辅助功能"));
+    ASSERT_TRUE(aux);
+    ASSERT_TRUE(QTest::qWaitFor([aux] { return aux->isVisible(); }, 2000));
+    QTest::keyClick(aux, Qt::Key_O);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FormExists(QStringLiteral("TfrmOper")); }, 2000));
+    EXPECT_TRUE(qobject_cast<TfrmOper*>(FindForm(QStringLiteral("TfrmOper"))));
+
+    // The window menu lists the open children.
+    QMenu* win = menu.findChild<QMenu*>(QStringLiteral("mnu_窗口"));
+    ASSERT_TRUE(win);
+    emit win->aboutToShow();
+    QStringList items;
+    for (QAction* a : win->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("&1 操作员管理"))) << items.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_P(ShellWindows, NavigationTakesItsColoursFromTheWorkstation)
+{
+    navcolors::write(sys->cnnInfo(), {navcolors::fromRgb(10, 20, 30), -2147483640, 255, 16711680});
+    TfrmMenu menu(*sys);
+    menu.RunCommand(commands::kOpenNavigation);
+    TfrmNavigation* nav = menu.navigation();
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(menu.action(commands::kOpenNavigation)->isChecked());
+    EXPECT_FALSE(menu.action(commands::kCloseNavigation)->isChecked());
+    auto role = [nav](const char* name, QPalette::ColorRole r) {
+        auto* w = nav->findChild<QWidget*>(QString::fromLatin1(name));
+        return w ? w->palette().color(r) : QColor();
+    };
+    EXPECT_EQ(nav->palette().color(QPalette::Window), QColor(10, 20, 30));
+    EXPECT_EQ(role("lblTitle", QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(role("pnlLine0", QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(role("lblSubtitle", QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(role("btnGroup0", QPalette::ButtonText), QColor(0, 0, 255));
+    // Negative values are the desktop's own colours: 8 is the window text.
+    EXPECT_EQ(nav->commandButton(QStringLiteral("进货单"))->palette().color(QPalette::ButtonText),
+              QApplication::palette().color(QPalette::Text));
+    EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("lblSubtitle"))->text(), QStringLiteral("  >> 当前位置：进货管理"));
+    EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("lblMarker0_0"))->text(), QStringLiteral("▲"));
+    nav->findChild<QToolButton*>(QStringLiteral("btnSub0_2"))->click();
+    EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("lblMarker0_0"))->text(), QString());
+    EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("lblMarker0_2"))->text(), QStringLiteral("▲"));
+    nav->findChild<QToolButton*>(QStringLiteral("btnGroup3"))->click();
+    EXPECT_EQ(nav->findChild<QLabel*>(QStringLiteral("lblSubtitle"))->text(), QStringLiteral("  >> 当前位置：经理查询"));
+
+    // The colour window: the second preset, confirmed, recolours the open navigation window.
+    bool shown = false;
+    onModal([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmColorSetting*>(w);
+        if (!d)
+            return;
+        shown = true;
+        EXPECT_EQ(d->colors().line, 255);   // the colours in use
+        d->findChild<QPushButton*>(QStringLiteral("btnScheme2"))->click();
+        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    menu.RunCommand(commands::kNavigationColors);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(nav->palette().color(QPalette::Window), QColor(235, 242, 250));
+    EXPECT_EQ(role("lblTitle", QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(navcolors::read(sys->cnnInfo()), navcolors::read(sys->cnnInfo(), 2));
+
+    // Closing it flips the two window-menu ticks; the colour command then does nothing.
+    menu.RunCommand(commands::kCloseNavigation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(menu.navigation());
+    EXPECT_FALSE(menu.action(commands::kOpenNavigation)->isChecked());
+    EXPECT_TRUE(menu.action(commands::kCloseNavigation)->isChecked());
+    EXPECT_EQ(menu.RunCommand(commands::kNavigationColors), commands::Outcome::Performed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_P(ShellWindows, ColourValuesConvertBothWays)
+{
+    EXPECT_EQ(colorOfValue(255), QColor(255, 0, 0));
+    EXPECT_EQ(colorOfValue(16711680), QColor(0, 0, 255));
+    EXPECT_EQ(colorOfValue(32768), QColor(0, 128, 0));
+    EXPECT_EQ(valueOfColor(QColor(235, 242, 250)), 16446187);
+    EXPECT_EQ(colorOfValue(valueOfColor(QColor(1, 2, 3))), QColor(1, 2, 3));
+    EXPECT_EQ(colorOfValue(-2147483640), QApplication::palette().color(QPalette::Text));
+    EXPECT_EQ(colorOfValue(-2147483633), QApplication::palette().color(QPalette::Button));   // 15, button face
+}
+
+TEST_P(ShellWindows, RightsWindowClearsOnlyTheVisibleTab)
+{
+    addOperator(QStringLiteral("clerk"), QString(), QString(250, QLatin1Char('1')));
+    const qint64 id = scalar(sys->cnn(), QStringLiteral("SELECT ID FROM TS_Oper WHERE OperAcc='clerk'")).toLongLong();
+    TfrmRights dlg(sys->cnn(), id, QStringLiteral("clerk"));
+    dlg.show();
+    EXPECT_EQ(dlg.tabs()->count(), 5);
+    EXPECT_EQ(dlg.list(2)->item(1)->text(), QStringLiteral("进货单"));
+    EXPECT_EQ(dlg.list(2)->item(1)->checkState(), Qt::Checked);
+    dlg.tabs()->setCurrentIndex(2);
+    dlg.findChild<QPushButton*>(QStringLiteral("btnClearAll"))->click();
+    dlg.list(0)->item(0)->setCheckState(Qt::Unchecked);   // 系统设置/系统初始化
+    dlg.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    const QString stored = scalar(sys->cnn(), QStringLiteral("SELECT OperRights FROM TS_Oper WHERE ID=?"), {id}).toString();
+    ASSERT_EQ(stored.size(), 250);
+    for (int p : {1, 21, 22, 23, 24, 25, 52, 63})
+        EXPECT_EQ(stored.at(p - 1), QLatin1Char('0')) << p;
+    for (int p : {2, 3, 4, 5, 11, 31, 41, 51, 61, 6, 100, 250})
+        EXPECT_EQ(stored.at(p - 1), QLatin1Char('1')) << p;
+}
+
+TEST_P(ShellWindows, SettingsWindowApplyFollowsChangesAndChecksTheStore)
+{
+    execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库')"));
+    TfrmSetup dlg(*sys);
+    dlg.show();
+    EXPECT_FALSE(dlg.applyButton()->isEnabled());
+    EXPECT_FALSE(dlg.tabs()->isTabVisible(3));
+    EXPECT_EQ(dlg.tabs()->tabText(3), QStringLiteral("数 据 库"));
+    dlg.tabs()->setCurrentIndex(1);
+    auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("edtUserName"));
+    name->setFocus();
+    commitText(name, QStringLiteral("青禾大药房"));
+    EXPECT_TRUE(dlg.applyButton()->isEnabled());
+
+    dlg.applyButton()->click();   // no store set yet: refused, nothing stored
+    EXPECT_EQ(rec.texts(), QStringList{kMissingStoreMsg});
+    EXPECT_TRUE(dlg.applyButton()->isEnabled());
+    EXPECT_NE(scalar(sys->cnn(), QStringLiteral("SELECT UserName FROM TS_Setup")).toString(), QStringLiteral("青禾大药房"));
+
+    dlg.findChild<QLineEdit*>(QStringLiteral("edtStoreNo"))->setText(QStringLiteral("01"));
+    dlg.applyButton()->click();
+    EXPECT_FALSE(dlg.applyButton()->isEnabled());
+    EXPECT_TRUE(dlg.isVisible());   // "应用" keeps the window open
+    EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT UserName FROM TS_Setup")).toString(), QStringLiteral("青禾大药房"));
+    EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT StoreNo FROM TST_Setup")).toString(), QStringLiteral("01"));
+}
+
+TEST_P(ShellWindows, ExitAsksWithNoAsDefault)
+{
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.show();
+    menu.RunCommand(QStringLiteral("进货单"));
+    rec.answers = {false};
+    EXPECT_FALSE(menu.close());
+    ASSERT_EQ(rec.entries.size(), 1);
+    EXPECT_TRUE(rec.entries[0].question);
+    EXPECT_EQ(rec.entries[0].text, kExitQuestion);
+    EXPECT_EQ(rec.entries[0].caption, kExitCaption);
+    EXPECT_EQ(FakeChild::closeQuestions, 0);
+    // With no answer the default is taken: No.
+    EXPECT_FALSE(menu.close());
+
+    // A child that keeps itself open keeps the program open too.
+    FakeChild::refuseClose = true;
+    rec.answers = {true};
+    EXPECT_FALSE(menu.close());
+    EXPECT_EQ(FakeChild::closeQuestions, 1);
+    FakeChild::refuseClose = false;
+    rec.answers = {true};
+    QSignalSpy ended(&menu, &TfrmMenu::terminated);
+    EXPECT_TRUE(menu.close());
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_P(ShellWindows, CancelledReloginKeepsTheOperator)
+{
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.RunCommand(commands::kOpenNavigation);
+    menu.RunCommand(QStringLiteral("进货单"));
+    menu.RunCommand(commands::kRelogin);
+    EXPECT_EQ(rec.texts(), QStringList{login::kReloginBusy});
+    CloseForm(FindForm(QStringLiteral("TfrmBuyPick")));
+
+    bool asked = false;
+    onModal([&](QWidget* w) {
+        if (!qobject_cast<TfrmLogin*>(w))
+            return;
+        asked = true;
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    menu.RunCommand(commands::kRelogin);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(menu.terminating());
+    EXPECT_EQ(CurrentOperAcc, kAdminAcc);
+    EXPECT_EQ(CurrentRights, kAdminRights);
+
+    // Three failures end the program.
+    addOperator(QStringLiteral("clerk"), QStringLiteral("pw"), QStringLiteral("1"));
+    onModal([&](QWidget* w) {
+        auto* pwd = w->findChild<QLineEdit*>(QStringLiteral("edtPassword"));
+        auto* ok = w->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        for (int i = 0; i < 3 && w->isVisible(); ++i) {
+            pwd->setText(QStringLiteral("bad"));
+            ok->click();
+        }
+    });
+    QSignalSpy ended(&menu, &TfrmMenu::terminated);
+    menu.RunCommand(commands::kRelogin);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(CurrentOperAcc, kAdminAcc);
+}
+
+TEST_P(ShellWindows, PasswordLockoutAsksEveryOpenWindowFirst)
+{
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.show();
+    menu.RunCommand(QStringLiteral("进货单"));
+    FakeChild::refuseClose = true;   // the bill holds unsaved work and its question is cancelled
+    onModal([&](QWidget* w) {
+        auto* ok = w->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        auto* fresh = w->findChild<QLineEdit*>(QStringLiteral("edtNewPassword"));
+        auto* confirm = w->findChild<QLineEdit*>(QStringLiteral("edtConfirm"));
+        for (int i = 0; i < 3 && w->isVisible(); ++i) {
+            fresh->setText(QStringLiteral("a"));
+            confirm->setText(QStringLiteral("b"));
+            ok->click();
+        }
+    });
+    QSignalSpy ended(&menu, &TfrmMenu::terminated);
+    menu.RunCommand(commands::kChangePassword);
+    EXPECT_TRUE(menu.terminating());
+    EXPECT_EQ(FakeChild::closeQuestions, 1);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(CurrentRights.isEmpty());
+    EXPECT_EQ(rec.texts().last(), kEndingMsg);
+    // Nothing new opens meanwhile.
+    EXPECT_EQ(menu.RunCommand(QStringLiteral("操作员管理")), commands::Outcome::Unknown);
+
+    // Once the bill is closed the program ends, without the exit question.
+    FakeChild::refuseClose = false;
+    CloseForm(FindForm(QStringLiteral("TfrmBuyPick")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(20);
+    EXPECT_EQ(ended.count(), 1);
+    for (const auto& e : rec.entries)
+        EXPECT_FALSE(e.question);
+}
+
+TEST_P(ShellWindows, StartAlertsShowOnlyListsWithRows)
+{
+    m_registered << QStringLiteral("缺货药品清单") << QStringLiteral("积压药品清单") << QStringLiteral("超期应收款");
+    WindowRegistry::instance().add(QStringLiteral("缺货药品清单"), [] { return new FakeAlert(QStringLiteral("缺货药品清单"), true); });
+    WindowRegistry::instance().add(QStringLiteral("积压药品清单"), [] { return new FakeAlert(QStringLiteral("积压药品清单"), false); });
+    WindowRegistry::instance().add(QStringLiteral("超期应收款"), [] { return new FakeAlert(QStringLiteral("超期应收款"), false); });
+    TfrmMenu menu(*sys);
+    QString r(200, QLatin1Char('0'));
+    r[60] = QLatin1Char('1');   // 61: stock alerts; no 51
+    CurrentRights = r;
+    menu.ShowStartAlerts();
+    QStringList open;
+    for (const QMdiSubWindow* s : menu.area()->subWindowList())
+        if (!s->isHidden())
+            open << s->windowTitle();
+    EXPECT_EQ(open, QStringList{QStringLiteral("积压药品清单")});
+}
+
+MEDI_INSTANTIATE_DB_TEST(ShellWindows);
