@@ -169,21 +169,31 @@ Stmt rowsTable(const RowSource& src, unsigned need, const Round& r)
     return s;
 }
 
-// A row's unit: the drug's own unit or one of its further units, whatever the letter case.
-const QString kUnitJoin = QStringLiteral(
-    " INNER JOIN v_Pdt_Unit U ON U.PdtNo = R.PdtNo AND UPPER(TRIM(U.UnitName)) = UPPER(TRIM(R.UnitName))");
+// How many of a row's unit make one base unit, for a row R (PdtNo, UnitName) joined to its drug
+// P (TF_Pdt): 1 for the drug's own unit, else the Rate of that further unit; NULL when the unit
+// is not one of the drug's. These are exactly the units v_Pdt_Unit lists (the own unit wins over
+// a further unit of the same name, whatever the letter case), but looked up row by row through
+// the indexes on PdtNo: joining the bill to the view made the engines read the whole catalogue.
+QString rateOf(const QString& r, const QString& p)
+{
+    return QStringLiteral("(CASE WHEN UPPER(TRIM(%1.UnitName)) = UPPER(TRIM(COALESCE(%2.UnitName, ''))) THEN 1"
+                          " ELSE (SELECT MAX(U.Rate) FROM TF_PdtUnit U WHERE U.PdtNo = %2.PdtNo"
+                          " AND UPPER(TRIM(U.UnitName)) = UPPER(TRIM(%1.UnitName))) END)")
+        .arg(r, p);
+}
 
 // The bill's movement per store, drug and batch, in base units, before the sign: Q rounded to
-// six decimals, A the sum of the rows' rounded amounts.
+// six decimals, A the sum of the rows' rounded amounts. Rows of unknown units are left out (the
+// posting has refused them already).
 Stmt lots(const RowSource& src, const Round& r)
 {
     Stmt s;
-    s << QStringLiteral("(SELECT R.StoreNo AS StoreNo, R.PdtNo AS PdtNo, R.BatchNo AS BatchNo, ")
-      << r.qty(QStringLiteral("SUM(R.Qty / NULLIF(U.Rate, 0))")) << QStringLiteral(" AS Q, ")
-      << r.money(QStringLiteral("SUM(R.Amt)")) << QStringLiteral(" AS A FROM ")
-      << rowsTable(src, NeedStore | NeedUnit | NeedQty | NeedAmount, r)
-      << QStringLiteral(" R") << kUnitJoin
-      << QStringLiteral(" GROUP BY R.StoreNo, R.PdtNo, R.BatchNo)");
+    s << QStringLiteral("(SELECT X.StoreNo AS StoreNo, X.PdtNo AS PdtNo, X.BatchNo AS BatchNo, ")
+      << r.qty(QStringLiteral("SUM(X.Qty / NULLIF(X.Rate, 0))")) << QStringLiteral(" AS Q, ")
+      << r.money(QStringLiteral("SUM(X.Amt)")) << QStringLiteral(" AS A FROM (SELECT R.*, ") << rateOf(QStringLiteral("R"), QStringLiteral("P"))
+      << QStringLiteral(" AS Rate FROM ") << rowsTable(src, NeedStore | NeedUnit | NeedQty | NeedAmount, r)
+      << QStringLiteral(" R INNER JOIN TF_Pdt P ON P.PdtNo = R.PdtNo) X WHERE X.Rate IS NOT NULL"
+                        " GROUP BY X.StoreNo, X.PdtNo, X.BatchNo)");
     return s;
 }
 
@@ -277,10 +287,8 @@ void UpdateStock(const QSqlDatabase& db, const RowSource& src, Sign sign)
         Stmt s;
         s << QStringLiteral("SELECT R.PdtNo, R.UnitName, P.PdtName FROM ")
           << rowsTable(src, NeedUnit, r)
-          << QStringLiteral(" R LEFT JOIN TF_Pdt P ON P.PdtNo = R.PdtNo"
-                            " WHERE NOT EXISTS (SELECT 1 FROM v_Pdt_Unit U WHERE U.PdtNo = R.PdtNo"
-                            " AND UPPER(TRIM(U.UnitName)) = UPPER(TRIM(R.UnitName)))"
-                            " ORDER BY R.PdtNo, R.UnitName");
+          << QStringLiteral(" R LEFT JOIN TF_Pdt P ON P.PdtNo = R.PdtNo WHERE P.PdtNo IS NULL OR ")
+          << rateOf(QStringLiteral("R"), QStringLiteral("P")) << QStringLiteral(" IS NULL ORDER BY R.PdtNo, R.UnitName");
         QSqlQuery q = run(db, s);
         QString lines;
         while (q.next())
@@ -342,16 +350,17 @@ void UpdateCost(const QSqlDatabase& db, const RowSource& src)
     const QString item = tableName(src.itemTable);
     if (src.billNo.isEmpty())
         badSource(QStringLiteral("no bill number"));
-    const QString unit = column(item, "UnitName");
+    column(item, "UnitName");   // read by the rate below
     const QString pdt = column(item, "PdtNo");
     Stmt s;
+    // The item table's own columns are the row: A.PdtNo and A.UnitName.
+    const QString rate = rateOf(QStringLiteral("A"), QStringLiteral("P"));
     s << QStringLiteral("UPDATE %1 AS A SET %2 = COALESCE(%3, 0)")
-             .arg(item, column(item, "Cost"), r.money(QStringLiteral("P.Cost / NULLIF(U.Rate, 0)")))
-      << QStringLiteral(" FROM TF_Pdt P INNER JOIN v_Pdt_Unit U ON U.PdtNo = P.PdtNo")
-      << QStringLiteral(" WHERE A.%1 = ").arg(column(item, "BillNo")) << Bind{src.billNo};
+             .arg(item, column(item, "Cost"), r.money(QStringLiteral("P.Cost / NULLIF(%1, 0)").arg(rate)))
+      << QStringLiteral(" FROM TF_Pdt P WHERE A.%1 = ").arg(column(item, "BillNo")) << Bind{src.billNo};
     if (src.filter == RowFilter::NotFromDelivery)
         s << QStringLiteral(" AND COALESCE(A.%1, '') = ''").arg(column(item, "PickBillNo"));
-    s << QStringLiteral(" AND P.PdtNo = A.%1 AND UPPER(TRIM(U.UnitName)) = UPPER(TRIM(A.%2))").arg(pdt, unit);
+    s << QStringLiteral(" AND P.PdtNo = A.%1 AND %2 IS NOT NULL").arg(pdt, rate);
     run(db, s);
 }
 

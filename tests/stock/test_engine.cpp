@@ -74,6 +74,12 @@ TEST_P(StockEngine, UnitsConvertToTheBaseUnitByTheirRate)
     EXPECT_EQ(Money::fromVariant(scalar(db(), QStringLiteral("SELECT Cost FROM T_Sale_PickItem WHERE BillNo='D1'"))),
               m("0.8571"));
     EXPECT_EQ(totals(QStringLiteral("P1")), (DrugTotals{6.7, m("57.4287"), m("8.5714")}));
+
+    // A further unit that repeats the drug's own unit in another case is the own unit (rate 1).
+    addDrug(QStringLiteral("P2"), QStringLiteral("Tab"));
+    addUnit(QStringLiteral("P2"), QStringLiteral("TAB"), 5);
+    receipt(QStringLiteral("R2"), S1, {{QStringLiteral("P2"), QStringLiteral("tab"), 2, 3}});
+    EXPECT_EQ(totals(QStringLiteral("P2")), (DrugTotals{2, m("6"), m("3")}));
 }
 
 TEST_P(StockEngine, LotsAreKeptPerStoreAndBatchAndRowsOfALotAreSummed)
