@@ -7,10 +7,43 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
-TfrmCover::TfrmCover(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+namespace {
+void drawLeaf(QPainter& p, const QRectF& box)
+{
+    const qreal s = box.width() / 100.0;
+    const QPointF c = box.center();
+    QPainterPath leaf;
+    leaf.moveTo(c + QPointF(-40, 40) * s);
+    leaf.cubicTo(c + QPointF(-40, -20) * s, c + QPointF(10, -50) * s, c + QPointF(44, -46) * s);
+    leaf.cubicTo(c + QPointF(44, 10) * s, c + QPointF(0, 46) * s, c + QPointF(-40, 40) * s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 140, 60));
+    p.drawPath(leaf);
+    p.setPen(QPen(QColor(250, 250, 240), qMax(1.0, 3 * s)));
+    p.drawLine(c + QPointF(-36, 36) * s, c + QPointF(36, -40) * s);
+}
+} // namespace
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawLeaf(p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+TfrmCover::TfrmCover(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfrmCover"));
     setFixedSize(520, 320);
@@ -73,16 +106,9 @@ void TfrmCover::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(120, 170, 100, 110), 3));
         p.drawPath(stalk);
     }
-    p.setPen(Qt::NoPen);
-    QPainterPath leaf;
-    const QPointF c(width() - 86, 120);
-    leaf.moveTo(c + QPointF(-40, 40));
-    leaf.cubicTo(c + QPointF(-40, -20), c + QPointF(10, -50), c + QPointF(44, -46));
-    leaf.cubicTo(c + QPointF(44, 10), c + QPointF(0, 46), c + QPointF(-40, 40));
-    p.setBrush(QColor(70, 150, 70, 150));
-    p.drawPath(leaf);
-    p.setPen(QPen(QColor(250, 250, 240, 200), 2));
-    p.drawLine(c + QPointF(-36, 36), c + QPointF(36, -40));
+    p.setOpacity(0.6);
+    drawLeaf(p, QRectF(width() - 136, 70, 100, 100));
+    p.setOpacity(1.0);
 
     p.setPen(QPen(QColor(90, 140, 80), 2));
     p.setBrush(Qt::NoBrush);

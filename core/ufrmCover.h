@@ -1,9 +1,13 @@
 #pragma once
 // The cover shown while the program starts: product name, maker, web address and phone.
 
+#include <QIcon>
 #include <QWidget>
 
 class QLabel;
+
+// The programs' window icon: the green leaf of the cover, drawn at run time.
+QIcon ApplicationIcon();
 
 class TfrmCover : public QWidget {
     Q_OBJECT

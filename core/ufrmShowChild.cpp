@@ -92,7 +92,6 @@ QWidget* ShowChild(const QString& key, const FormFactory& make, ShowMode mode)
             form->setAttribute(Qt::WA_DeleteOnClose);
             QMdiSubWindow* sub = g_area->addSubWindow(form);
             sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->setWindowIcon(QIcon());
         } else if (mode == ShowMode::NonModal) {
             form->setAttribute(Qt::WA_DeleteOnClose);
         }

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity::kCounterTitle);
+    QApplication::setWindowIcon(ApplicationIcon());
     BoxSink sink;
     setMessageSink(&sink);
 

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(identity::kLedgerTitle);
+    QApplication::setWindowIcon(ApplicationIcon());
     BoxSink sink;
     setMessageSink(&sink);
     registerLedgerWindows();
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
                 menu.ShowStartAlerts();
                 cover.reset();
                 menu.showMaximized();
+                menu.activateWindow();
                 rc = app.exec();
             }
         }

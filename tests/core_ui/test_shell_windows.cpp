@@ -15,6 +15,8 @@
 #include "core/ufrmMenu.h"
 #include "core/ufrmNavigation.h"
 #include "core/ufrmOper.h"
+#include "core/ufrmPrintCustom.h"
+#include "core/ufrmSelectDlg.h"
 #include "core/ufrmRights.h"
 #include "core/ufrmSetup.h"
 #include "core/ufrmShowChild.h"
@@ -34,6 +36,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -574,6 +578,63 @@ TEST_P(ShellWindows, StartAlertsShowOnlyListsWithRows)
         if (!s->isHidden())
             open << s->windowTitle();
     EXPECT_EQ(open, QStringList{QStringLiteral("积压药品清单")});
+}
+
+TEST_P(ShellWindows, SelectionDialogFiltersAndPicks)
+{
+    execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库'),('02','门市一'),('03','Men%')"));
+    TfrmSelectDlg shared;
+    KeepForm(QStringLiteral("TfrmSelectDlg"), &shared);
+    bool checked = false;
+    onModal([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmSelectDlg*>(w);
+        if (!d)
+            return;
+        checked = true;
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("选择"));
+        EXPECT_EQ(d->grid()->model()->rowCount(), 3);
+        commitText(d->filterBox(), QStringLiteral("无此"));
+        EXPECT_EQ(d->grid()->model()->rowCount(), 0);
+        EXPECT_FALSE(ok->isEnabled());
+        d->filterBox()->clear();
+        QTest::keyClicks(d->filterBox(), QStringLiteral("men%"));   // either case; % is plain text
+        EXPECT_EQ(d->grid()->model()->rowCount(), 1);
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::keyClick(d->filterBox(), Qt::Key_Return);
+    });
+    const std::optional<QString> picked =
+        PickValue(sys->cnn(), QStringLiteral("SELECT StoreName FROM TF_Store ORDER BY StoreNo"), QStringLiteral("StoreName"));
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(*picked, QStringLiteral("Men%"));
+
+    onModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_FALSE(PickValue(sys->cnn(), QStringLiteral("SELECT StoreName FROM TF_Store"), QStringLiteral("StoreName")).has_value());
+}
+
+TEST(ShellDialogs, ColumnChooserSetsTheVisibleColumns)
+{
+    QStandardItemModel model(1, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("药品编号"), QStringLiteral("药品名称"), QStringLiteral("规格")});
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setColumnHidden(2, true);
+    onModal([](QWidget* w) {
+        auto* d = qobject_cast<TfrmPrintCustom*>(w);
+        if (!d)
+            return;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("打印定制"));
+        ASSERT_EQ(d->list()->count(), 3);
+        EXPECT_EQ(d->list()->item(2)->checkState(), Qt::Unchecked);
+        d->findChild<QPushButton*>(QStringLiteral("btnClearAll"))->click();
+        d->list()->item(2)->setCheckState(Qt::Checked);
+        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_TRUE(ChooseGridColumns(&grid));
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    EXPECT_FALSE(grid.isColumnHidden(2));
 }
 
 MEDI_INSTANTIATE_DB_TEST(ShellWindows);
