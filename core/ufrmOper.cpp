@@ -31,6 +31,10 @@ TfrmOper::TfrmOper(const QSqlDatabase& db, QWidget* parent) : QWidget(parent), m
     m_rights = mk(QStringLiteral("权限设置"), "btnRights");
     m_password = mk(QStringLiteral("设置密码"), "btnPassword");
     m_close = mk(QStringLiteral("关闭"), "btnClose");
+    // The keys of every editing list.
+    m_new->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_delete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     auto* bar = new QHBoxLayout;
     for (QPushButton* b : {m_new, m_modify, m_delete, m_rights, m_password})
         bar->addWidget(b);
