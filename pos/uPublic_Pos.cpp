@@ -1,0 +1,458 @@
+#include "pos/uPublic_Pos.h"
+
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/YqString.h"
+#include "core/uPublic_Pro.h"
+#include "stock/uPublic_Stock.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace pos {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+
+// Drug codes are unique whatever their letter case; units too.
+bool sameKey(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+bool PosHeader::registrationComplete() const
+{
+    return !illName.trimmed().isEmpty() && !history.trimmed().isEmpty() && !doctor.trimmed().isEmpty()
+        && !content.trimmed().isEmpty();
+}
+
+Money lineAmount(double quantity, Money price, double agio)
+{
+    if (!std::isfinite(quantity) || !std::isfinite(agio))
+        return Money();
+    return Money::fromDouble(price.toDouble() * quantity * agio / 100.0);
+}
+
+bool validQuantity(double q) { return std::isfinite(q) && q > kEps; }
+
+bool parseQuantity(const QString& text, double* q)
+{
+    if (!TYqString::IsFloat(text))
+        return false;
+    const double v = TYqString::FloatOrZero(text);
+    if (!std::isfinite(v))
+        return false;
+    if (q)
+        *q = v;
+    return true;
+}
+
+QString slotNumber(int counter)
+{
+    return (QStringLiteral("000000") + QString::number(counter)).right(6);
+}
+
+// ---- drugs ----
+
+DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
+{
+    DrugInfo d;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
+                                           " C.PdtClsName, P.Manufacturer"
+                                           " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
+                                           " WHERE P.PdtNo = ?"),
+                            {pdtNo});
+    if (!q.next())
+        return d;
+    d.found = true;
+    d.pdtNo = text(q, 0);
+    d.pdtName = text(q, 1);
+    d.pdtSpec = text(q, 2);
+    d.unitName = text(q, 3);
+    d.salePrice1 = Money::fromVariant(q.value(4));
+    d.cost = Money::fromVariant(q.value(5));
+    d.isDoctor = q.value(6).toInt() != 0;
+    d.clsName = text(q, 7);
+    d.manufacturer = text(q, 8);
+    return d;
+}
+
+Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
+{
+    Resolved r;
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return r;
+    // A package barcode registered on receipt names the drug and the lot it came with; it wins
+    // over a drug whose own code happens to read the same.
+    {
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("SELECT B.PdtNo, B.BatchNo FROM TF_PdtBarcode B"
+                                               " INNER JOIN TF_Pdt P ON P.PdtNo = B.PdtNo"
+                                               " WHERE B.Barcode = ? ORDER BY B.PdtNo, B.ID"),
+                                {t});
+        if (q.next()) {
+            r.pdtNo = text(q, 0);
+            r.batchNo = text(q, 1);
+            return r;
+        }
+    }
+    // Then the drug's code (exactly, then whatever the case), its own barcode, its help code:
+    // one query per kind, asked in that order, so the order is explicit and each uses its index.
+    static const char* const kinds[] = {
+        "SELECT PdtNo FROM TF_Pdt WHERE PdtNo = ?",
+        "SELECT PdtNo FROM TF_Pdt WHERE UPPER(PdtNo) = UPPER(?) ORDER BY PdtNo",
+        "SELECT PdtNo FROM TF_Pdt WHERE BarCode = ? ORDER BY PdtNo",
+        "SELECT PdtNo FROM TF_Pdt WHERE UPPER(HelpCode) = UPPER(?) ORDER BY PdtNo",
+    };
+    for (const char* k : kinds) {
+        QSqlQuery q = sql::exec(db, QString::fromLatin1(k), {t});
+        if (q.next()) {
+            r.pdtNo = text(q, 0);
+            return r;
+        }
+    }
+    return r;
+}
+
+double stockOnHand(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo)
+{
+    const QVariant v = sql::scalar(
+        db, QStringLiteral("SELECT SUM(Quantity) FROM TF_PdtStockItem WHERE PdtNo = ? AND StoreNo = ?"), {pdtNo, storeNo});
+    return qty::round6(v.isNull() ? 0.0 : v.toDouble());
+}
+
+QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo)
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo = ?"), {pdtNo});
+    while (q.next())
+        out << text(q, 0);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName)
+{
+    const QVariant v = sql::scalar(db,
+                                   QStringLiteral("SELECT SalePrice1 FROM v_Pdt_Unit WHERE PdtNo = ?"
+                                                  " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
+                                   {pdtNo, unitName});
+    return v.isValid() ? Money::fromVariant(v) : Money();
+}
+
+QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo)
+{
+    QList<BatchRow> out;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT S.BatchNo, S.Quantity, S.AbateDate, S.ManuDate, S.PdtNo, P.PdtName,"
+                                           " P.PdtSpec, P.UnitName, P.Manufacturer"
+                                           " FROM TF_PdtStockItem S INNER JOIN TF_Pdt P ON P.PdtNo = S.PdtNo"
+                                           " WHERE S.StoreNo = ? AND S.PdtNo = ? AND S.Quantity > 0"),
+                            {storeNo, pdtNo});
+    while (q.next()) {
+        BatchRow b;
+        b.batchNo = text(q, 0);
+        b.quantity = q.value(1).toDouble();
+        b.abateDate = text(q, 2);
+        b.manuDate = text(q, 3);
+        b.pdtNo = text(q, 4);
+        b.pdtName = text(q, 5);
+        b.pdtSpec = text(q, 6);
+        b.unitName = text(q, 7);
+        b.manufacturer = text(q, 8);
+        out << b;
+    }
+    std::sort(out.begin(), out.end(), [](const BatchRow& a, const BatchRow& b) {
+        if (a.manuDate != b.manuDate)
+            return a.manuDate < b.manuDate;
+        return a.batchNo < b.batchNo;
+    });
+    return out;
+}
+
+namespace {
+QList<CodeName> codeNames(const QSqlDatabase& db, const QString& select)
+{
+    QList<CodeName> out;
+    QSqlQuery q = sql::exec(db, select);
+    while (q.next())
+        out << CodeName{text(q, 0), text(q, 1)};
+    std::sort(out.begin(), out.end(), [](const CodeName& a, const CodeName& b) { return a.no < b.no; });
+    return out;
+}
+} // namespace
+
+QList<CodeName> clients(const QSqlDatabase& db)
+{
+    return codeNames(db, QStringLiteral("SELECT ClientNo, ShortName FROM TF_Client"));
+}
+
+QList<CodeName> employees(const QSqlDatabase& db)
+{
+    return codeNames(db, QStringLiteral("SELECT EmpNo, EmpName FROM TF_Emp"));
+}
+
+// ---- allocation ----
+
+void sortPool(QList<PoolRow>& pool)
+{
+    std::stable_sort(pool.begin(), pool.end(), [](const PoolRow& a, const PoolRow& b) {
+        if (a.pdtNo != b.pdtNo)
+            return a.pdtNo < b.pdtNo;
+        if (a.abateDate.trimmed() != b.abateDate.trimmed())
+            return a.abateDate.trimmed() < b.abateDate.trimmed();
+        return a.batchNo < b.batchNo;
+    });
+}
+
+QList<ItemRow> allocate(const QList<AllocLine>& lines, QList<PoolRow>& pool)
+{
+    QList<ItemRow> out;
+    for (const AllocLine& l : lines) {
+        if (!validQuantity(l.quantity))
+            throw BusinessError(kBadQtyMsg, kBadQtyCaption);
+        const double rate = (std::isfinite(l.rate) && l.rate > 0) ? l.rate : 1.0;
+        const QString named = l.batchNo;
+        double remaining = qty::round6(l.quantity);   // in the line's unit
+
+        auto take = [&](PoolRow& row, const QString& batch) {
+            if (row.quantity <= kEps || remaining <= kEps)
+                return;
+            const double available = qty::round6(row.quantity * rate);
+            const double t = std::min(remaining, available);
+            if (t <= kEps)
+                return;
+            out << ItemRow{l.pdtNo, l.unitName, batch, t, l.price, l.agio};
+            row.quantity = t >= available ? 0.0 : qty::round6(row.quantity - t / rate);
+            remaining = qty::round6(remaining - t);
+        };
+
+        // 1. The batch the customer asked for.
+        if (!named.isEmpty()) {
+            for (PoolRow& row : pool) {
+                if (row.pdtNo == l.pdtNo && row.batchNo == named) {
+                    take(row, named);
+                    break;
+                }
+            }
+        }
+        // 2. The other batches, first expiring first. Rows of the named batch (or, for a line
+        // without a batch, the stock without batch) are left for step 3.
+        for (PoolRow& row : pool) {
+            if (remaining <= kEps)
+                break;
+            if (row.pdtNo != l.pdtNo || row.batchNo == named)
+                continue;
+            take(row, row.batchNo);
+        }
+        // 3. Whatever no stock covers goes under the line's own batch.
+        if (remaining > kEps)
+            out << ItemRow{l.pdtNo, l.unitName, named, remaining, l.price, l.agio};
+    }
+    return out;
+}
+
+// ---- settlement ----
+
+bool needsPrescription(const QSqlDatabase& db, const QStringList& pdtNos)
+{
+    if (pdtNos.isEmpty())
+        return false;
+    QStringList distinct;
+    for (const QString& p : pdtNos)
+        if (!distinct.contains(p))
+            distinct << p;
+    QVariantList binds;
+    for (const QString& p : distinct)
+        binds << p;
+    return sql::hasRows(db,
+                        QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE IsDoctor <> 0 AND PdtNo IN (%1)")
+                            .arg(sql::placeholders(int(distinct.size()))),
+                        binds);
+}
+
+void completeLine(const QSqlDatabase& db, PosLine& line, bool priceGiven)
+{
+    const DrugInfo d = drugInfo(db, line.pdtNo);
+    if (!d.found)
+        throw BusinessError(kUnknownDrugMsg + line.pdtNo, QStringLiteral("提醒"));
+    line.pdtNo = d.pdtNo;
+    line.pdtName = d.pdtName;
+    line.pdtSpec = d.pdtSpec;
+    if (line.unitName.trimmed().isEmpty()) {
+        line.unitName = d.unitName;
+        if (!priceGiven)
+            line.price = d.salePrice1;
+    } else if (!priceGiven) {
+        line.price = unitPrice(db, line.pdtNo, line.unitName);
+    }
+    line.amt = lineAmount(line.quantity, line.price, line.agio);
+}
+
+namespace {
+
+double rateOf(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName, const QString& baseUnit)
+{
+    if (sameKey(unitName, baseUnit))
+        return 1.0;
+    const QVariant v = sql::scalar(db,
+                                   QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo = ?"
+                                                  " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
+                                   {pdtNo, unitName});
+    const double r = v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+    return (std::isfinite(r) && r > 0) ? r : 1.0;
+}
+
+} // namespace
+
+SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
+{
+    if (in.lines.isEmpty())
+        throw BusinessError(QStringLiteral("没有要结单的药品!"), QStringLiteral("提醒"));
+    for (const PosLine& l : in.lines) {
+        if (!validQuantity(l.quantity) || !std::isfinite(l.agio))
+            throw BusinessError(kBadQtyMsg, kBadQtyCaption);
+    }
+
+    WriteTransaction tx(db);
+    if (in.storeNo.trimmed().isEmpty()
+        || !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Store WHERE StoreNo = ?"), {in.storeNo}))
+        throw BusinessError(kUnknownStoreMsg, QStringLiteral("提醒"));
+
+    // The drugs, their base units and whether any needs a prescription.
+    QStringList pdts;
+    QHash<QString, QString> baseUnit;
+    bool prescription = false;
+    for (const PosLine& l : in.lines) {
+        if (baseUnit.contains(l.pdtNo))
+            continue;
+        const DrugInfo d = drugInfo(db, l.pdtNo);
+        if (!d.found || d.pdtNo != l.pdtNo)
+            throw BusinessError(kUnknownDrugMsg + l.pdtNo, QStringLiteral("提醒"));
+        baseUnit.insert(l.pdtNo, d.unitName);
+        prescription = prescription || d.isDoctor;
+        pdts << l.pdtNo;
+    }
+    if (prescription && !in.header.registrationComplete())
+        throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
+
+    const Dialect dialect = Dialect::of(db);
+    SettleResult res;
+    res.billNo = NewBillNo(db, kRetailBillKind, in.billDate);
+
+    // A settled sale is an approved bill from the start: the back office's views count only those.
+    sql::exec(db,
+              QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, EmpNo, OperAcc, IsAudit, ClientNo,"
+                             " IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content)"
+                             " VALUES (?,?,?,?,?,1,?,?,?,?,?,?,?,?,?)"),
+              {res.billNo, dialect.dateValue(in.billDate), in.storeNo, bindText(in.header.empNo), bindText(in.operAcc),
+               bindText(in.header.clientNo), bindText(in.header.illName), bindText(in.header.sex), in.header.old,
+               bindText(in.header.phone), dialect.dateValue(in.header.chckDate), bindText(in.header.history),
+               bindText(in.header.doctor), bindText(in.header.content)});
+
+    // The store's stock of these drugs as it stands under the writer lock, private to this sale.
+    QList<PoolRow> pool;
+    {
+        QVariantList binds{in.storeNo};
+        for (const QString& p : pdts)
+            binds << p;
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("SELECT PdtNo, BatchNo, Quantity, AbateDate FROM TF_PdtStockItem"
+                                               " WHERE StoreNo = ? AND Quantity > 0 AND PdtNo IN (%1)")
+                                    .arg(sql::placeholders(int(pdts.size()))),
+                                binds);
+        while (q.next())
+            pool << PoolRow{text(q, 0), text(q, 1), q.value(2).toDouble(), text(q, 3)};
+    }
+    sortPool(pool);
+
+    QList<AllocLine> alloc;
+    for (const PosLine& l : in.lines)
+        alloc << AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo,
+                           rateOf(db, l.pdtNo, l.unitName, baseUnit.value(l.pdtNo))};
+    res.items = allocate(alloc, pool);
+
+    for (const ItemRow& it : res.items)
+        sql::exec(db,
+                  QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price, Agio)"
+                                 " VALUES (?,?,?,?,?,?,?)"),
+                  {res.billNo, it.pdtNo, bindText(it.unitName), bindText(it.batchNo), it.quantity, it.price.toVariant(), it.agio});
+
+    // Cost first, at the average before this sale; then the goods go out at that cost, so the sale
+    // leaves the drugs' average cost as it was.
+    const stock::RowSource rows = stock::RowSource::bill(QStringLiteral("T_Sale_PosItem"), QStringLiteral("T_Sale_Pos"),
+                                                         res.billNo, stock::AmountKind::Cost);
+    stock::UpdateCost(db, rows);
+    stock::UpdateStock(db, rows, stock::Sign::Minus);
+    tx.commit();
+    return res;
+}
+
+// ---- payment and discount ----
+
+PayCheck checkTendered(Money due, const QString& tenderedText, Money* tendered)
+{
+    bool ok = false;
+    const QString t = tenderedText.trimmed();
+    const Money m = TYqString::IsFloat(t) ? Money::fromString(t, &ok) : Money();
+    if (!ok)
+        return PayCheck::NotNumber;
+    if (tendered)
+        *tendered = m;
+    // Short by less than a cent is accepted: a due of 10.005 is paid by 10.00.
+    if ((due - m).raw() >= 100)
+        return PayCheck::TooLittle;
+    return PayCheck::Ok;
+}
+
+Money changeFor(Money due, const QString& tenderedText)
+{
+    bool ok = false;
+    const QString t = tenderedText.trimmed();
+    const Money m = TYqString::IsFloat(t) ? Money::fromString(t, &ok) : Money();
+    return ok ? m - due : Money();
+}
+
+QString filterTenderedText(const QString& text)
+{
+    QString out;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128)
+            out += c;
+        else if (c == QLatin1Char('.') && !point) {
+            out += c;
+            point = true;
+        }
+    }
+    return out;
+}
+
+AgioCheck checkAgio(const QString& text, double* rate)
+{
+    double v = 0;
+    if (!TYqString::IsFloat(text) || !parseQuantity(text, &v))
+        return AgioCheck::NotNumber;
+    if (!(v > 0) || v > 100)
+        return AgioCheck::OutOfRange;
+    if (rate)
+        *rate = v;
+    return AgioCheck::Ok;
+}
+
+bool canEditDrugs(const QString& rights)
+{
+    if (TYqString::HasRight(rights, kPdtRight))
+        return true;
+    ShowMsg(kNoRightMsg, kNoRightCaption);
+    return false;
+}
+
+} // namespace pos

@@ -1,0 +1,236 @@
+#pragma once
+// The counter's routines: finding drugs by what the cashier types or scans, line arithmetic,
+// the settlement posting (retail bill, per-batch items, stock through the engine), payment and
+// discount checks. The sale screen, the payment window and medictl all settle through
+// SettlePos, so they apply the same checks and post the same way.
+
+#include "core/DbError.h"
+#include "core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace pos {
+
+// One entered line of a slot (a row of TMP_PosItem).
+struct PosLine {
+    qint64 id = 0;
+    QString slot;        // TMP_PosItem.BillNo: the slot number, not the final bill number
+    QString pdtNo;
+    QString pdtName;
+    QString pdtSpec;
+    QString unitName;
+    double quantity = 1;
+    Money price;
+    double agio = 100;
+    Money amt;
+    double stockQty = 0; // on hand in the store, base units, when the line was entered
+    QString batchNo;     // batch the customer asked for, optional
+};
+
+// The slot's header (a row of TMP_Pos): customer, salesman and the prescription registration.
+struct PosHeader {
+    QString slot;
+    QString clientNo;
+    QString empNo;
+    QString illName;
+    QString sex;
+    int old = 0;
+    QString phone;
+    QDateTime chckDate;  // invalid: none
+    QString history;     // hospital
+    QString doctor;
+    QString content;
+
+    // The four fields a prescription drug needs (blank after trimming counts as missing).
+    bool registrationComplete() const;
+};
+
+// A text to bind: never NULL, so that NOT NULL DEFAULT '' columns take an empty text.
+inline QVariant bindText(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+
+// Quantity x Price x Agio / 100, as money (four decimals, half away from zero).
+Money lineAmount(double quantity, Money price, double agio);
+// A quantity the counter accepts: a finite number above 0.
+bool validQuantity(double q);
+// Reads a typed quantity ("1", " 2.5 "); false when it is not a plain number.
+bool parseQuantity(const QString& text, double* q);
+
+// ---- drugs ----
+
+struct DrugInfo {
+    bool found = false;
+    QString pdtNo;
+    QString pdtName;
+    QString pdtSpec;
+    QString unitName;     // base (accounting) unit
+    Money salePrice1;     // retail price of the base unit
+    Money cost;           // average cost per base unit
+    bool isDoctor = false;
+    QString clsName;
+    QString manufacturer;
+};
+
+DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo);
+
+struct Resolved {
+    QString pdtNo;       // empty: nothing matched
+    QString batchNo;     // the batch a registered package barcode last came with
+};
+
+// What the cashier typed or scanned, trimmed, in this order of precedence: a registered package
+// barcode (TF_PdtBarcode), the drug code, the drug's own barcode, its help code. Within one kind
+// the lowest drug code wins. Codes and help codes compare without regard to letter case; barcodes
+// exactly.
+Resolved resolveCode(const QSqlDatabase& db, const QString& text);
+
+// On-hand quantity of a drug in a store (base units, all batches).
+double stockOnHand(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo);
+
+// The units of a drug (v_Pdt_Unit), by name.
+QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo);
+// Retail price of a unit of a drug; 0 when the drug has no such unit.
+Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName);
+
+// The store's batches of a drug that have stock, by manufacture date, then batch.
+struct BatchRow {
+    QString batchNo;
+    double quantity = 0;
+    QString abateDate;
+    QString manuDate;
+    QString pdtNo;
+    QString pdtName;
+    QString pdtSpec;
+    QString unitName;
+    QString manufacturer;
+};
+QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo);
+
+struct CodeName {
+    QString no;
+    QString name;
+};
+QList<CodeName> clients(const QSqlDatabase& db);     // TF_Client: ClientNo, ShortName
+QList<CodeName> employees(const QSqlDatabase& db);   // TF_Emp: EmpNo, EmpName
+
+// ---- allocation over the store's batches ----
+
+// A stock row of the settling store with stock on it (base units).
+struct PoolRow {
+    QString pdtNo;
+    QString batchNo;
+    double quantity = 0;
+    QString abateDate;   // yyyymmdd, '' when unknown
+};
+
+// A line to allocate, with the rate of its unit (how many of the unit make one base unit).
+struct AllocLine {
+    QString pdtNo;
+    QString unitName;
+    double quantity = 0;   // in the line's unit
+    Money price;
+    double agio = 100;
+    QString batchNo;
+    double rate = 1;
+};
+
+// One item row of the settled bill.
+struct ItemRow {
+    QString pdtNo;
+    QString unitName;
+    QString batchNo;
+    double quantity = 0;   // in the unit
+    Money price;
+    double agio = 100;
+    bool operator==(const ItemRow&) const = default;
+};
+
+// Pool order: drug, then expiry date (unknown first), then batch; texts compared by code point
+// so that both engines give the same order.
+void sortPool(QList<PoolRow>& pool);
+
+// Allocates each line, in order, over the pool (which must be sorted), taking what it takes out
+// of the pool so that later lines of the same drug see what is left:
+//  1. the batch the line names, as far as it has stock;
+//  2. then the drug's other batches in pool order;
+//  3. what is still missing goes under the line's own batch (possibly none), whose stock then
+//     goes below zero.
+// Every quantity is in the line's unit and rounded to six decimals; the item rows of a line add
+// up to its quantity. Rows are written only for quantities above zero. Lines must have a valid
+// quantity.
+QList<ItemRow> allocate(const QList<AllocLine>& lines, QList<PoolRow>& pool);
+
+// ---- settlement ----
+
+struct SettleInput {
+    QString storeNo;
+    QString operAcc;
+    PosHeader header;
+    QList<PosLine> lines;   // pdtNo, unitName, quantity, price, agio, batchNo are used
+    QDate billDate = QDate::currentDate();
+};
+
+struct SettleResult {
+    QString billNo;
+    QList<ItemRow> items;
+};
+
+// Writes the retail bill in one writing transaction on db: the bill number "零售单" drawn under
+// the writer lock, the approved header, the item rows allocated over the store's batches as they
+// stand inside the transaction, the cost stamped, the stock taken off through the engine.
+// Throws BusinessError when a rule refuses the sale (nothing is written) and DbError when the
+// database fails (rolled back).
+SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in);
+
+// Fills what the screen would fill for a line given by drug (and optionally unit, price):
+// name and specification, the base unit when none is given, the unit's retail price when no
+// price is given, and the amount. Throws BusinessError for an unknown drug.
+void completeLine(const QSqlDatabase& db, PosLine& line, bool priceGiven);
+
+// Whether any of the drugs is a prescription drug (TF_Pdt.IsDoctor).
+bool needsPrescription(const QSqlDatabase& db, const QStringList& pdtNos);
+
+// ---- payment and discount ----
+
+enum class PayCheck { Ok, NotNumber, TooLittle };
+// Tendered text against the amount due: a number, short by less than 0.01.
+PayCheck checkTendered(Money due, const QString& tenderedText, Money* tendered = nullptr);
+// Tendered minus due, or 0 when the text is not a number.
+Money changeFor(Money due, const QString& tenderedText);
+// The tendered box accepts digits and one "."; returns the text with anything else dropped.
+QString filterTenderedText(const QString& text);
+
+enum class AgioCheck { Ok, NotNumber, OutOfRange };
+// A discount rate above 0 up to and including 100.
+AgioCheck checkAgio(const QString& text, double* rate = nullptr);
+
+// The right the drug picker's "新增"/"更改" need, as in the back office.
+inline constexpr int kPdtRight = 12;
+bool canEditDrugs(const QString& rights);   // shows the missing-right message when refused
+
+// ---- messages ----
+inline const QString kBadQtyMsg = QStringLiteral("数量不正确！");
+inline const QString kBadQtyCaption = QStringLiteral("提醒");
+inline const QString kSettleFailedMsg = QStringLiteral("结单时通信失败,请稍后再试!");
+inline const QString kRegisterMsg = QStringLiteral("顾客购买的有处方药，请登记处方。");
+inline const QString kPayNotNumberMsg = QStringLiteral("收款金额格式错误！请输入数字。");
+inline const QString kPayTooLittleMsg = QStringLiteral("收款金额不能少于应收金额。");
+inline const QString kAgioNotNumberMsg = QStringLiteral("折扣输入错误,必须输入数值!");
+inline const QString kAgioRangeMsg = QStringLiteral("折扣输入错误,折扣必须在0-100之间(包含100)!");
+inline const QString kCloseAsk = QStringLiteral("真的关闭POS前台系统吗?");
+inline const QString kCloseCaption = QStringLiteral("关闭");
+inline const QString kPrintAsk = QStringLiteral("打印小票吗？");
+inline const QString kPrintCaption = QStringLiteral("打印");
+inline const QString kUnknownDrugMsg = QStringLiteral("药品编号不存在:");
+inline const QString kUnknownStoreMsg = QStringLiteral("仓库不存在，不能结单!");
+inline const QString kRetailBillKind = QStringLiteral("零售单");
+
+// Slot numbers: the last six characters of "000000" followed by the counter.
+QString slotNumber(int counter);
+
+} // namespace pos

@@ -1,0 +1,541 @@
+#include "pos/udmPos.h"
+
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/NumberFormat.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/uPublic_Var.h"
+
+#include <cmath>
+
+using namespace pos;
+
+namespace {
+QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+} // namespace
+
+TdmPos::TdmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QObject* parent)
+    : QObject(parent), m_cnn(cnn), m_temp(temp), m_store(CurrentStoreNo), m_oper(CurrentOperAcc)
+{
+}
+
+bool TdmPos::scratchFailed(const DbError& e)
+{
+    ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
+    return false;
+}
+
+bool TdmPos::prepare()
+{
+    m_store = CurrentStoreNo;
+    m_oper = CurrentOperAcc;
+    try {
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem"));
+        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_Pos"));
+        tx.commit();
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    // Held bills are gone, and with them any memory of slots settled but not yet turned over.
+    m_settled.clear();
+    m_counter = 1;
+    m_slots = QStringList{slotNumber(m_counter)};
+    forgetDrugs();
+    emit slotsChanged();
+    return switchTo(m_slots.first());
+}
+
+bool TdmPos::loadSlot(const QString& slot)
+{
+    PosHeader h;
+    h.slot = slot;
+    QSqlQuery q = sql::exec(m_temp,
+                            QStringLiteral("SELECT ClientNo, EmpNo, IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content"
+                                           " FROM TMP_Pos WHERE BillNo = ? ORDER BY ID"),
+                            {slot});
+    if (q.next()) {
+        h.clientNo = text(q, 0);
+        h.empNo = text(q, 1);
+        h.illName = text(q, 2);
+        h.sex = text(q, 3);
+        h.old = q.value(4).toInt();
+        h.phone = text(q, 5);
+        h.chckDate = Dialect::readDate(q.value(6));
+        h.history = text(q, 7);
+        h.doctor = text(q, 8);
+        h.content = text(q, 9);
+    } else {
+        q.finish();
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp, QStringLiteral("INSERT INTO TMP_Pos (BillNo, Old) VALUES (?, 0)"), {slot});
+        tx.commit();
+    }
+    QList<PosLine> lines;
+    QSqlQuery l = sql::exec(m_temp,
+                            QStringLiteral("SELECT ID, PdtNo, PdtName, PdtSpec, UnitName, Quantity, Price, Agio, Amt, StockQty,"
+                                           " BatchNo FROM TMP_PosItem WHERE BillNo = ? ORDER BY ID"),
+                            {slot});
+    while (l.next()) {
+        PosLine p;
+        p.id = l.value(0).toLongLong();
+        p.slot = slot;
+        p.pdtNo = text(l, 1);
+        p.pdtName = text(l, 2);
+        p.pdtSpec = text(l, 3);
+        p.unitName = text(l, 4);
+        p.quantity = l.value(5).toDouble();
+        p.price = Money::fromVariant(l.value(6));
+        p.agio = l.value(7).toDouble();
+        p.amt = Money::fromVariant(l.value(8));
+        p.stockQty = l.value(9).toDouble();
+        p.batchNo = text(l, 10);
+        lines << p;
+    }
+    m_slot = slot;
+    m_header = h;
+    m_lines = lines;
+    return true;
+}
+
+bool TdmPos::switchTo(const QString& slot)
+{
+    try {
+        loadSlot(slot);
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    if (!m_slots.contains(slot)) {
+        m_slots << slot;
+        emit slotsChanged();
+    }
+    emit headerChanged();
+    emit linesChanged();
+    return true;
+}
+
+bool TdmPos::hold()
+{
+    if (m_lines.isEmpty())
+        return false;
+    ++m_counter;
+    const QString s = slotNumber(m_counter);
+    m_slots << s;
+    emit slotsChanged();
+    return switchTo(s);
+}
+
+// ---- entering drugs ----
+
+TdmPos::Entry TdmPos::enterCode(const QString& code, const QString& quantityText)
+{
+    if (code.isEmpty())
+        return m_lines.isEmpty() ? Entry::Nothing : Entry::Settle;
+    if (code.trimmed().isEmpty())
+        return Entry::Nothing;
+    double q = 0;
+    if (!parseQuantity(quantityText, &q) || !validQuantity(q)) {
+        ShowMsg(kBadQtyMsg, kBadQtyCaption);
+        return Entry::BadQuantity;
+    }
+    Resolved r;
+    try {
+        r = resolveCode(m_cnn, code);
+    } catch (const DbError& e) {
+        scratchFailed(e);
+        return Entry::Nothing;
+    }
+    if (r.pdtNo.isEmpty())
+        return Entry::NotFound;
+    return addLine(r.pdtNo, q, r.batchNo) ? Entry::Added : Entry::Nothing;
+}
+
+TdmPos::Entry TdmPos::addDrug(const QString& pdtNo, const QString& quantityText, const QString& batchNo)
+{
+    double q = 0;
+    if (!parseQuantity(quantityText, &q) || !validQuantity(q)) {
+        ShowMsg(kBadQtyMsg, kBadQtyCaption);
+        return Entry::BadQuantity;
+    }
+    return addLine(pdtNo, q, batchNo) ? Entry::Added : Entry::Nothing;
+}
+
+bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batchNo)
+{
+    if (!validQuantity(quantity)) {
+        ShowMsg(kBadQtyMsg, kBadQtyCaption);
+        return false;
+    }
+    PosLine l;
+    l.slot = m_slot;
+    l.pdtNo = pdtNo;
+    l.quantity = qty::round6(quantity);
+    l.batchNo = batchNo;
+    try {
+        completeLine(m_cnn, l, false);
+        l.stockQty = stockOnHand(m_cnn, m_store, l.pdtNo);
+        WriteTransaction tx(m_temp);
+        l.id = sql::insertReturningId(
+            m_temp,
+            QStringLiteral("INSERT INTO TMP_PosItem (BillNo, PdtNo, PdtName, PdtSpec, UnitName, Quantity, Price, Agio, Amt,"
+                           " StockQty, BatchNo) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
+            {l.slot, l.pdtNo, bindText(l.pdtName), bindText(l.pdtSpec), bindText(l.unitName), l.quantity, l.price.toVariant(),
+             l.agio, l.amt.toVariant(), l.stockQty, bindText(l.batchNo)});
+        tx.commit();
+    } catch (const BusinessError& e) {
+        ShowMsg(e.message(), e.caption());
+        return false;
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    m_lines << l;
+    emit linesChanged();
+    return true;
+}
+
+// ---- the lines ----
+
+bool TdmPos::writeLine(PosLine& l, const PosLine& before, int row)
+{
+    l.amt = lineAmount(l.quantity, l.price, l.agio);
+    try {
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp,
+                  QStringLiteral("UPDATE TMP_PosItem SET UnitName = ?, Quantity = ?, Price = ?, Agio = ?, Amt = ?, BatchNo = ?"
+                                 " WHERE ID = ?"),
+                  {bindText(l.unitName), l.quantity, l.price.toVariant(), l.agio, l.amt.toVariant(), bindText(l.batchNo), l.id});
+        tx.commit();
+    } catch (const DbError& e) {
+        m_lines[row] = before;
+        emit linesChanged();
+        return scratchFailed(e);
+    }
+    m_lines[row] = l;
+    emit linesChanged();
+    return true;
+}
+
+bool TdmPos::setQuantity(int row, double quantity)
+{
+    if (row < 0 || row >= m_lines.size())
+        return false;
+    if (!validQuantity(quantity)) {
+        ShowMsg(kBadQtyMsg, kBadQtyCaption);
+        emit linesChanged();
+        return false;
+    }
+    PosLine l = m_lines[row];
+    l.quantity = qty::round6(quantity);
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::setQuantityText(int row, const QString& text)
+{
+    double q = 0;
+    if (!parseQuantity(text, &q)) {
+        ShowMsg(kBadQtyMsg, kBadQtyCaption);
+        emit linesChanged();
+        return false;
+    }
+    return setQuantity(row, q);
+}
+
+bool TdmPos::setPrice(int row, Money price)
+{
+    if (row < 0 || row >= m_lines.size() || price.raw() < 0) {
+        emit linesChanged();
+        return false;
+    }
+    PosLine l = m_lines[row];
+    l.price = price;
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::setAgio(int row, double agio)
+{
+    if (row < 0 || row >= m_lines.size() || !std::isfinite(agio) || agio < 0) {
+        emit linesChanged();
+        return false;
+    }
+    PosLine l = m_lines[row];
+    l.agio = agio;
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::setAmount(int row, Money amount)
+{
+    if (row < 0 || row >= m_lines.size()) {
+        emit linesChanged();
+        return false;
+    }
+    PosLine l = m_lines[row];
+    const double base = l.price.toDouble() * l.quantity;
+    // Without a price or quantity no rate gives the amount: the typed amount is put back.
+    if (base == 0.0 || amount.raw() < 0) {
+        emit linesChanged();
+        return false;
+    }
+    const double agio = amount.toDouble() * 100.0 / base;
+    if (!std::isfinite(agio)) {
+        emit linesChanged();
+        return false;
+    }
+    l.agio = agio;
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::setUnit(int row, const QString& unitName)
+{
+    if (row < 0 || row >= m_lines.size())
+        return false;
+    PosLine l = m_lines[row];
+    try {
+        l.unitName = unitName;
+        l.price = unitPrice(m_cnn, l.pdtNo, unitName);
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::setBatch(int row, const QString& batchNo)
+{
+    if (row < 0 || row >= m_lines.size())
+        return false;
+    PosLine l = m_lines[row];
+    l.batchNo = batchNo.trimmed();
+    return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::deleteLine(int row)
+{
+    if (row < 0 || row >= m_lines.size())
+        return false;
+    try {
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE ID = ?"), {m_lines[row].id});
+        tx.commit();
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    m_lines.removeAt(row);
+    emit linesChanged();
+    return true;
+}
+
+Money TdmPos::totalAmount() const
+{
+    Money s;
+    for (const PosLine& l : m_lines)
+        s += l.amt;
+    return s;
+}
+
+double TdmPos::totalQuantity() const
+{
+    double s = 0;
+    for (const PosLine& l : m_lines)
+        s += l.quantity;
+    return qty::round6(s);
+}
+
+bool TdmPos::applyAgio(double rate, const QList<int>& rows)
+{
+    if (!std::isfinite(rate) || rate < 0)
+        return false;
+    QList<PosLine> changed = m_lines;
+    for (int i = 0; i < changed.size(); ++i) {
+        if (!rows.isEmpty() && !rows.contains(i))
+            continue;
+        changed[i].agio = rate;
+        changed[i].amt = lineAmount(changed[i].quantity, changed[i].price, rate);
+    }
+    try {
+        WriteTransaction tx(m_temp);
+        for (const PosLine& l : changed)
+            sql::exec(m_temp, QStringLiteral("UPDATE TMP_PosItem SET Agio = ?, Amt = ? WHERE ID = ?"),
+                      {l.agio, l.amt.toVariant(), l.id});
+        tx.commit();
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    m_lines = changed;
+    emit linesChanged();
+    return true;
+}
+
+// ---- the header ----
+
+bool TdmPos::setClient(const QString& clientNo)
+{
+    PosHeader h = m_header;
+    h.clientNo = clientNo;
+    return setRegistration(h);
+}
+
+bool TdmPos::setEmp(const QString& empNo)
+{
+    PosHeader h = m_header;
+    h.empNo = empNo;
+    return setRegistration(h);
+}
+
+bool TdmPos::setRegistration(const PosHeader& in)
+{
+    PosHeader h = in;
+    h.slot = m_slot;
+    try {
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp,
+                  QStringLiteral("UPDATE TMP_Pos SET ClientNo = ?, EmpNo = ?, IllName = ?, Sex = ?, Old = ?, Phone = ?,"
+                                 " ChckDate = ?, History = ?, Doctor = ?, Content = ? WHERE BillNo = ?"),
+                  {bindText(h.clientNo), bindText(h.empNo), bindText(h.illName), bindText(h.sex), h.old, bindText(h.phone),
+                   Dialect::of(m_temp).dateValue(h.chckDate), bindText(h.history), bindText(h.doctor), bindText(h.content),
+                   m_slot});
+        tx.commit();
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
+    m_header = h;
+    emit headerChanged();
+    return true;
+}
+
+// ---- settling ----
+
+bool TdmPos::needsPrescription() const
+{
+    QStringList pdts;
+    for (const PosLine& l : m_lines)
+        pdts << l.pdtNo;
+    try {
+        return pos::needsPrescription(m_cnn, pdts);
+    } catch (const DbError&) {
+        // The posting asks again and reports a failure there.
+        return false;
+    }
+}
+
+TdmPos::SettleStep TdmPos::settleStep() const
+{
+    if (m_lines.isEmpty())
+        return SettleStep::Nothing;
+    if (needsPrescription() && !m_header.registrationComplete())
+        return SettleStep::Register;
+    return SettleStep::Pay;
+}
+
+QString TdmPos::settle()
+{
+    const auto done = m_settled.constFind(m_slot);
+    if (done != m_settled.constEnd())
+        return done.value();
+    if (m_lines.isEmpty())
+        return {};
+    SettleInput in;
+    in.storeNo = m_store;
+    in.operAcc = m_oper;
+    in.header = m_header;
+    in.lines = m_lines;
+    SettleResult r;
+    try {
+        r = SettlePos(m_cnn, in);
+    } catch (const BusinessError& e) {
+        ShowMsg(e.message(), e.caption());
+        return {};
+    } catch (const DbError&) {
+        ShowMsg(kSettleFailedMsg, QString());
+        return {};
+    }
+    m_settled.insert(m_slot, r.billNo);
+    m_lastItems = r.items;
+    forgetDrugs();
+    return r.billNo;
+}
+
+bool TdmPos::turnover()
+{
+    const QString old = m_slot;
+    try {
+        WriteTransaction tx(m_temp);
+        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE BillNo = ?"), {old});
+        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_Pos WHERE BillNo = ?"), {old});
+        tx.commit();
+    } catch (const DbError& e) {
+        // The slot stays marked as settled: settling it again cannot post a second time.
+        return scratchFailed(e);
+    }
+    m_settled.remove(old);
+    m_slots.removeAll(old);
+    ++m_counter;
+    const QString s = slotNumber(m_counter);
+    m_slots << s;
+    emit slotsChanged();
+    return switchTo(s);
+}
+
+// ---- calculated fields ----
+
+DrugInfo TdmPos::drug(const QString& pdtNo) const
+{
+    auto it = m_drugs.constFind(pdtNo);
+    if (it != m_drugs.constEnd())
+        return it.value();
+    DrugInfo d;
+    try {
+        d = drugInfo(m_cnn, pdtNo);
+    } catch (const DbError&) {
+        return d;
+    }
+    m_drugs.insert(pdtNo, d);
+    return d;
+}
+
+double TdmPos::unitRate(const QString& pdtNo, const QString& unitName) const
+{
+    const QString key = pdtNo + QChar(0x1f) + unitName.trimmed().toUpper();
+    auto it = m_rates.constFind(key);
+    if (it != m_rates.constEnd())
+        return it.value();
+    double r = 1.0;
+    try {
+        const QVariant v = sql::scalar(m_cnn,
+                                       QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo = ?"
+                                                      " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
+                                       {pdtNo, unitName});
+        if (v.isValid() && v.toDouble() > 0)
+            r = v.toDouble();
+    } catch (const DbError&) {
+    }
+    m_rates.insert(key, r);
+    return r;
+}
+
+QString TdmPos::stockInfo(int row) const
+{
+    if (row < 0 || row >= m_lines.size())
+        return {};
+    const PosLine& l = m_lines[row];
+    return formatNumber(l.stockQty, QString()) + QLatin1Char(' ') + drug(l.pdtNo).unitName;
+}
+
+double TdmPos::saleRate(int row) const
+{
+    if (row < 0 || row >= m_lines.size())
+        return 0;
+    const PosLine& l = m_lines[row];
+    const DrugInfo d = drug(l.pdtNo);
+    if (d.cost.isZero())
+        return 0;
+    // The drug's cost is per base unit; the line may sell another unit.
+    const double cost = d.cost.toDouble() / unitRate(l.pdtNo, l.unitName);
+    const double r = (l.price.toDouble() * l.agio / 100.0 - cost) / cost * 100.0;
+    return std::isfinite(r) ? r : 0;
+}
+
+void TdmPos::forgetDrugs()
+{
+    m_drugs.clear();
+    m_rates.clear();
+}

@@ -1,0 +1,311 @@
+// The counter's settlement on both engines: the approved retail bill, per-batch items with their
+// cost, stock and average cost afterwards, refusals, a failing database, and two tills at once.
+
+#include "core/DbError.h"
+#include "tests/pos/PosFixture.h"
+
+#include <QDate>
+#include <mutex>
+#include <thread>
+
+using namespace medi::test;
+using pos::PosLine;
+
+namespace {
+const QString S1 = QStringLiteral("01");
+const QString P1 = QStringLiteral("P1");
+const QString P2 = QStringLiteral("P2");
+Money m(const char* t) { return Money::fromString(QString::fromLatin1(t)); }
+
+PosLine sale(const QString& pdt, double qty, const char* price, const QString& unit = QString(), const QString& batch = {},
+             double agio = 100)
+{
+    PosLine l;
+    l.pdtNo = pdt;
+    l.unitName = unit;
+    l.quantity = qty;
+    l.price = m(price);
+    l.agio = agio;
+    l.batchNo = batch;
+    return l;
+}
+
+// Messages may come from two threads at once.
+class LockedSink : public MessageSink {
+public:
+    void show(const QString& text, const QString&, MsgIcon) override
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        texts << text;
+    }
+    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
+    std::mutex mutex;
+    QStringList texts;
+};
+} // namespace
+
+class PosSettle : public PosTest {
+protected:
+    void SetUp() override
+    {
+        PosTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addDrug(P1, QStringLiteral("瓶"), 20);
+        addUnit(P1, QStringLiteral("盒"), 0.5, 38);   // a box holds two bottles
+        addUnit(P1, QStringLiteral("片"), 10, 2.2);   // ten tablets make a bottle
+        addDrug(P2, QStringLiteral("支"), 5);
+        // Bottles of P1: A 5 at 10 (expires later), B 10 at 13 (expires first): 15 at an average of 12.
+        receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20270101"}, {"B", 10, 13, "20250601"}});
+        receive(S1, P2, QStringLiteral("支"), {{"", 4, 2}});
+    }
+
+    pos::SettleResult settle(const QList<PosLine>& lines, const pos::PosHeader& h = {})
+    {
+        pos::SettleInput in;
+        in.storeNo = S1;
+        in.operAcc = QStringLiteral("收银员");
+        in.header = h;
+        for (PosLine l : lines) {
+            pos::completeLine(db(), l, true);
+            in.lines << l;
+        }
+        try {
+            return pos::SettlePos(db(), in);
+        } catch (const BusinessError&) {
+            throw;
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.message().toStdString() << " " << e.detail().toStdString();
+            throw;
+        }
+    }
+};
+
+TEST_P(PosSettle, WritesAnApprovedBillWithCostedItemsAndTakesStockFirstExpiringFirst)
+{
+    pos::PosHeader h;
+    h.clientNo = QStringLiteral("C1");
+    h.empNo = QStringLiteral("E1");
+    const pos::SettleResult r = settle({sale(P1, 12, "20", {}, {}, 90), sale(P2, 1, "5")}, h);
+
+    EXPECT_EQ(r.billNo, QStringLiteral("LS") + QDate::currentDate().toString(QStringLiteral("yyyyMM")) + QStringLiteral("000001"));
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT IsAudit, StoreNo, OperAcc, ClientNo, EmpNo, BillDate FROM T_Sale_Pos"
+                                                 " WHERE BillNo=?"),
+                            {r.billNo});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toString(), S1);
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("收银员"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("E1"));
+    EXPECT_EQ(Dialect::readDate(q.value(5)), QDate::currentDate().startOfDay());
+
+    EXPECT_EQ(items(r.billNo), (QStringList{"B:10", "A:2", ":1"}));
+    // Every item carries the line's price and rate and the cost before the sale.
+    QSqlQuery it = sql::exec(db(), QStringLiteral("SELECT PdtNo, Price, Agio, Cost FROM T_Sale_PosItem WHERE BillNo=? ORDER BY ID"),
+                             {r.billNo});
+    QStringList got;
+    while (it.next())
+        got << QStringLiteral("%1 %2 %3 %4").arg(it.value(0).toString(), Money::fromVariant(it.value(1)).toString(2),
+                                                 QString::number(it.value(2).toDouble()), Money::fromVariant(it.value(3)).toString(2));
+    EXPECT_EQ(got, (QStringList{"P1 20.00 90 12.00", "P1 20.00 90 12.00", "P2 5.00 100 2.00"}));
+
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("B")), 0);
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("A")), 3);
+    EXPECT_DOUBLE_EQ(lot(S1, P2, QString()), 3);
+    // Goods leave at the average cost, which therefore stays.
+    EXPECT_DOUBLE_EQ(drugQty(P1), 3);
+    EXPECT_EQ(drugAmount(P1), m("36"));
+    EXPECT_EQ(drugCost(P1), m("12"));
+    EXPECT_EQ(drugAmount(P2), m("6"));
+}
+
+TEST_P(PosSettle, UnitsNamedBatchesAndTwoLinesOfOneDrug)
+{
+    // 3 boxes (6 bottles) asking for batch A (5), then 15 tablets (1.5 bottles) from what is left.
+    const pos::SettleResult r =
+        settle({sale(P1, 3, "38", QStringLiteral("盒"), QStringLiteral("A")), sale(P1, 15, "2.2", QStringLiteral("片"))});
+    EXPECT_EQ(items(r.billNo), (QStringList{"A:2.5", "B:0.5", "B:15"}));
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("A")), 0);
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("B")), 7.5);
+    // Cost per unit of each row: 24 a box, 1.2 a tablet.
+    QSqlQuery it = sql::exec(db(), QStringLiteral("SELECT UnitName, Cost FROM T_Sale_PosItem WHERE BillNo=? ORDER BY ID"), {r.billNo});
+    QStringList got;
+    while (it.next())
+        got << it.value(0).toString() + QLatin1Char(' ') + Money::fromVariant(it.value(1)).toString(2);
+    EXPECT_EQ(got, (QStringList{"盒 24.00", "盒 24.00", "片 1.20"}));
+    EXPECT_DOUBLE_EQ(drugQty(P1), 7.5);
+    EXPECT_EQ(drugAmount(P1), m("90"));
+}
+
+TEST_P(PosSettle, RefusalsWriteNothing)
+{
+    const auto before = snapshot();
+    struct Case {
+        const char* name;
+        QList<PosLine> lines;
+        QString store;
+        QString message;
+    } cases[] = {
+        {"no lines", {}, S1, {}},
+        {"zero quantity", {sale(P1, 0, "20")}, S1, pos::kBadQtyMsg},
+        {"negative quantity", {sale(P1, -2, "20")}, S1, pos::kBadQtyMsg},
+        {"unknown store", {sale(P1, 1, "20")}, QStringLiteral("99"), pos::kUnknownStoreMsg},
+        {"unknown drug", {sale(QStringLiteral("NOPE"), 1, "20", QStringLiteral("瓶"))}, S1, pos::kUnknownDrugMsg + QStringLiteral("NOPE")},
+        // A unit that is not the drug's cannot be converted into stock.
+        {"foreign unit", {sale(P1, 1, "20", QStringLiteral("桶"))}, S1, stock::kUnknownUnitMsg},
+    };
+    for (const Case& c : cases) {
+        pos::SettleInput in;
+        in.storeNo = c.store;
+        in.lines = c.lines;
+        for (PosLine& l : in.lines)
+            if (l.unitName.isEmpty())
+                l.unitName = QStringLiteral("瓶");
+        try {
+            pos::SettlePos(db(), in);
+            ADD_FAILURE() << c.name << ": settled";
+        } catch (const BusinessError& e) {
+            if (!c.message.isEmpty()) {
+                EXPECT_TRUE(e.message().contains(c.message)) << c.name << ": " << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+}
+
+TEST_P(PosSettle, PrescriptionDrugNeedsTheFourRegistrationFields)
+{
+    addDrug(QStringLiteral("RX"), QStringLiteral("盒"), 30, QStringLiteral("处方药"), true);
+    pos::PosHeader h;
+    h.illName = QStringLiteral("张三");
+    h.history = QStringLiteral("市一院");
+    h.doctor = QStringLiteral("李医生");
+    h.content = QStringLiteral("  ");   // blanks are missing
+    EXPECT_THROW(settle({sale(QStringLiteral("RX"), 1, "30")}, h), BusinessError);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 0);
+
+    h.content = QStringLiteral("阿莫西林 0.25g tid");
+    h.sex = QStringLiteral("男");
+    h.old = 40;
+    h.chckDate = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    const auto r = settle({sale(QStringLiteral("RX"), 1, "30")}, h);
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT IllName, History, Doctor, Content, Sex, Old, ChckDate FROM T_Sale_Pos WHERE BillNo=?"),
+                            {r.billNo});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), h.illName);
+    EXPECT_EQ(q.value(1).toString(), h.history);
+    EXPECT_EQ(q.value(2).toString(), h.doctor);
+    EXPECT_EQ(q.value(3).toString(), h.content);
+    EXPECT_EQ(q.value(4).toString(), h.sex);
+    EXPECT_EQ(q.value(5).toInt(), 40);
+    EXPECT_EQ(Dialect::readDate(q.value(6)), h.chckDate);
+    // A drug without a prescription needs none.
+    EXPECT_NO_THROW(settle({sale(P2, 1, "5")}));
+}
+
+TEST_P(PosSettle, AFailingDatabaseLeavesTheSlotAndTheBooksAsTheyWereAndARetryPostsOnce)
+{
+    auto t = till(m_temp);
+    ASSERT_TRUE(t->addLine(P1, 2));
+    ASSERT_TRUE(t->addLine(P2, 1));
+    const auto before = snapshot();
+    const QList<pos::PosLine> lines = t->lines();
+
+    // The item table is out of reach while the header is already written: all of it goes back.
+    sql::exec(db(), QStringLiteral("ALTER TABLE T_Sale_PosItem RENAME TO T_Sale_PosItem_Away"));
+    EXPECT_EQ(t->settle(), QString());
+    EXPECT_EQ(sink.texts(), QStringList{pos::kSettleFailedMsg});
+    EXPECT_TRUE(sink.entries.last().caption.isEmpty());
+    sql::exec(db(), QStringLiteral("ALTER TABLE T_Sale_PosItem_Away RENAME TO T_Sale_PosItem"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(t->lines().size(), lines.size());
+    EXPECT_EQ(t->currentSlot(), QStringLiteral("000001"));
+    EXPECT_EQ(scalar(m_temp, QStringLiteral("SELECT COUNT(*) FROM TMP_PosItem")).toInt(), 2);
+
+    // The retry posts the sale once, under the first number.
+    const QString billNo = t->settle();
+    ASSERT_FALSE(billNo.isEmpty());
+    EXPECT_TRUE(billNo.endsWith(QStringLiteral("000001")));
+    // Until the slot is turned over, settling it again returns the same bill and posts nothing.
+    const auto after = snapshot();
+    EXPECT_EQ(t->settle(), billNo);
+    EXPECT_EQ(snapshot(), after);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+
+    // The scratch database refuses the turnover: the slot stays, still marked as settled.
+    sql::exec(m_temp, QStringLiteral("ALTER TABLE TMP_PosItem RENAME TO TMP_PosItem_Away"));
+    EXPECT_FALSE(t->turnover());
+    EXPECT_TRUE(t->isSettled(QStringLiteral("000001")));
+    EXPECT_EQ(t->settle(), billNo);
+    sql::exec(m_temp, QStringLiteral("ALTER TABLE TMP_PosItem_Away RENAME TO TMP_PosItem"));
+    EXPECT_TRUE(t->turnover());
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(t->currentSlot(), QStringLiteral("000002"));
+    EXPECT_EQ(t->slotList(), QStringList{QStringLiteral("000002")});
+    EXPECT_EQ(scalar(m_temp, QStringLiteral("SELECT COUNT(*) FROM TMP_PosItem")).toInt(), 0);
+    EXPECT_EQ(t->settle(), QString()) << "an empty slot settles nothing";
+}
+
+TEST_P(PosSettle, TwoTillsAtOnceNeverOversellABatchNorPostTwice)
+{
+    // 10 bottles in two batches; two tills sell 2 bottles at a time, three times each.
+    execOk(db(), QStringLiteral("DELETE FROM TF_PdtStockItem"));
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET Quantity = 0, Amount = 0, Cost = 0"));
+    receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20250101"}, {"B", 5, 10, "20260101"}});
+
+    LockedSink locked;
+    setMessageSink(&locked);
+    std::mutex mutex;
+    QStringList bills;
+    auto work = [&](int n) {
+        const QString cnnName = QStringLiteral("till%1_%2").arg(n).arg(g_posConn.fetchAndAddOrdered(1));
+        QStringList mine;
+        {
+            QSqlDatabase c = scratch().open(cnnName);
+            QSqlDatabase temp = openTemp(QStringLiteral("till%1").arg(n));
+            {
+                TdmPos t(c, temp);
+                t.setStore(S1);
+                t.setOperator(QStringLiteral("收银员%1").arg(n));
+                t.prepare();
+                t.setStore(S1);
+                for (int i = 0; i < 3; ++i) {
+                    t.addLine(P1, 2);
+                    const QString b = t.settle();
+                    if (!b.isEmpty())
+                        mine << b;
+                    t.turnover();
+                }
+            }
+            const QString tn = temp.connectionName();
+            temp = QSqlDatabase();
+            QSqlDatabase::removeDatabase(tn);
+            c.close();
+        }
+        // Connections belong to the thread that opened them: this one closes its own.
+        QSqlDatabase::removeDatabase(cnnName);
+        std::lock_guard<std::mutex> g(mutex);
+        bills << mine;
+    };
+    std::thread a(work, 1), b(work, 2);
+    a.join();
+    b.join();
+    setMessageSink(&sink);
+
+    EXPECT_TRUE(locked.texts.isEmpty()) << locked.texts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(bills.size(), 6);
+    EXPECT_EQ(QSet<QString>(bills.begin(), bills.end()).size(), 6) << "every sale has its own number";
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 6);
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT SUM(Quantity) FROM T_Sale_PosItem")).toDouble(), 12);
+    for (const QString& bill : bills)
+        EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT SUM(Quantity) FROM T_Sale_PosItem WHERE BillNo=?"), {bill}).toDouble(), 2)
+            << bill.toStdString();
+    // The batches are used up exactly; the two bottles nobody had are owed by the stock without batch.
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("A")), 0);
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("B")), 0);
+    EXPECT_DOUBLE_EQ(lot(S1, P1, QString()), -2);
+    EXPECT_DOUBLE_EQ(drugQty(P1), -2);
+}
+
+MEDI_INSTANTIATE_DB_TEST(PosSettle);
