@@ -9,6 +9,12 @@
 #include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "stock/StockView.h"
+#include "core/Login.h"
+#include "core/udmSetup.h"
+#include "core/uPublic_Var.h"
+#include "pos/PosJson.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +37,8 @@ const char* kHelp =
     "  config [KEY=VALUE ...]   显示或设置本机设置: StoreNo, SVR, DBN, UID;\n"
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
     "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n"
-    "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n";
+    "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
+    "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n";
 
 void out(const QJsonValue& v)
 {
@@ -231,6 +238,48 @@ int cmdStock(const QString& dataDir, const QStringList& args)
     return 0;
 }
 
+// A counter sale from JSON, settled as the counter's F12 settles it, by the operator logged in.
+int cmdPos(const QString& dataDir, const QString& user, const QStringList& args)
+{
+    if (args.isEmpty() || args.first() != QLatin1String("settle") || args.size() > 2)
+        return fail(QStringLiteral("用法: medictl --user ACCOUNT pos settle [FILE|-]"));
+    if (user.trimmed().isEmpty())
+        return fail(QStringLiteral("请用 --user 指定操作员"));
+    QByteArray json;
+    const QString file = args.size() > 1 ? args[1] : QStringLiteral("-");
+    if (file == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return fail(QStringLiteral("无法读取标准输入"));
+        json = in.readAll();
+    } else {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("无法读取文件: ") + file);
+        json = in.readAll();
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (!doc.isObject())
+        return fail(QStringLiteral("JSON 格式错误: ") + err.errorString());
+
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    TdmSetup setup(sys, false);
+    login::Session session(sys.cnn());
+    if (session.attempt(user, readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+        return 2;
+    try {
+        out(pos::SettleJson(sys.cnn(), doc.object(), CurrentOperAcc, CurrentStoreNo));
+    } catch (const BusinessError& e) {
+        return fail(e.message());
+    } catch (const DbError& e) {
+        return fail(QStringLiteral("结单时通信失败,请稍后再试!") + QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -275,5 +324,7 @@ int main(int argc, char** argv)
         return cmdCheck(dataDir);
     if (cmd == QLatin1String("stock"))
         return cmdStock(dataDir, args);
+    if (cmd == QLatin1String("pos"))
+        return cmdPos(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }

@@ -2,9 +2,12 @@
 // cost, stock and average cost afterwards, refusals, a failing database, and two tills at once.
 
 #include "core/DbError.h"
+#include "pos/PosJson.h"
 #include "tests/pos/PosFixture.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <mutex>
 #include <thread>
 
@@ -309,3 +312,35 @@ TEST_P(PosSettle, TwoTillsAtOnceNeverOversellABatchNorPostTwice)
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosSettle);
+
+class PosSettleJson : public PosSettle {};
+
+TEST_P(PosSettleJson, FillsWhatTheScreenWouldAndPrintsTheItems)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('P1', '69001', 'A')"));
+    const QJsonObject sale = QJsonDocument::fromJson(R"({"header": {"ClientNo": "C1"},
+        "lines": [{"Code": "69001", "Quantity": "2"}, {"PdtNo": "P1", "UnitName": "盒"}, {"PdtNo": "P2", "Price": 4, "Agio": 50}]})")
+                                 .object();
+    const QJsonObject bill = pos::SettleJson(db(), sale, QStringLiteral("收银员"), S1);
+    EXPECT_EQ(bill.value(QStringLiteral("StoreNo")).toString(), S1);
+    EXPECT_EQ(bill.value(QStringLiteral("IsAudit")).toInt(), 1);
+    const QJsonArray it = bill.value(QStringLiteral("items")).toArray();
+    ASSERT_EQ(it.size(), 3);
+    // The scanned package names batch A; a box at the box's price; P2 at the given price and rate.
+    EXPECT_EQ(it[0].toObject().value(QStringLiteral("BatchNo")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(it[0].toObject().value(QStringLiteral("Price")).toDouble(), 20);
+    EXPECT_EQ(it[1].toObject().value(QStringLiteral("UnitName")).toString(), QStringLiteral("盒"));
+    EXPECT_EQ(it[1].toObject().value(QStringLiteral("Price")).toDouble(), 38);
+    EXPECT_EQ(it[1].toObject().value(QStringLiteral("Quantity")).toDouble(), 1);
+    EXPECT_EQ(it[2].toObject().value(QStringLiteral("Amount")).toDouble(), 2);
+    EXPECT_EQ(bill.value(QStringLiteral("Amount")).toDouble(), 40 + 38 + 2);
+
+    // Refusals name what is wrong and write nothing.
+    const auto before = snapshot();
+    for (const char* bad : {R"({"lines": [{"Code": "NOPE"}]})", R"({"lines": [{"PdtNo": "P1", "Quantity": -1}]})",
+                            R"({"lines": [{"PdtNo": "P1", "Quantity": "x"}]})", R"({"lines": []})"})
+        EXPECT_THROW(pos::SettleJson(db(), QJsonDocument::fromJson(bad).object(), QString(), S1), BusinessError) << bad;
+    EXPECT_EQ(snapshot(), before);
+}
+
+MEDI_INSTANTIATE_DB_TEST(PosSettleJson);

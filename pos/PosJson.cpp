@@ -1,0 +1,144 @@
+#include "pos/PosJson.h"
+
+#include "core/Dialect.h"
+#include "core/Sql.h"
+#include "pos/uPublic_Pos.h"
+
+#include <QJsonArray>
+
+namespace pos {
+
+namespace {
+
+QString str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toVariant().toString(); }
+
+// A number given as a number or as text; def when missing; false when present but not a number.
+bool number(const QJsonObject& o, const char* key, double def, double* out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) {
+        *out = def;
+        return true;
+    }
+    if (v.isDouble()) {
+        *out = v.toDouble();
+        return true;
+    }
+    return parseQuantity(v.toString(), out);
+}
+
+QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+
+} // namespace
+
+QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QString& operAcc, const QString& defaultStore)
+{
+    const QJsonObject h = sale.value(QLatin1String("header")).toObject();
+    SettleInput in;
+    in.operAcc = operAcc;
+    in.storeNo = str(h, "StoreNo").trimmed();
+    if (in.storeNo.isEmpty())
+        in.storeNo = defaultStore;
+    in.header.clientNo = str(h, "ClientNo").trimmed();
+    in.header.empNo = str(h, "EmpNo").trimmed();
+    in.header.illName = str(h, "IllName");
+    in.header.sex = str(h, "Sex");
+    in.header.old = h.value(QLatin1String("Old")).toVariant().toInt();
+    in.header.phone = str(h, "Phone");
+    const QString chck = str(h, "ChckDate").trimmed();
+    if (!chck.isEmpty()) {
+        in.header.chckDate = Dialect::readDate(chck);
+        if (!in.header.chckDate.isValid())
+            throw BusinessError(QStringLiteral("处方日期格式错误: ") + chck, QStringLiteral("提醒"));
+    }
+    in.header.history = str(h, "History");
+    in.header.doctor = str(h, "Doctor");
+    in.header.content = str(h, "Content");
+
+    for (const QJsonValue& v : sale.value(QLatin1String("lines")).toArray()) {
+        const QJsonObject o = v.toObject();
+        PosLine l;
+        l.pdtNo = str(o, "PdtNo").trimmed();
+        l.batchNo = str(o, "BatchNo").trimmed();
+        if (l.pdtNo.isEmpty()) {
+            const QString code = str(o, "Code");
+            const Resolved r = resolveCode(db, code);
+            if (r.pdtNo.isEmpty())
+                throw BusinessError(kUnknownDrugMsg + code.trimmed(), QStringLiteral("提醒"));
+            l.pdtNo = r.pdtNo;
+            if (l.batchNo.isEmpty())
+                l.batchNo = r.batchNo;
+        }
+        l.unitName = str(o, "UnitName").trimmed();
+        if (!number(o, "Quantity", 1, &l.quantity) || !validQuantity(l.quantity))
+            throw BusinessError(kBadQtyMsg, kBadQtyCaption);
+        if (!number(o, "Agio", 100, &l.agio) || l.agio < 0)
+            throw BusinessError(kAgioNotNumberMsg, QStringLiteral("提醒"));
+        const bool priceGiven = o.contains(QLatin1String("Price")) && !o.value(QLatin1String("Price")).isNull();
+        if (priceGiven) {
+            double p = 0;
+            if (!number(o, "Price", 0, &p) || p < 0)
+                throw BusinessError(QStringLiteral("单价不正确!"), QStringLiteral("提醒"));
+            l.price = Money::fromDouble(p);
+        }
+        completeLine(db, l, priceGiven);
+        in.lines << l;
+    }
+    const SettleResult r = SettlePos(db, in);
+    return BillJson(db, r.billNo);
+}
+
+QJsonObject BillJson(const QSqlDatabase& db, const QString& billNo)
+{
+    QJsonObject o;
+    QSqlQuery h = sql::exec(db,
+                            QStringLiteral("SELECT BillNo, BillDate, StoreNo, ClientNo, EmpNo, OperAcc, IsAudit, IllName, Sex, Old,"
+                                           " Phone, ChckDate, History, Doctor, Content FROM T_Sale_Pos WHERE BillNo = ?"),
+                            {billNo});
+    if (!h.next())
+        return o;
+    o.insert(QStringLiteral("BillNo"), text(h, 0));
+    o.insert(QStringLiteral("BillDate"), Dialect::readDate(h.value(1)).date().toString(Qt::ISODate));
+    o.insert(QStringLiteral("StoreNo"), text(h, 2));
+    o.insert(QStringLiteral("ClientNo"), text(h, 3));
+    o.insert(QStringLiteral("EmpNo"), text(h, 4));
+    o.insert(QStringLiteral("OperAcc"), text(h, 5));
+    o.insert(QStringLiteral("IsAudit"), h.value(6).toInt());
+    o.insert(QStringLiteral("IllName"), text(h, 7));
+    o.insert(QStringLiteral("Sex"), text(h, 8));
+    o.insert(QStringLiteral("Old"), h.value(9).toInt());
+    o.insert(QStringLiteral("Phone"), text(h, 10));
+    const QDateTime chck = Dialect::readDate(h.value(11));
+    o.insert(QStringLiteral("ChckDate"), chck.isValid() ? chck.date().toString(Qt::ISODate) : QString());
+    o.insert(QStringLiteral("History"), text(h, 12));
+    o.insert(QStringLiteral("Doctor"), text(h, 13));
+    o.insert(QStringLiteral("Content"), text(h, 14));
+    h.finish();
+
+    QJsonArray items;
+    Money total;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT PdtNo, UnitName, BatchNo, Quantity, Price, Agio, Cost FROM T_Sale_PosItem"
+                                           " WHERE BillNo = ? ORDER BY ID"),
+                            {billNo});
+    while (q.next()) {
+        const double qty = q.value(3).toDouble();
+        const Money price = Money::fromVariant(q.value(4));
+        const double agio = q.value(5).toDouble();
+        const Money amount = lineAmount(qty, price, agio);
+        total += amount;
+        items.append(QJsonObject{{QStringLiteral("PdtNo"), text(q, 0)},
+                                 {QStringLiteral("UnitName"), text(q, 1)},
+                                 {QStringLiteral("BatchNo"), text(q, 2)},
+                                 {QStringLiteral("Quantity"), qty},
+                                 {QStringLiteral("Price"), price.toDouble()},
+                                 {QStringLiteral("Agio"), agio},
+                                 {QStringLiteral("Amount"), amount.toDouble()},
+                                 {QStringLiteral("Cost"), Money::fromVariant(q.value(6)).toDouble()}});
+    }
+    o.insert(QStringLiteral("Amount"), total.toDouble());
+    o.insert(QStringLiteral("items"), items);
+    return o;
+}
+
+} // namespace pos
