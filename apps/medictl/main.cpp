@@ -27,6 +27,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Master data from and to CSV (cmd_masterdata.cpp).
+int cmdImport(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdList(const QString& dataDir, const QString& user, const QStringList& args);
+
 namespace {
 
 const char* kHelp =
@@ -38,7 +42,10 @@ const char* kHelp =
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
     "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n"
     "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
-    "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n";
+    "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
+    "  import TABLE FILE.csv [--update]  导入基础资料(CSV,首行为列名,UTF-8 或 GB18030);有错误时按行列出,不导入任何数据\n"
+    "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
+    "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n";
 
 void out(const QJsonValue& v)
 {
@@ -326,5 +333,9 @@ int main(int argc, char** argv)
         return cmdStock(dataDir, args);
     if (cmd == QLatin1String("pos"))
         return cmdPos(dataDir, user, args);
+    if (cmd == QLatin1String("import"))
+        return cmdImport(dataDir, user, args);
+    if (cmd == QLatin1String("list"))
+        return cmdList(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }

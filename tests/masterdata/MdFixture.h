@@ -11,6 +11,11 @@
 #include "tests/support/DbTest.h"
 
 #include <QVariantMap>
+#include <ostream>
+
+// Readable failures: texts print as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << "[" << l.join(QStringLiteral(" | ")).toStdString() << "]"; }
 
 namespace mdtest {
 
