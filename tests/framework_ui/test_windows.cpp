@@ -1,0 +1,427 @@
+// The editing windows offscreen, driven by real key presses: a small stock-in bill declared the
+// way every bill window will be, and a settlement-mode list with its record dialog.
+
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Question.h"
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "core/uPublic_Var.h"
+#include "framework/RowSetModel.h"
+#include "framework/ufrmBaseBill1.h"
+#include "framework/ufrmBaseDialog.h"
+#include "framework/ufrmBaseList1.h"
+#include "framework/ui_DBControls.h"
+#include "framework/ui_GridTools.h"
+#include "tests/framework/QtPrinters.h"
+#include "tests/support/DbTest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QToolButton>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+using namespace medi::test;
+
+namespace {
+
+// A stock-in bill: tables, fields, lookups, checks and one posting step, nothing else.
+BillDef storeInBill()
+{
+    BillDef d;
+    d.billKind = QStringLiteral("入库单");
+    d.title = QStringLiteral("入库单");
+    d.headerTable = QStringLiteral("T_Store_In");
+    d.itemTable = QStringLiteral("T_Store_InItem");
+    d.classNo = 401;
+    d.defaultLayout = QStringLiteral("PdtNo[80]UnitName[50]BatchNo[80]Quantity[60]Price[70]Amt[80]");
+    d.headerFields = {
+        {QStringLiteral("BillDate"), QStringLiteral("入库日期："), HeaderField::Editor::Date},
+        {QStringLiteral("StoreNo"), QStringLiteral("入库仓库："), HeaderField::Editor::Lookup, MasterKind::Store},
+        {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), HeaderField::Editor::Lookup, MasterKind::Emp},
+    };
+    auto field = [](const char* name, const char* label, int width, FieldFormat format = FieldFormat::Plain) {
+        FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.label = QString::fromUtf8(label);
+        f.width = width;
+        f.format = format;
+        return f;
+    };
+    d.itemFields = {field("PdtNo", "药品编号", 80), field("UnitName", "单位", 50), field("BatchNo", "批号", 80),
+                    field("Quantity", "数量", 60, FieldFormat::Quantity), field("Price", "单价", 70, FieldFormat::Amount)};
+    FieldDef amt = field("Amt", "金额", 80, FieldFormat::Amount);
+    amt.calc = [](const RowSet& s, int r) {
+        return lineAmount(s.value(r, QStringLiteral("Quantity")).toDouble(), s.value(r, QStringLiteral("Price")),
+                          s.value(r, QStringLiteral("Agio")).toDouble())
+            .toDouble();
+    };
+    d.calculatedFields = {amt};
+    d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase&) {
+        m.check(h.value(QStringLiteral("StoreNo")).toString().trimmed().isEmpty(), QStringLiteral("入库仓库不能为空!"));
+    };
+    d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) {
+        m.check(s.value(QStringLiteral("PdtNo")).toString().trimmed().isEmpty(), QStringLiteral("药品编号不能为空!"));
+        m.check(s.value(QStringLiteral("Quantity")).toDouble() <= 0, QStringLiteral("数量必须大于零!"));
+    };
+    d.posting << [](const AuditContext& c) {
+        sql::exec(c.db,
+                  QStringLiteral("UPDATE TF_PdtStockItem SET Quantity = Quantity %1 "
+                                 "(SELECT COALESCE(SUM(Quantity),0) FROM T_Store_InItem WHERE BillNo=?) WHERE PdtNo='P1'")
+                      .arg(c.sign),
+                  {c.billNo});
+    };
+    return d;
+}
+
+void showActive(QWidget* w)
+{
+    w->show();
+    QApplication::setActiveWindow(w->window());
+    w->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+}
+
+} // namespace
+
+class WindowTest : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        schemasetup::ensure(db(), schema::Store::Dat);
+        execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库')"));
+        execOk(db(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName, HelpCode) VALUES ('P1','阿莫西林','盒','AMXL')"));
+        execOk(db(), QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01','P1','',0)"));
+        m_rights = CurrentRights;
+        CurrentRights = QStringLiteral("111");
+        CurrentStoreNo = QStringLiteral("01");
+    }
+    void TearDown() override
+    {
+        CurrentRights = m_rights;
+        CurrentStoreNo.clear();
+        DbEngineTest::TearDown();
+    }
+    int count(const QString& sqlText) { return scalar(db(), sqlText).toInt(); }
+    // The answers to three-way questions, in order; the default answer when none is queued.
+    QList<Answer> answers;
+    QStringList asked;
+    ScopedQuestionHandler questions{[this](const QString& text, const QString&, Answer pre) {
+        asked << text;
+        return answers.isEmpty() ? pre : answers.takeFirst();
+    }};
+    RecordingSink sink;
+    ScopedMessageSink scoped{&sink};
+    QString m_rights;
+};
+
+TEST_P(WindowTest, EnterMovesToTheNextFieldAndTypedTextReachesTheRecordOnCtrlS)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    EXPECT_EQ(w.head().state(), RowSet::State::Insert);   // opens on a blank bill
+    EXPECT_EQ(w.head().value(QStringLiteral("StoreNo")).toString(), "01");
+    auto* date = qobject_cast<TZtDBEditDate*>(w.headerEditor(QStringLiteral("BillDate")));
+    auto* store = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("StoreNo")));
+    ASSERT_TRUE(date && store);
+    EXPECT_EQ(store->text(), "总库");
+    date->edit()->setFocus();
+    QTest::keyClick(date->edit(), Qt::Key_Return);
+    EXPECT_TRUE(store->edit()->hasFocus());
+
+    // An empty date is allowed.
+    date->edit()->setFocus();
+    date->edit()->selectAll();
+    QTest::keyClick(date->edit(), Qt::Key_Delete);
+    QTest::keyClick(date->edit(), Qt::Key_Return);
+    EXPECT_TRUE(w.head().value(QStringLiteral("BillDate")).isNull());
+
+    // Typed into the memo and saved without leaving it.
+    auto* memo = qobject_cast<QLineEdit*>(w.memo);
+    ASSERT_TRUE(memo);
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("abc'%_"));
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In WHERE Memo='abc''%_'")), 1);
+    EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+}
+
+TEST_P(WindowTest, LookupBoxTakesACodeOrANameAndAFailedSearchCallsItsHandler)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    auto* store = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("StoreNo")));
+    int failed = 0;
+    store->OnSearchFailed = [&](TZtDBLookupComboBoxEx*) { ++failed; };
+    store->edit()->setFocus();
+    store->edit()->selectAll();
+    QTest::keyClick(store->edit(), Qt::Key_Delete);
+    QTest::keyClick(store->edit(), Qt::Key_Return);   // cleared and left: the column is cleared
+    EXPECT_EQ(w.head().value(QStringLiteral("StoreNo")).toString(), "");
+    store->edit()->setFocus();
+    QTest::keyClicks(store->edit(), QStringLiteral("nope"));
+    QTest::keyClick(store->edit(), Qt::Key_Return);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(store->text(), "");   // shows the stored value's name again
+    // Chinese text comes through an input method.
+    store->edit()->setFocus();
+    QInputMethodEvent ime;
+    ime.setCommitString(QStringLiteral("总库"));
+    QApplication::sendEvent(store->edit(), &ime);
+    QTest::keyClick(store->edit(), Qt::Key_Return);
+    EXPECT_EQ(w.head().value(QStringLiteral("StoreNo")).toString(), "01");
+}
+
+TEST_P(WindowTest, GridEnterWalksTheCellsAndAppendsOnTheLastOneTabLeaves)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Return);   // an empty grid gets its first row
+    ASSERT_EQ(w.items().count(), 1);
+    const QHeaderView* h = g->horizontalHeader();
+    EXPECT_EQ(g->fieldOf(h->logicalIndex(0)), "PdtNo");   // the built-in layout of the class
+    // Type a help code in the drug cell: Enter resolves it and moves on.
+    g->setCurrentIndex(w.itemModel->index(0, w.items().indexOf(QStringLiteral("PdtNo"))));
+    QTest::keyClick(g, Qt::Key_A);   // typing opens the cell editor
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, g);
+    QTest::keyClicks(editor, QStringLiteral("mxl"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(w.items().value(0, QStringLiteral("PdtNo")).toString(), "P1");
+    EXPECT_EQ(g->currentField(), "UnitName");
+    // From the last visible cell of the last row, Enter appends a row.
+    int last = -1;
+    for (int v = h->count() - 1; v >= 0 && last < 0; --v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            last = h->logicalIndex(v);
+    g->setCurrentIndex(w.itemModel->index(0, last));
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(w.items().count(), 2);
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    EXPECT_EQ(g->currentField(), "PdtNo");
+    // Tab there leaves the grid and appends nothing.
+    g->setCurrentIndex(w.itemModel->index(1, last));
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_FALSE(g->hasFocus());
+    EXPECT_EQ(w.items().count(), 2);
+}
+
+TEST_P(WindowTest, ApprovedBillRefusesItemKeysAndDisabledShortcutsDoNothing)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    w.items().append();
+    w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
+    w.items().setValue(QStringLiteral("Quantity"), 3);
+    ASSERT_TRUE(w.runCommand(Cmd::Save)) << sink.texts().join('|').toStdString();
+    ASSERT_TRUE(w.MDataSet1->recordState() == TMDataSet::RecordState::Clean);
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);   // approve
+    EXPECT_EQ(count(QStringLiteral("SELECT IsAudit FROM T_Store_In")), 1);
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem")).toDouble(), 3.0);
+    EXPECT_TRUE(w.imgAudit->isVisible());
+    EXPECT_EQ(w.commandAction(Cmd::Audit)->text(), "反审");
+    EXPECT_EQ(w.btnAudit->text(), "反审");
+    EXPECT_TRUE(w.DBGrid1->readOnlyGrid);
+
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w.items().count(), 1);
+    // Ctrl+Del on an approved bill: no question, nothing deleted.
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(sink.entries.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In")), 1);
+    EXPECT_FALSE(w.runMessage(0x040D));
+    // Typing into a header field of an approved bill changes nothing.
+    auto* store = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("StoreNo")));
+    EXPECT_TRUE(store->edit()->isReadOnly());
+
+    // Withdrawn, the grid takes rows again.
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT IsAudit FROM T_Store_In")), 0);
+    EXPECT_FALSE(w.DBGrid1->readOnlyGrid);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(w.items().count(), 2);
+}
+
+TEST_P(WindowTest, ShortcutsReachOnlyTheActiveMdiChild)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1000, 700);
+    auto* a = new TfrmBaseBill1(storeInBill(), db());
+    auto* b = new TfrmBaseBill1(storeInBill(), db());
+    QMdiSubWindow* subA = area->addSubWindow(a);
+    QMdiSubWindow* subB = area->addSubWindow(b);
+    showActive(&main);
+    subA->show();
+    subB->show();
+    // Both have a changed record; only the active one may be saved by Ctrl+S.
+    for (TfrmBaseBill1* w : {a, b})
+        w->head().setValue(QStringLiteral("Memo"), w == a ? QStringLiteral("A") : QStringLiteral("B"));
+    area->setActiveSubWindow(subB);
+    b->DBGrid1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In WHERE Memo='B'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In WHERE Memo='A'")), 0);
+    EXPECT_TRUE(a->MDataSet1->hasPendingChanges());
+    area->setActiveSubWindow(subA);
+    a->DBGrid1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In WHERE Memo='A'")), 1);
+    // Leave without questions.
+    area->closeAllSubWindows();
+}
+
+TEST_P(WindowTest, ClosingAChangedBillAsksAndAFailedSaveKeepsItOpen)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    w.head().setValue(QStringLiteral("StoreNo"), QString());   // fails the header check
+    answers = {Answer::Yes};
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(asked, QStringList{kCloseQuestion});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("入库仓库不能为空!")});
+    EXPECT_TRUE(w.isVisible());
+    answers = {Answer::Cancel};
+    EXPECT_FALSE(w.close());
+    answers = {Answer::No};
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In")), 0);
+}
+
+namespace {
+class PayModeDlg : public TfrmBaseDialog {
+public:
+    explicit PayModeDlg(RowSet* set, QWidget* parent = nullptr) : TfrmBaseDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("结算方式"));
+        setDataSet(set, QStringLiteral("PayModeNo"));
+        addField(QStringLiteral("PayModeNo"), QStringLiteral("编号"))->setObjectName(QStringLiteral("edtNo"));
+        addField(QStringLiteral("PayModeName"), QStringLiteral("名称"))->setObjectName(QStringLiteral("edtName"));
+        MDataSet1->DuplicateMessage = QStringLiteral("编号不能重复!");
+        MDataSet1->Validate = [](TMDataSet& ds) {
+            ValidationMessages m;
+            m.check(ds.MasterDataSource->value(QStringLiteral("PayModeNo")).toString().trimmed().isEmpty(),
+                    QStringLiteral("编号不能为空!"));
+            m.throwIfAny();
+        };
+    }
+};
+
+class PayModeList : public TfrmBaseList1 {
+public:
+    explicit PayModeList(const QSqlDatabase& db)
+        : TfrmBaseList1(QStringLiteral("TD_PayMode"), QStringLiteral("PayModeNo"), 9001,
+                        QStringLiteral("PayModeNo[60]PayModeName[120]"), db)
+    {
+        list().fieldRef(QStringLiteral("PayModeNo")).label = QStringLiteral("编号");
+        list().fieldRef(QStringLiteral("PayModeName")).label = QStringLiteral("名称");
+        HiddenCommands = {Cmd::Audit};
+    }
+
+protected:
+    TfrmBaseDialog* createDialog() override { return new PayModeDlg(&list(), this); }
+    QList<CatalogueEntry> conditionCatalogue() const override
+    {
+        return {{QStringLiteral("名称"), QStringLiteral("PayModeName"), CondKind::C, {}}};
+    }
+};
+
+// Runs f on the record dialog once it is up.
+void whenDialogShows(std::function<void(TfrmBaseDialog*)> f)
+{
+    QTimer::singleShot(0, [f] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TfrmBaseDialog*>(w); d && d->isVisible()) {
+                QApplication::setActiveWindow(d);
+                f(d);
+                if (d->isVisible()) {
+                    ADD_FAILURE() << "the dialog stayed open";
+                    d->cancel();
+                }
+                return;
+            }
+        ADD_FAILURE() << "no dialog";
+    });
+}
+} // namespace
+
+TEST_P(WindowTest, SettlementModeListAndDialogEndToEnd)
+{
+    PayModeList w(db());
+    showActive(&w);
+    EXPECT_EQ(w.list().count(), 3);   // the seeded modes
+    EXPECT_FALSE(w.btnAudit->isVisible());
+
+    // Ctrl+N: a new row and the dialog on it; a missing code is refused and the dialog stays.
+    whenDialogShows([this](TfrmBaseDialog* d) {
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("edtName"));
+        name->setFocus();
+        QInputMethodEvent ime;
+        ime.setCommitString(QStringLiteral("医保卡"));
+        QApplication::sendEvent(name, &ime);
+        d->ok();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("编号不能为空!")});
+        auto* no = d->findChild<QLineEdit*>(QStringLiteral("edtNo"));
+        no->setFocus();
+        QTest::keyClicks(no, QStringLiteral("009"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::keyClick(w.DBGrid1, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode WHERE PayModeNo='009' AND PayModeName='医保卡'")), 1);
+    EXPECT_EQ(w.list().count(), 4);
+    EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+
+    // A duplicate code gives the kind's message; cancel drops the new row.
+    sink.clear();
+    whenDialogShows([this](TfrmBaseDialog* d) {
+        auto* no = d->findChild<QLineEdit*>(QStringLiteral("edtNo"));
+        no->setFocus();
+        QTest::keyClicks(no, QStringLiteral("009"));
+        d->ok();
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("编号不能重复!")});
+        QTest::keyClick(no, Qt::Key_Escape);
+    });
+    w.runCommand(Cmd::New);
+    EXPECT_EQ(w.list().count(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode")), 4);
+
+    // The filter narrows the list.
+    ConditionList l;
+    l.add({QStringLiteral("名称"), QStringLiteral("PayModeName"), CondKind::C, {}}, QStringLiteral("包含"), QStringLiteral("医保"));
+    w.applyFilter(l.result(Dialect::of(db())));
+    EXPECT_EQ(w.list().count(), 1);
+
+    // Delete asks first; No keeps the record, Yes deletes it.
+    sink.clear();
+    showActive(&w);
+    w.DBGrid1->setFocus();
+    sink.answers = {false};
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, kDeleteQuestion);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode")), 4);
+    sink.answers = {true};
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode")), 3);
+    EXPECT_EQ(w.list().count(), 0);
+}
+
+MEDI_INSTANTIATE_DB_TEST(WindowTest);
