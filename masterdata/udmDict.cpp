@@ -287,6 +287,14 @@ QList<QVariantMap> readRows(const QSqlDatabase& db, const QStringList& columns, 
 
 } // namespace
 
+QString md::treeListSql(Dict dict)
+{
+    const schema::View* v = schema::findView(dictInfo(dict).treeView);
+    if (!v)
+        return {};
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY Belong").arg(v->columns.join(QLatin1Char(',')), v->name);
+}
+
 QList<QVariantMap> md::treeList(const QSqlDatabase& db, Dict dict)
 {
     const DictInfo& d = dictInfo(dict);

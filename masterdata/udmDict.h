@@ -99,6 +99,8 @@ QList<TreeEntry> treeEntries(const RowSet& set, const DictInfo& dict);
 // The tree list of a graded dictionary: ID, code, name, ParentNo, L1..L6, L, Display, Belong,
 // ordered by Belong (every entry after its parent).
 QList<QVariantMap> treeList(const QSqlDatabase& db, Dict dict);
+// The SELECT of the tree list (for a lookup box: key the code column, show Display).
+QString treeListSql(Dict dict);
 // The same preceded by a row with an empty code and the name and display "<全部>".
 QList<QVariantMap> allTreeList(const QSqlDatabase& db, Dict dict);
 // The stores preceded by a row with an empty StoreNo and the StoreName "<全部>".

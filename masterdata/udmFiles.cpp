@@ -52,17 +52,32 @@ FieldFormat formatOf(const QString& column)
 
 // ============================================================================ MasterData
 
-MasterData::MasterData(Kind kind, const QSqlDatabase& db, QObject* parent) : QObject(parent), m_kind(kind), m_db(db)
+MasterData::MasterData(Kind kind, const QSqlDatabase& db, QObject* parent)
+    : QObject(parent), m_kind(kind), m_db(db), m_ownMaster(std::make_unique<RowSet>(info().table, RowSet::Mode::Immediate))
 {
-    m_master = std::make_unique<RowSet>(info().table, RowSet::Mode::Immediate);
+    m_master = m_ownMaster.get();
+    init();
+}
+
+MasterData::MasterData(Kind kind, const QSqlDatabase& db, RowSet* master, QObject* parent)
+    : QObject(parent), m_kind(kind), m_db(db), m_master(master)
+{
+    if (!master || master->table().compare(info().table, Qt::CaseInsensitive) != 0)
+        throw std::invalid_argument("row set of another table");
+    init();
+}
+
+void MasterData::init()
+{
+    const int kind = int(m_kind);
     m_master->setOrder({info().key});
-    if (kind == Kind::Pdt)
+    if (kind == int(Kind::Pdt))
         m_units = std::make_unique<RowSet>(QStringLiteral("TF_PdtUnit"), RowSet::Mode::Batch);
     setupFields();
     m_master->onNewRecord = [this](RowSet& s) { newRecordDefaults(s); };
     if (m_units) {
         m_units->onNewRecord = [](RowSet& s) { s.setValue(QStringLiteral("Rate"), 1); };
-        m_units->setMasterLink(m_master.get(), QStringLiteral("PdtNo"), QStringLiteral("PdtNo"));
+        m_units->setMasterLink(m_master, QStringLiteral("PdtNo"), QStringLiteral("PdtNo"));
     }
 }
 
@@ -87,7 +102,7 @@ void MasterData::setupFields()
     case Kind::Provider: calcName = QStringLiteral("AreaName"); codeColumn = QStringLiteral("AreaNo"); break;
     case Kind::Store: break;
     }
-    if (!calcName.isEmpty()) {
+    if (!calcName.isEmpty() && s.indexOf(calcName) < 0) {
         FieldDef f;
         f.name = calcName;
         f.label = labelOf(m_kind, codeColumn);
@@ -178,6 +193,12 @@ bool MasterData::openKey(const QString& code)
     return key.isEmpty() || !m_master->isEmpty();
 }
 
+void MasterData::openDetail()
+{
+    if (m_units && !m_units->isActive())
+        m_units->open(m_db);
+}
+
 void MasterData::refreshLookups()
 {
     QString table, code, name;
@@ -196,7 +217,7 @@ void MasterData::refreshLookups()
 
 void MasterData::wire(TMDataSet& mds)
 {
-    mds.link(m_master.get(), info().key, m_units.get(), m_units ? QStringLiteral("PdtNo") : QString());
+    mds.link(m_master, info().key, m_units.get(), m_units ? QStringLiteral("PdtNo") : QString());
     mds.DuplicateMessage = info().duplicateMsg;
     mds.Validate = [this](TMDataSet&) { validateMaster(); };
     if (m_units) {
@@ -204,7 +225,13 @@ void MasterData::wire(TMDataSet& mds)
         mds.BeforeSave = [this](TMDataSet&) { checkUnitsInUse(); };
     }
     mds.BeforeDelete = [this](TMDataSet&) { prepareDelete(); };
-    mds.RefreshLookUp = [this](TMDataSet&) { refreshLookups(); };
+    // The window's own lookup refresh runs after the names are read again.
+    TMDataSet::Handler windowRefresh = mds.RefreshLookUp;
+    mds.RefreshLookUp = [this, windowRefresh](TMDataSet& m) {
+        refreshLookups();
+        if (windowRefresh)
+            windowRefresh(m);
+    };
 }
 
 bool MasterData::keyLocked() const
@@ -379,7 +406,7 @@ void MasterData::prepareDelete()
 
     // Units the buffer deletes itself (those loaded) are left to it; any others go here.
     QVariantList loaded;
-    if (m_units && m_units->isActive() && m_units->master() == m_master.get()) {
+    if (m_units && m_units->isActive() && m_units->master() == m_master) {
         const int idCol = m_units->indexOf(kId);
         for (int r = 0; r < m_units->count(); ++r)
             if (!m_units->value(r, idCol).isNull())

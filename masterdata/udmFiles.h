@@ -34,6 +34,9 @@ class MasterData : public QObject {
     Q_OBJECT
 public:
     MasterData(md::Kind kind, const QSqlDatabase& db, QObject* parent = nullptr);
+    // Over a row set of the kind's table that someone else owns (a list window's): its fields get
+    // their labels and calculated names, its new rows the defaults, and the drug's units link to it.
+    MasterData(md::Kind kind, const QSqlDatabase& db, RowSet* master, QObject* parent = nullptr);
     ~MasterData() override;
 
     md::Kind kind() const { return m_kind; }
@@ -50,6 +53,9 @@ public:
     // Only the record with this code (edit from a bill), or no record at all for an empty code
     // (new from a bill). False when a code was given and no such record exists.
     bool openKey(const QString& code);
+
+    // Opens the drug's unit set (it then follows the current drug).
+    void openDetail();
 
     // Links the sets to the buffer and installs the rules.
     void wire(TMDataSet& mds);
@@ -72,13 +78,15 @@ public:
     void prepareDelete();
 
 private:
+    void init();
     void setupFields();
     void newRecordDefaults(RowSet& s);
     QString nameOf(const QHash<QString, QString>& names, const QVariant& code) const;
 
     md::Kind m_kind;
     QSqlDatabase m_db;
-    std::unique_ptr<RowSet> m_master;
+    std::unique_ptr<RowSet> m_ownMaster;
+    RowSet* m_master = nullptr;
     std::unique_ptr<RowSet> m_units;
     SqlCondition m_filter;
     QHash<QString, QString> m_names;   // upper-cased code -> name of the class/department/area

@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include "core/ufrmShowChild.h"
+#include "masterdata/ufrmMasterData.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -11,4 +12,5 @@
 void registerLedgerWindows()
 {
     [[maybe_unused]] WindowRegistry& r = WindowRegistry::instance();
+    registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
 }

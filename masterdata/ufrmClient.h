@@ -1,0 +1,21 @@
+#pragma once
+// "客户资料": the list window and the record dialog.
+
+#include "masterdata/ufrmMasterDlg.h"
+#include "masterdata/ufrmMasterList.h"
+
+class TfrmClientDlg : public TfrmMasterDlg {
+public:
+    explicit TfrmClientDlg(MasterData& data, QWidget* parent = nullptr) : TfrmMasterDlg(data, parent) {}
+};
+
+class TfrmClient : public TfrmMasterList {
+public:
+    explicit TfrmClient(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
+        : TfrmMasterList(md::Kind::Client, db, parent)
+    {
+    }
+
+protected:
+    TfrmBaseDialog* createDialog() override { return new TfrmClientDlg(data(), this); }
+};

@@ -1,0 +1,158 @@
+#include "masterdata/ufrmMasterDlg.h"
+
+#include "core/DbError.h"
+#include "framework/ui_DBControls.h"
+#include "masterdata/udmDict.h"
+
+#include <QCompleter>
+#include <QFormLayout>
+#include <QKeyEvent>
+
+namespace {
+
+// The list a lookup column is chosen from: its SELECT, key, shown and searched columns.
+struct ListOf {
+    QString select, key, shown, search;
+};
+
+ListOf listOf(const QString& column)
+{
+    if (column == QLatin1String("DeptNo"))
+        return {md::treeListSql(md::Dict::Dept), column, QStringLiteral("Display"), column};
+    if (column == QLatin1String("AreaNo"))
+        return {md::treeListSql(md::Dict::Area), column, QStringLiteral("Display"), column};
+    if (column == QLatin1String("PdtClsNo"))
+        return {md::treeListSql(md::Dict::PdtCls), column, QStringLiteral("Display"), column};
+    if (column == QLatin1String("SaveStoreNo"))
+        return {QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"), QStringLiteral("StoreNo"),
+                QStringLiteral("StoreName"), QStringLiteral("StoreNo")};
+    return {};
+}
+
+} // namespace
+
+TfrmMasterDlg::TfrmMasterDlg(MasterData& data, QWidget* parent) : TfrmBaseDialog(parent), m_data(data)
+{
+    const md::KindInfo& k = data.info();
+    setObjectName(QStringLiteral("frm") + k.dialogClass.mid(4));
+    setWindowTitle(k.caption);
+    HiddenCommands = {Cmd::Modify, Cmd::Audit, Cmd::Cancel, Cmd::Find, Cmd::Custom, Cmd::Excel, Cmd::Preview, Cmd::Print};
+    if (data.kind() == md::Kind::Store)
+        HiddenCommands += {Cmd::First, Cmd::Prior, Cmd::Next, Cmd::Last};
+    setConnection(data.database());
+    setDataSet(&data.master(), k.key);
+    data.wire(*MDataSet1);
+    connect(&data.master(), &RowSet::currentChanged, this, [this] { updateKeyLock(); });
+    connect(MDataSet1, &TMDataSet::operationDone, this, [this] { updateKeyLock(); });
+
+    // Employees, customers, suppliers and stores: one column of labelled fields.
+    if (data.kind() != md::Kind::Pdt) {
+        for (const md::Field& f : k.fields) {
+            QWidget* w = makeField(f.column, pnlFields);
+            fieldsLayout->addRow(f.label, w);
+        }
+        FirstControl = m_fields.value(k.key);
+        setLastField(m_fields.value(k.lastField));
+        updateKeyLock();
+        UpdateCommands();
+    }
+}
+
+QWidget* TfrmMasterDlg::makeField(const QString& column, QWidget* parent)
+{
+    RowSet* set = &m_data.master();
+    QWidget* w = nullptr;
+    const ListOf list = listOf(column);
+    if (!list.select.isEmpty()) {
+        auto* box = new TZtDBLookupComboBoxEx(set, column, parent);
+        box->setObjectName(QStringLiteral("lcb") + column);
+        auto* rows = new QueryRows(box);
+        try {
+            rows->load(connection(), list.select);
+        } catch (const DbError& e) {
+            qWarning("lookup list: %s", e.what());
+        }
+        box->ListSource = rows;
+        box->KeyField = list.key;
+        box->ListField = list.shown;
+        box->SearchField = list.search;
+        box->ShowButton = false;
+        box->refresh();
+        m_lists.insert(column, rows);
+        w = box;
+    } else if (column == QLatin1String("Birthday") || column == QLatin1String("JoinDate")) {
+        auto* d = new TZtDBEditDate(set, column, parent);
+        d->setObjectName(QStringLiteral("dte") + column);
+        w = d;
+    } else if (column == QLatin1String("IsDoctor")) {
+        auto* c = new TZtDBCheckBox(set, column, md::labelOf(m_data.kind(), column), parent);
+        c->setObjectName(QStringLiteral("chk") + column);
+        w = c;
+    } else {
+        auto* e = new TZtDBEdit(set, column, parent);
+        e->setObjectName(QStringLiteral("edt") + column);
+        // Offered choices; anything else typed is taken as well.
+        QStringList choices;
+        if (column == QLatin1String("Sex"))
+            choices = md::sexChoices();
+        else if (column == QLatin1String("EduLevel"))
+            choices = md::eduChoices();
+        if (!choices.isEmpty()) {
+            auto* c = new QCompleter(choices, e);
+            c->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+            e->setCompleter(c);
+        }
+        w = e;
+    }
+    m_fields.insert(column, w);
+    return w;
+}
+
+void TfrmMasterDlg::setLastField(QWidget* editor)
+{
+    m_last = editor;
+    if (auto* d = qobject_cast<TZtDBEditDate*>(editor))
+        m_last = d->edit();
+    if (m_last)
+        m_last->installEventFilter(this);
+}
+
+void TfrmMasterDlg::updateKeyLock()
+{
+    auto* key = dynamic_cast<BoundControl*>(m_fields.value(m_data.info().key));
+    if (!key)
+        return;
+    bool locked = false;
+    try {
+        locked = m_data.keyLocked();
+    } catch (const DbError& e) {
+        qWarning("code in use: %s", e.what());
+    }
+    key->setForcedReadOnly(locked);
+}
+
+void TfrmMasterDlg::MDataSet1RefreshLookUp()
+{
+    for (auto it = m_lists.begin(); it != m_lists.end(); ++it) {
+        try {
+            it.value()->load(connection(), listOf(it.key()).select);
+        } catch (const DbError& e) {
+            qWarning("lookup list: %s", e.what());
+        }
+        if (auto* b = dynamic_cast<BoundControl*>(m_fields.value(it.key())))
+            b->refresh();
+    }
+}
+
+bool TfrmMasterDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_last && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier
+            && commandStates().isEnabled(Cmd::New)) {
+            runCommand(Cmd::New);
+            return true;
+        }
+    }
+    return TfrmBaseDialog::eventFilter(o, e);
+}

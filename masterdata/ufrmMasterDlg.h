@@ -1,0 +1,35 @@
+#pragma once
+// The record dialogs of employees, customers, suppliers and stores (TfrmEmpDlg, TfrmClientDlg,
+// TfrmProviderDlg, TfrmStoreDlg): the kind's fields on the base dialog, over the list's record
+// set. Enter in the last field starts the next new record, so records can be typed one after
+// another; the code is read-only once other rows use it.
+
+#include "framework/QueryRows.h"
+#include "framework/ufrmBaseDialog.h"
+#include "masterdata/udmFiles.h"
+
+#include <QHash>
+
+class TfrmMasterDlg : public TfrmBaseDialog {
+    Q_OBJECT
+public:
+    TfrmMasterDlg(MasterData& data, QWidget* parent = nullptr);
+
+    MasterData& data() { return m_data; }
+    // The editor of a column (a TZtDBEdit, TZtDBEditDate, TZtDBCheckBox or lookup box).
+    QWidget* fieldWidget(const QString& column) const { return m_fields.value(column); }
+
+protected:
+    // Adds the editor of one column under its label into a layout the caller placed.
+    QWidget* makeField(const QString& column, QWidget* parent);
+    // Enter in this editor starts the next new record.
+    void setLastField(QWidget* editor);
+    void updateKeyLock();
+    void MDataSet1RefreshLookUp() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+    MasterData& m_data;
+    QHash<QString, QWidget*> m_fields;
+    QHash<QString, QueryRows*> m_lists;   // lookup lists by the column they serve
+    QWidget* m_last = nullptr;
+};
