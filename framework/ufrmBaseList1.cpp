@@ -150,7 +150,7 @@ bool TfrmBaseList1::filter()
     if (f.exec() != QDialog::Accepted)
         return false;
     Conditions = f.conditions();
-    applyFilter(f.result());
+    applyFilter(f.resultCondition());
     return true;
 }
 

@@ -216,7 +216,7 @@ void TfrmFilter::refreshLines()
     m_lines->addItems(m_conditions.readableLines());
 }
 
-SqlCondition TfrmFilter::result() const { return m_conditions.result(Dialect::of(m_db)); }
+SqlCondition TfrmFilter::resultCondition() const { return m_conditions.result(Dialect::of(m_db)); }
 
 void TfrmFilter::accept()
 {

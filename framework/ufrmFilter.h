@@ -25,7 +25,7 @@ public:
 
     // After "确定": the edited conditions and their result.
     const ConditionList& conditions() const { return m_conditions; }
-    SqlCondition result() const;
+    SqlCondition resultCondition() const;
 
     // The steps of the window, for its buttons and for tests.
     void selectEntry(int index);
@@ -44,7 +44,7 @@ public:
     QComboBox* lookupValue() const { return m_lookupValue; }
     QRadioButton* orButton() const { return m_or; }
 
-protected:
+    // "确定": refused while the brackets do not pair.
     void accept() override;
 
 private:

@@ -245,6 +245,12 @@ TZtDBEditDate::TZtDBEditDate(RowSet* set, const QString& column, QWidget* parent
     refresh();
 }
 
+TZtDBEditDate::~TZtDBEditDate()
+{
+    // The inner edit loses the focus while this is being destroyed: nothing is committed then.
+    disconnect(m_edit, nullptr, this, nullptr);
+}
+
 bool TZtDBEditDate::commit()
 {
     if (!m_typed)
@@ -366,6 +372,12 @@ TZtDBLookupComboBoxEx::TZtDBLookupComboBoxEx(RowSet* set, const QString& column,
     connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(m_button, &QToolButton::clicked, this, &TZtDBLookupComboBoxEx::dropDown);
     connect(m_link, &FieldLink::refreshNeeded, this, &TZtDBLookupComboBoxEx::refresh);
+}
+
+TZtDBLookupComboBoxEx::~TZtDBLookupComboBoxEx()
+{
+    m_edit->removeEventFilter(this);
+    disconnect(m_edit, nullptr, this, nullptr);
 }
 
 void TZtDBLookupComboBoxEx::setListBoxRowCount(int n)

@@ -97,6 +97,7 @@ class TZtDBEditDate : public QWidget, public BoundControl {
     Q_OBJECT
 public:
     TZtDBEditDate(RowSet* set, const QString& column, QWidget* parent = nullptr);
+    ~TZtDBEditDate() override;
     bool commit() override;
     void refresh() override;
     void setForcedReadOnly(bool ro) override;
@@ -133,6 +134,7 @@ class TZtDBLookupComboBoxEx : public QWidget, public BoundControl {
     Q_OBJECT
 public:
     TZtDBLookupComboBoxEx(RowSet* set, const QString& column, QWidget* parent = nullptr);
+    ~TZtDBLookupComboBoxEx() override;
 
     QueryRows* ListSource = nullptr;
     QString KeyField, ListField, SearchField;

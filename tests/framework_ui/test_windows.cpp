@@ -10,13 +10,20 @@
 #include "framework/RowSetModel.h"
 #include "framework/ufrmBaseBill1.h"
 #include "framework/ufrmBaseDialog.h"
+#include "framework/GridExport.h"
 #include "framework/ufrmBaseList1.h"
+#include "framework/ufrmFilter.h"
+#include "framework/ufrmFindAdvanced.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -71,6 +78,15 @@ BillDef storeInBill()
         m.check(s.value(QStringLiteral("PdtNo")).toString().trimmed().isEmpty(), QStringLiteral("药品编号不能为空!"));
         m.check(s.value(QStringLiteral("Quantity")).toDouble() <= 0, QStringLiteral("数量必须大于零!"));
     };
+    d.findCatalogue = [] {
+        SearchCatalogue c;
+        c.baseQuery = QStringLiteral("SELECT A.BillNo AS 单据号, A.BillDate AS 日期, A.Memo AS 备注, A.BillNo, A.Memo "
+                                     "FROM T_Store_In A ORDER BY A.BillNo");
+        c.label = QStringLiteral("单据中含");
+        c.keyColumn = QStringLiteral("BillNo");
+        c.fields = {QStringLiteral("A.BillNo"), QStringLiteral("A.Memo")};
+        return c;
+    };
     d.posting << [](const AuditContext& c) {
         sql::exec(c.db,
                   QStringLiteral("UPDATE TF_PdtStockItem SET Quantity = Quantity %1 "
@@ -79,6 +95,14 @@ BillDef storeInBill()
                   {c.billNo});
     };
     return d;
+}
+
+// With MEDI_SCREENSHOTS=DIR the windows are saved as pictures for a look by eye.
+void snapshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void showActive(QWidget* w)
@@ -240,6 +264,8 @@ TEST_P(WindowTest, ApprovedBillRefusesItemKeysAndDisabledShortcutsDoNothing)
     QTest::keyClick(w.DBGrid1, Qt::Key_Insert, Qt::ShiftModifier);
     QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(w.items().count(), 1);
+    w.resize(900, 560);
+    snapshot(&w, QStringLiteral("bill-approved"));
     // Ctrl+Del on an approved bill: no question, nothing deleted.
     QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(sink.entries.isEmpty());
@@ -388,6 +414,7 @@ TEST_P(WindowTest, SettlementModeListAndDialogEndToEnd)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode WHERE PayModeNo='009' AND PayModeName='医保卡'")), 1);
     EXPECT_EQ(w.list().count(), 4);
     EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+    snapshot(&w, QStringLiteral("paymode-list"));
 
     // A duplicate code gives the kind's message; cancel drops the new row.
     sink.clear();
@@ -425,3 +452,130 @@ TEST_P(WindowTest, SettlementModeListAndDialogEndToEnd)
 }
 
 MEDI_INSTANTIATE_DB_TEST(WindowTest);
+
+TEST_P(WindowTest, CalendarPicksWithEnterKeepsValidDaysAndEscLeavesTheDate)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    auto* date = qobject_cast<TZtDBEditDate*>(w.headerEditor(QStringLiteral("BillDate")));
+    w.head().setValue(QStringLiteral("BillDate"), QDateTime(QDate(2004, 1, 31), QTime(0, 0)));
+    date->openCalendar();
+    TCalendarBrower* cal = date->popup();
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(cal->caption(), "2004年1月");
+    cal->stepMonth(1);   // 31 January -> the last day of February
+    EXPECT_EQ(cal->calendar()->selectedDate(), QDate(2004, 2, 29));
+    cal->stepYear(-1);
+    EXPECT_EQ(cal->calendar()->selectedDate(), QDate(2003, 2, 28));
+    EXPECT_EQ(cal->caption(), "2003年2月");
+    QTest::keyClick(cal, Qt::Key_Return);
+    EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2003, 2, 28));
+    EXPECT_EQ(date->edit()->text(), "2003-02-28");
+    date->openCalendar();
+    ASSERT_TRUE(date->popup());
+    date->popup()->stepMonth(5);
+    QTest::keyClick(date->popup(), Qt::Key_Escape);
+    EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2003, 2, 28));
+}
+
+TEST_P(WindowTest, RunningTotalWaitsForTheRowEditAndFindOnAChangedBillCanBeCancelled)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    ASSERT_TRUE(w.sumLabel);
+    EXPECT_EQ(w.sumLabel->text(), "0");
+    w.items().append();
+    w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
+    w.items().setValue(QStringLiteral("Price"), 2.5);
+    w.items().setValue(QStringLiteral("Quantity"), 4);
+    w.items().post();
+    EXPECT_EQ(w.sumLabel->text(), "10.00");
+    w.items().setValue(QStringLiteral("Quantity"), 10);   // a row being edited
+    EXPECT_EQ(w.sumLabel->text(), "10.00");
+    w.items().post();
+    EXPECT_EQ(w.sumLabel->text(), "25.00");
+
+    // Find on the changed bill, answered Cancel: no search, the bill as it was.
+    answers = {Answer::Cancel};
+    EXPECT_TRUE(w.runCommand(Cmd::Find));
+    EXPECT_EQ(asked, QStringList{kQuerySaveQuestion});
+    EXPECT_TRUE(w.MDataSet1->hasPendingChanges());
+    EXPECT_EQ(w.items().count(), 1);
+}
+
+TEST_P(WindowTest, FilterWindowRefusesWordsForNumbersAndUnbalancedBrackets)
+{
+    const QList<CatalogueEntry> cat = {{QStringLiteral("数量"), QStringLiteral("Quantity"), CondKind::N, {}},
+                                       {QStringLiteral("备注"), QStringLiteral("Memo"), CondKind::C, {}}};
+    TfrmFilter f(cat, ConditionList(), db());
+    f.show();
+    f.selectEntry(0);
+    f.textValue()->setText(QStringLiteral("五"));
+    EXPECT_FALSE(f.addCondition());
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, kNumberFormatMsg);
+    EXPECT_EQ(sink.entries[0].caption, "输入错误");
+    f.textValue()->setText(QStringLiteral("5"));
+    EXPECT_TRUE(f.addCondition());
+    f.selectEntry(1);
+    f.textValue()->setText(QStringLiteral("（胶囊）"));
+    f.orButton()->setChecked(true);
+    EXPECT_TRUE(f.addCondition());
+    EXPECT_EQ(f.conditionList()->item(1)->text(), "或者，“备注”等于“（胶囊）”");
+    f.conditionList()->setCurrentRow(1);
+    f.openBracket();
+    sink.clear();
+    f.accept();
+    EXPECT_EQ(sink.texts(), QStringList{kBracketsMsg});
+    EXPECT_TRUE(f.isVisible());
+    f.closeBracket();
+    f.accept();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.conditions().count(), 2);
+}
+
+TEST_P(WindowTest, GridExportWritesTheVisibleColumnsOrSaysItCouldNot)
+{
+    PayModeList w(db());
+    showActive(&w);
+    QString opened;
+    setExportOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
+    EXPECT_TRUE(w.runCommand(Cmd::Excel));
+    EXPECT_TRUE(QFileInfo::exists(opened));
+    EXPECT_TRUE(sink.entries.isEmpty());
+    setExportOpener([](const QString&) { return false; });
+    w.runCommand(Cmd::Excel);
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, kExportFailedMsg);
+    EXPECT_EQ(sink.entries[0].caption, "Tips");
+    setExportOpener([](const QString&) { return true; });
+}
+
+TEST_P(WindowTest, FindMovesTheBillWindowToTheChosenBill)
+{
+    execOk(db(), QStringLiteral("INSERT INTO T_Store_In (BillNo, StoreNo, Memo) VALUES ('RK-A','01','first')"));
+    execOk(db(), QStringLiteral("INSERT INTO T_Store_In (BillNo, StoreNo, Memo) VALUES ('RK-B','01','含''引号')"));
+    execOk(db(), QStringLiteral("INSERT INTO T_Store_InItem (BillNo, PdtNo, Quantity) VALUES ('RK-B','P1',7)"));
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    answers = {Answer::No};   // the blank new bill is dropped
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TfrmFindAdvanced*>(top); f && f->isVisible()) {
+                EXPECT_FALSE(f->grid()->isVisible());   // nothing listed before "查找"
+                f->textBox()->setText(QStringLiteral("'引"));
+                f->find();
+                EXPECT_EQ(f->session().rows().rowCount(), 1);
+                QTest::mouseClick(f->okButton(), Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no finder";
+    });
+    EXPECT_TRUE(w.runCommand(Cmd::Find));
+    EXPECT_EQ(w.head().value(QStringLiteral("BillNo")).toString(), "RK-B");
+    EXPECT_EQ(w.items().count(), 1);
+    EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+}
