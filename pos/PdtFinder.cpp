@@ -95,7 +95,8 @@ QVariant PdtFinderModel::data(const QModelIndex& index, int role) const
 
 QVariant PdtFinderModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    // The captions are also the names stored layouts use.
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::UserRole))
         return caption(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

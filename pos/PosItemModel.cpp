@@ -50,8 +50,12 @@ bool PosItemModel::isEditable(int column) { return column >= 0 && column < Colum
 
 QVariant PosItemModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromUtf8(kColumns[section].title);
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(kColumns[section].title);
+        if (role == Qt::UserRole)   // the name stored layouts use
+            return fieldName(section);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

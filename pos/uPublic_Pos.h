@@ -230,6 +230,10 @@ inline const QString kUnknownDrugMsg = QStringLiteral("药品编号不存在:");
 inline const QString kUnknownStoreMsg = QStringLiteral("仓库不存在，不能结单!");
 inline const QString kRetailBillKind = QStringLiteral("零售单");
 
+// Grid layouts of the counter (TS_Custom class numbers): the line grid and the drug picker.
+inline constexpr int kPosGridClass = 1001;
+inline constexpr int kFindPdtPosClass = 992;
+
 // Slot numbers: the last six characters of "000000" followed by the counter.
 QString slotNumber(int counter);
 

@@ -12,11 +12,9 @@
 #include "core/ufrmShowChild.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
+#include "pos/ufrmPos.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -27,15 +25,8 @@ int main(int argc, char** argv)
     BoxSink sink;
     setMessageSink(&sink);
 
-    // The sale screen is the main window; it stays hidden until the login. Its creation decodes
-    // the identity texts.
+    // The sale screen is the main window; it stays hidden until the login.
     identity::load();
-    QMainWindow screen;
-    screen.setObjectName(QStringLiteral("TfrmPos"));
-    screen.setWindowTitle(identity::kCounterTitle);
-    auto* who = new QLabel(&screen);
-    who->setObjectName(QStringLiteral("lblOperator"));
-    screen.statusBar()->addWidget(who);
 
     auto cover = std::make_unique<TfrmCover>();
     cover->show();
@@ -55,6 +46,7 @@ int main(int argc, char** argv)
             ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
         }
         if (setup) {
+            TfrmPos screen(sys->cnn(), sys->cnnTemp());
             TfrmPrintCustom printCustom;
             TfrmSelectDlg selectDlg;
             KeepForm(QStringLiteral("TfrmPrintCustom"), &printCustom);
@@ -66,7 +58,7 @@ int main(int argc, char** argv)
                 loggedIn = login.loggedIn();
             }
             if (loggedIn) {
-                who->setText(QStringLiteral("操作员：") + CurrentOperAcc + QStringLiteral("    仓库：") + CurrentStoreNo);
+                screen.startSession();
                 cover.reset();
                 screen.showMaximized();
                 rc = app.exec();

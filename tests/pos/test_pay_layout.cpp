@@ -1,8 +1,7 @@
 // Payment and discount checks to the cent, the receipt layout (seed rows, page length, save round
-// trip, colours) and the stored grid layouts.
+// trip, colours).
 
 #include "pos/PosBillLayout.h"
-#include "pos/PosGridLayout.h"
 #include "tests/pos/PosFixture.h"
 
 using namespace medi::test;
@@ -80,15 +79,6 @@ TEST(PosReceipt, ColoursConvertFromWindowsValues)
     EXPECT_EQ(windowsFontHeight(9), -12);
 }
 
-TEST(PosGrid, LayoutTextRoundTrip)
-{
-    const QList<LayoutColumn> cols{{QStringLiteral("PdtNo"), 100}, {QStringLiteral("PdtName"), 200}};
-    EXPECT_EQ(layoutText(cols), QStringLiteral("PdtNo[100]PdtName[200]"));
-    EXPECT_EQ(parseLayout(QStringLiteral(" PdtNo[100]PdtName[200] ")), cols);
-    EXPECT_EQ(parseLayout(QStringLiteral("PdtNo[100]junk]PdtName[200]")), cols);
-    EXPECT_TRUE(parseLayout(QString()).isEmpty());
-}
-
 class PosLayoutDb : public PosTest {};
 
 TEST_P(PosLayoutDb, SeedRowsArriveOnceAndLoad)
@@ -153,17 +143,6 @@ TEST_P(PosLayoutDb, SaveRoundTripWithAnApostrophe)
     // Saving what was read changes nothing.
     saveBillLayout(db(), back);
     EXPECT_EQ(loadBillLayout(db()), l);
-}
-
-TEST_P(PosLayoutDb, GridLayoutStoredPerClass)
-{
-    EXPECT_TRUE(loadLayout(db(), kPosGridClass).isEmpty());
-    saveLayout(db(), kPosGridClass, QStringLiteral("PdtNo[80]Amt[90]"));
-    saveLayout(db(), kPosGridClass, QStringLiteral("PdtName[120]"));
-    saveLayout(db(), kFindPdtPosClass, QStringLiteral("药品编号[80]"));
-    EXPECT_EQ(loadLayout(db(), kPosGridClass), QStringLiteral("PdtName[120]"));
-    EXPECT_EQ(loadLayout(db(), kFindPdtPosClass), QStringLiteral("药品编号[80]"));
-    EXPECT_EQ(count(QStringLiteral("TS_Custom")), 2);
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosLayoutDb);

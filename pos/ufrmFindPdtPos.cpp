@@ -1,0 +1,185 @@
+#include "pos/ufrmFindPdtPos.h"
+
+#include "core/DbError.h"
+#include "core/MessageSink.h"
+#include "core/uPublic_Var.h"
+#include "core/ufrmPrintCustom.h"
+#include "pos/PdtFinder.h"
+#include "pos/uPublic_Pos.h"
+#include "pos/ufrmPosGrid.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+TfrmFindPdtPos::DrugEditor& drugEditor()
+{
+    static TfrmFindPdtPos::DrugEditor e;
+    return e;
+}
+} // namespace
+
+void TfrmFindPdtPos::setDrugEditor(DrugEditor editor) { drugEditor() = std::move(editor); }
+
+TfrmFindPdtPos::TfrmFindPdtPos(const QSqlDatabase& db, QWidget* parent) : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("TfrmFindPdtPos"));
+    setWindowTitle(QStringLiteral("选择药品"));
+    m_model = new PdtFinderModel(this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("药品资料含"), this));
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("edtFilter"));
+    row->addWidget(m_filter, 1);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grdPdt"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+
+    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok->setObjectName(QStringLiteral("btnOk"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_new = new QPushButton(QStringLiteral("新增"), this);
+    m_new->setObjectName(QStringLiteral("btnNew"));
+    m_new->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_edit = new QPushButton(QStringLiteral("更改"), this);
+    m_edit->setObjectName(QStringLiteral("btnEdit"));
+    m_edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    auto* custom = new QPushButton(QStringLiteral("定制"), this);
+    custom->setObjectName(QStringLiteral("btnCustom"));
+    for (QPushButton* b : {m_ok, cancel, m_new, m_edit, custom})
+        b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_new);
+    buttons->addWidget(m_edit);
+    buttons->addWidget(custom);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(row);
+    v->addWidget(m_grid, 1);
+    v->addLayout(buttons);
+    resize(900, 520);
+
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_model->setFilterText(t);
+        updateState();
+    });
+    connect(m_ok, &QPushButton::clicked, this, [this] { take(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { take(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { editDrug(true); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { editDrug(false); });
+    connect(custom, &QPushButton::clicked, this, [this] {
+        if (ChooseGridColumns(m_grid))
+            posui::saveLayout(m_db, m_grid, pos::kFindPdtPosClass);
+    });
+    m_filter->installEventFilter(this);
+    m_grid->installEventFilter(this);
+
+    reload();
+    posui::loadLayout(m_db, m_grid, pos::kFindPdtPosClass);
+}
+
+void TfrmFindPdtPos::reload()
+{
+    try {
+        m_model->load(m_db);
+    } catch (const DbError& e) {
+        ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
+    }
+    updateState();
+}
+
+void TfrmFindPdtPos::updateState()
+{
+    m_ok->setEnabled(m_model->rowCount() > 0);
+    m_new->setEnabled(bool(drugEditor()));
+    m_edit->setEnabled(bool(drugEditor()) && m_model->rowCount() > 0);
+    if (m_model->rowCount() > 0 && !m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+QString TfrmFindPdtPos::choose(const QString& text)
+{
+    m_chosen.clear();
+    m_filter->setText(text.trimmed());
+    m_model->setFilterText(text.trimmed());
+    updateState();
+    if (exec() != QDialog::Accepted)
+        return {};
+    return m_chosen;
+}
+
+void TfrmFindPdtPos::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    m_filter->setFocus();
+    m_filter->selectAll();
+}
+
+void TfrmFindPdtPos::done(int r)
+{
+    posui::saveLayout(m_db, m_grid, pos::kFindPdtPosClass);
+    QDialog::done(r);
+}
+
+bool TfrmFindPdtPos::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            take();
+            return true;
+        }
+        // Up and down in the text box walk the list, so the hands stay on the keys.
+        if (watched == m_filter && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up || k->key() == Qt::Key_PageDown
+                                    || k->key() == Qt::Key_PageUp)) {
+            QApplication::sendEvent(m_grid, e);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfrmFindPdtPos::take()
+{
+    const QModelIndex i = m_grid->currentIndex();
+    if (m_model->rowCount() == 0 || !i.isValid())
+        return;
+    m_chosen = m_model->pdtNoAt(i.row());
+    accept();
+}
+
+void TfrmFindPdtPos::editDrug(bool isNew)
+{
+    if (!drugEditor() || !pos::canEditDrugs(CurrentRights))
+        return;
+    const QModelIndex i = m_grid->currentIndex();
+    const QString current = isNew || !i.isValid() ? QString() : m_model->pdtNoAt(i.row());
+    if (!isNew && current.isEmpty())
+        return;
+    const QString saved = drugEditor()(this, current);
+    if (saved.isEmpty())
+        return;
+    reload();
+    m_chosen = saved;
+    accept();
+}

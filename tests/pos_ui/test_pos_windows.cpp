@@ -1,0 +1,515 @@
+// The counter's windows offscreen, driven by real key presses: the sale screen's keys, held
+// bills, payment, discount, the receipt on paper and the receipt designer.
+
+#include "core/uPublic_Var.h"
+#include "pos/PosItemModel.h"
+#include "pos/ufrmAgio.h"
+#include "pos/ufrmPay.h"
+#include "pos/ufrmPos.h"
+#include "pos/ufrmPosPrint.h"
+#include "pos/ufrmPosSetting.h"
+#include "pos/ufrmPosSettingItem.h"
+#include "pos/urptPosBill.h"
+#include "tests/pos/PosFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace medi::test;
+
+namespace {
+const QString P1 = QStringLiteral("P1");
+const QString P2 = QStringLiteral("P2");
+
+// Runs fn on the modal window once it is up (a modal dialog blocks the caller's exec()). The
+// polling belongs to context: when the test's window goes, a poll still pending goes with it.
+void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
+{
+    QTimer::singleShot(20, context, [context, fn, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            fn(w);
+            return;
+        }
+        if (tries > 0)
+            whenModal(context, fn, tries - 1);
+        else
+            ADD_FAILURE() << "no modal window came up";
+    });
+}
+
+void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, Qt::Key(key), mods); }
+
+QString pdfInfo(const QString& file, const QString& field)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(field + QLatin1Char(':')))
+            return line.mid(field.size() + 1).trimmed();
+    return {};
+}
+} // namespace
+
+class PosWindows : public PosTest {
+protected:
+    void SetUp() override
+    {
+        PosTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addDrug(P1, QStringLiteral("瓶"), 12.5, QStringLiteral("感冒灵颗粒"), false, QStringLiteral("GML"));
+        addUnit(P1, QStringLiteral("盒"), 0.5, 24);
+        addDrug(P2, QStringLiteral("支"), 3, QStringLiteral("眼药水"));
+        receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"A", 4, 5, "20260101"}, {"B", 6, 5, "20270101"}});
+        receive(QStringLiteral("01"), P2, QStringLiteral("支"), {{"X1", 10, 1, "20260301"}});
+        CurrentStoreNo = QStringLiteral("01");
+        CurrentOperAcc = QStringLiteral("收银员");
+        CurrentRights = QString(250, QLatin1Char('1'));
+        AmtFormat = QStringLiteral("#,##0.00");
+        QtyFormat = QStringLiteral("#,##0.##");
+        w = std::make_unique<TfrmPos>(db(), m_temp);
+        w->startSession();
+        w->resize(1280, 800);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        PosTest::TearDown();
+    }
+    // After a modal window the screen becomes active again before its keys work.
+    void reactivate()
+    {
+        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void scan(const QString& code, const QString& qty = QStringLiteral("1"))
+    {
+        press(w.get(), Qt::Key_Insert);
+        w->quantityBox()->setText(qty);
+        QTest::keyClicks(w->codeBox(), code);
+        press(w->codeBox(), Qt::Key_Return);
+    }
+    std::unique_ptr<TfrmPos> w;
+};
+
+TEST_P(PosWindows, EntryKeysAndTheGrid)
+{
+    scan(QStringLiteral("p1"));
+    scan(QStringLiteral("gml"), QStringLiteral("2"));
+    ASSERT_EQ(w->dm()->lineCount(), 2);
+    EXPECT_TRUE(w->codeBox()->text().isEmpty());
+    EXPECT_EQ(w->quantityBox()->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->focusWidget(), w->codeBox());
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtStock"))->text(), QStringLiteral("10 瓶"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblAmt"))->text(), QStringLiteral("37.50"));
+
+    press(w.get(), Qt::Key_PageDown);
+    EXPECT_TRUE(w->quantityBox()->hasFocus());
+    press(w.get(), Qt::Key_PageUp);
+    EXPECT_TRUE(w->grid()->hasFocus());
+    EXPECT_EQ(w->grid()->currentIndex().column(), int(PosItemModel::Quantity));
+
+    // Typing into the quantity cell and Enter stores it and moves to the next column.
+    QTest::keyClicks(w->grid(), QStringLiteral("3"));
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[w->grid()->currentIndex().row()].quantity, 3);
+    EXPECT_EQ(w->grid()->currentIndex().column(), int(PosItemModel::Price));
+    press(w->grid(), Qt::Key_Return);
+    EXPECT_EQ(w->grid()->currentIndex().column(), int(PosItemModel::Agio));
+
+    // A quantity of 0 is refused and the line keeps its quantity.
+    press(w.get(), Qt::Key_PageUp);
+    const int row = w->grid()->currentIndex().row();
+    sink.clear();
+    QTest::keyClicks(w->grid(), QStringLiteral("0"));
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[row].quantity, 3);
+
+    // Del outside the grid deletes no line; in the grid it deletes the current one.
+    press(w.get(), Qt::Key_Insert);
+    QTest::keyClicks(w->codeBox(), QStringLiteral("ab"));
+    press(w->codeBox(), Qt::Key_Home);
+    press(w->codeBox(), Qt::Key_Delete);
+    EXPECT_EQ(w->codeBox()->text(), QStringLiteral("b"));
+    EXPECT_EQ(w->dm()->lineCount(), 2);
+    w->codeBox()->clear();
+    press(w.get(), Qt::Key_F5);
+    EXPECT_TRUE(w->grid()->hasFocus());
+    press(w->grid(), Qt::Key_Delete);
+    EXPECT_EQ(w->dm()->lineCount(), 1);
+    // A real Tab leaves the grid.
+    press(w->grid(), Qt::Key_Tab);
+    EXPECT_FALSE(w->grid()->hasFocus());
+}
+
+TEST_P(PosWindows, HoldAndPickSlotsAndShiftChange)
+{
+    scan(P1);
+    press(w.get(), Qt::Key_F1);
+    EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000002"));
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+    scan(P2);
+    scan(P2);
+    press(w.get(), Qt::Key_F2);
+    EXPECT_TRUE(w->slotBox()->hasFocus());
+    EXPECT_EQ(w->slotBox()->count(), 2);
+    press(w->slotBox(), Qt::Key_Up);
+    EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000001"));
+    EXPECT_EQ(w->dm()->lineCount(), 1);
+    EXPECT_EQ(w->dm()->lines()[0].pdtNo, P1);
+
+    // F4: a cancelled login changes nothing; a login discards every held bill.
+    int answer = 0;
+    w->setLoginRunner([&answer](QWidget*) { return answer; });
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(w->slotBox()->count(), 2);
+    answer = 1;
+    press(w.get(), Qt::Key_F4);
+    EXPECT_EQ(w->slotBox()->count(), 1);
+    EXPECT_EQ(w->slotBox()->currentText(), QStringLiteral("000001"));
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+}
+
+TEST_P(PosWindows, EnterOnAnEmptyCodeSettlesOnlyWithLinesAndPaymentTurnsTheSlotOver)
+{
+    // No lines: Enter and F12 open nothing.
+    press(w->codeBox(), Qt::Key_Return);
+    press(w.get(), Qt::Key_F12);
+    EXPECT_FALSE(w->payWindow()->isVisible());
+    EXPECT_TRUE(sink.entries.isEmpty());
+
+    scan(P1, QStringLiteral("2"));   // 25.00
+    sink.answers = {false};          // no receipt
+    bool shown = false;
+    whenModal(w.get(), [&](QWidget* m) {
+        shown = m == w->payWindow();
+        EXPECT_EQ(w->payWindow()->findChild<QLabel*>(QStringLiteral("lblDue"))->text(), QStringLiteral("25.00"));
+        QLineEdit* paid = w->payWindow()->paidBox();
+        QTest::keyClicks(paid, QStringLiteral("2x0.5.0"));   // letters and a second point are ignored
+        EXPECT_EQ(paid->text(), QStringLiteral("20.50"));
+        press(paid, Qt::Key_Return);                       // too little: stays
+        EXPECT_TRUE(w->payWindow()->isVisible());
+        paid->clear();
+        QTest::keyClicks(paid, QStringLiteral("100"));
+        EXPECT_EQ(w->payWindow()->findChild<QLabel*>(QStringLiteral("lblChange"))->text(), QStringLiteral("75.00"));
+        press(paid, Qt::Key_Return);
+        // A second Enter after the sale settles nothing more.
+        press(paid, Qt::Key_Return);
+    });
+    press(w->codeBox(), Qt::Key_Return);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(sink.texts().contains(pos::kPayTooLittleMsg));
+    EXPECT_TRUE(sink.texts().contains(pos::kPrintAsk));
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000002"));
+    EXPECT_EQ(w->slotBox()->count(), 1);
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+    EXPECT_EQ(w->focusWidget(), w->codeBox());
+    EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), P1, QStringLiteral("A")), 2);
+}
+
+TEST_P(PosWindows, APrintThatCannotHappenStillTurnsTheSlotOver)
+{
+    scan(P2, QStringLiteral("3"));
+    sink.answers = {true};   // print the receipt
+    whenModal(w.get(), [&](QWidget*) {
+        QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("9"));
+        press(w->payWindow()->paidBox(), Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        EXPECT_TRUE(sink.texts().contains(kNoPrinterMsg));
+    }
+}
+
+TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
+{
+    scan(P1);   // 12.50
+    scan(P2);   // 3.00
+    whenModal(w.get(), [&](QWidget*) {
+        TfrmAgio* a = w->agioWindow();
+        QLineEdit* rate = a->rateBox();
+        rate->clear();
+        QTest::keyClicks(rate, QStringLiteral("0"));   // on the way to 0.5: no complaint yet
+        EXPECT_TRUE(sink.texts().isEmpty());
+        press(rate, Qt::Key_Return);                   // 0 confirmed: refused, back to 100
+        EXPECT_EQ(rate->text(), QStringLiteral("100"));
+        rate->clear();
+        QTest::keyClicks(rate, QStringLiteral("0.5"));
+        press(rate, Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F3);
+    reactivate();
+    EXPECT_EQ(sink.texts(), QStringList{pos::kAgioRangeMsg});
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[0].agio, 0.5);
+    EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("0.0775")));
+    EXPECT_EQ(w->focusWidget(), w->codeBox());
+
+    // Single items with nothing ticked: confirmed, nothing changes.
+    whenModal(w.get(), [&](QWidget*) {
+        TfrmAgio* a = w->agioWindow();
+        a->singleItems()->setChecked(true);
+        EXPECT_EQ(a->lines()->rowCount(), 2);
+        a->rateBox()->setText(QStringLiteral("80"));
+        press(a->rateBox(), Qt::Key_Return);
+    });
+    bool opened = false;
+    QTimer::singleShot(0, w.get(), [&] { opened = QApplication::activeModalWidget() == w->agioWindow(); });
+    w->discount();
+    EXPECT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[0].agio, 0.5);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[1].agio, 0.5);
+}
+
+TEST_P(PosWindows, AltF4IsSwallowedAndCtrlF4Asks)
+{
+    press(w.get(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(sink.entries.isEmpty());
+    sink.answers = {false};
+    press(w.get(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, pos::kCloseAsk);
+    EXPECT_EQ(sink.entries[0].caption, pos::kCloseCaption);
+    EXPECT_TRUE(sink.entries[0].question);
+    sink.answers = {true};
+    press(w.get(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
+{
+    addDrug(QStringLiteral("RX"), QStringLiteral("盒"), 30, QStringLiteral("处方药"), true);
+    scan(QStringLiteral("RX"));
+    // Cancelling the registration leaves the bill unsettled, without a message.
+    whenModal(w.get(), [&](QWidget* m) {
+        EXPECT_EQ(m->objectName(), QStringLiteral("TfrmCFReg"));
+        press(m, Qt::Key_Escape);
+    });
+    press(w.get(), Qt::Key_F12);
+    reactivate();
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 0);
+    EXPECT_TRUE(sink.entries.isEmpty());
+
+    // Filled in (Enter moves from field to field), then paid.
+    whenModal(w.get(), [&](QWidget* m) {
+        auto type = [](QWidget* f, const QString& text) {
+            QInputMethodEvent ev;
+            ev.setCommitString(text);
+            QApplication::sendEvent(f, &ev);
+        };
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("张三"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市一院"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("李医生"));
+        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林"));
+        QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        sink.answers = {false};
+        whenModal(w.get(), [&](QWidget*) {
+            QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("30"));
+            press(w->payWindow()->paidBox(), Qt::Key_Return);
+        });
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Doctor FROM T_Sale_Pos")).toString(), QStringLiteral("李医生"));
+}
+
+MEDI_INSTANTIATE_DB_TEST(PosWindows);
+
+// ---- receipt and designer ----
+
+class PosPrint : public PosTest {
+protected:
+    void SetUp() override
+    {
+        PosTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        pos::EnsurePosBillSetting(db());
+        AmtFormat = QStringLiteral("#,##0.00");
+        QtyFormat = QStringLiteral("#,##0.##");
+    }
+    pos::ReceiptData receipt(int lines)
+    {
+        pos::ReceiptData d;
+        d.billNo = QStringLiteral("LS202401000007");
+        d.printedAt = QDateTime(QDate(2024, 1, 5), QTime(9, 30, 0));
+        d.due = Money::fromString(QStringLiteral("65.80"));
+        d.tendered = Money::fromString(QStringLiteral("100"));
+        for (int i = 0; i < lines; ++i) {
+            pos::PosLine l;
+            l.pdtName = QStringLiteral("感冒灵颗粒");
+            l.pdtSpec = QStringLiteral("10g");
+            l.batchNo = QStringLiteral("B%1").arg(i);
+            l.quantity = 1;
+            l.price = Money::fromString(QStringLiteral("21.93"));
+            l.amt = l.price;
+            d.lines << l;
+        }
+        return d;
+    }
+};
+
+TEST_P(PosPrint, ReceiptIsAsLongAsItsLines)
+{
+    const pos::BillLayout l = pos::loadBillLayout(db());
+    const QString one = folder() + QStringLiteral("/one.pdf");
+    const QString three = folder() + QStringLiteral("/three.pdf");
+    {
+        // The receipt window's own print path, on a PDF writer instead of the printer.
+        QPdfWriter pdf(one);
+        pdf.setResolution(600);
+        ASSERT_TRUE(TfrmPosPrint(l, receipt(1)).printTo(&pdf, pdf.resolution()));
+    }
+    ASSERT_TRUE(pos::writeReceiptPdf(three, l, receipt(3)));
+    EXPECT_EQ(pdfInfo(one, QStringLiteral("Pages")), QStringLiteral("1"));
+    auto size = [](const QString& text) {
+        // "164.409 x 244.488 pts"
+        const QStringList p = text.split(QLatin1Char(' '));
+        return QSizeF(p.value(0).toDouble(), p.value(2).toDouble());
+    };
+    const QSizeF a = size(pdfInfo(one, QStringLiteral("Page size")));
+    const QSizeF b = size(pdfInfo(three, QStringLiteral("Page size")));
+    const double ptPerMm = 72.0 / 25.4;
+    EXPECT_NEAR(a.width(), 58 * ptPerMm, 0.5);
+    EXPECT_NEAR(a.height(), l.pageLengthMm(1) * ptPerMm, 0.5);
+    // Two more lines, two more line bands: 2 x 36 pixels at 96 dpi.
+    EXPECT_NEAR(b.height() - a.height(), 2 * 36 * 72.0 / 96.0, 0.5);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), three, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* want : {"单号:LS202401000007", "2024-01-05 09:30:00", "感冒灵颗粒10gB2", "21.93", "65.80", "100.00",
+                             "34.20", "谢谢惠顾"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
+}
+
+TEST_P(PosPrint, DesignerKeepsAClearedBoxAndSavesItems)
+{
+    TfrmPosSetting::setItemEditor([](const pos::BillItem& item, QWidget*) -> std::optional<pos::BillItem> {
+        pos::BillItem changed = item;
+        changed.caption = QStringLiteral("O'Neil's 大药房");
+        changed.align = 0;
+        return changed;
+    });
+    {
+        TfrmPosSetting dlg(db());
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(dlg.itemList()->count(), 26);
+        QLineEdit* width = dlg.pageBox(QStringLiteral("页宽"));
+        QLineEdit* line = dlg.pageBox(QStringLiteral("行高"));
+        EXPECT_EQ(width->text(), QStringLiteral("58"));
+        width->selectAll();
+        press(width, Qt::Key_Backspace);
+        QTest::keyClicks(width, QStringLiteral("x"));   // dropped
+        EXPECT_TRUE(width->text().isEmpty());
+        EXPECT_EQ(dlg.billLayout().pageWidth, 58);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("40"));
+        EXPECT_EQ(dlg.billLayout().lineHeight, 40);
+        // Clicking the main title opens its dialog.
+        const QRectF r = pos::itemRect(dlg.billLayout(), *dlg.billLayout().item(QStringLiteral("主标题")));
+        QTest::mouseClick(dlg.designView(), Qt::LeftButton, Qt::NoModifier, r.center().toPoint());
+        EXPECT_EQ(dlg.billLayout().item(QStringLiteral("主标题"))->caption, QStringLiteral("O'Neil's 大药房"));
+        EXPECT_TRUE(dlg.save());
+    }
+    const pos::BillLayout saved = pos::loadBillLayout(db());
+    EXPECT_EQ(saved.pageWidth, 58);
+    EXPECT_EQ(saved.lineHeight, 40);
+    EXPECT_EQ(saved.item(QStringLiteral("主标题"))->caption, QStringLiteral("O'Neil's 大药房"));
+    EXPECT_EQ(saved.item(QStringLiteral("主标题"))->align, 0);
+
+    // Cancel keeps the table as it was.
+    {
+        TfrmPosSetting dlg(db());
+        dlg.pageBox(QStringLiteral("表头"))->setText(QStringLiteral("300"));
+        dlg.reject();
+    }
+    EXPECT_EQ(pos::loadBillLayout(db()).headerHeight, 112);
+    TfrmPosSetting::setItemEditor(nullptr);
+}
+
+TEST_P(PosPrint, ItemDialogReturnsWhatItShows)
+{
+    pos::BillItem it = *pos::loadBillLayout(db()).item(QStringLiteral("合计"));
+    TfrmPosSettingItem::setFontChooser([](const QFont& start, QWidget*) -> std::optional<QFont> {
+        QFont f = start;
+        f.setFamily(QStringLiteral("WenQuanYi Micro Hei"));
+        f.setPointSize(11);
+        f.setBold(true);
+        return f;
+    });
+    TfrmPosSettingItem dlg(it);
+    dlg.findChild<QLineEdit*>(QStringLiteral("edtCaption"))->setText(QStringLiteral("应付:"));
+    dlg.findChild<QRadioButton*>(QStringLiteral("rbRight"))->setChecked(true);
+    dlg.findChild<QSpinBox*>(QStringLiteral("spnTop"))->setValue(20);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("btnFont")), Qt::LeftButton);
+    const pos::BillItem out = dlg.item();
+    EXPECT_EQ(out.caption, QStringLiteral("应付:"));
+    EXPECT_EQ(out.align, 1);
+    EXPECT_EQ(out.top, 20);
+    EXPECT_EQ(out.fontName, QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(out.fontSize, 11);
+    EXPECT_TRUE(out.bold);
+    EXPECT_EQ(out.name, QStringLiteral("合计"));
+    TfrmPosSettingItem::setFontChooser(nullptr);
+}
+
+MEDI_INSTANTIATE_DB_TEST(PosPrint);
+
+// ---- pictures to look at, written only when MEDI_SCREENSHOT_DIR names a folder ----
+
+TEST_P(PosWindows, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOT_DIR");
+    if (dir.isEmpty() || isPg())
+        GTEST_SKIP() << "set MEDI_SCREENSHOT_DIR to write the pictures";
+    scan(P1, QStringLiteral("2"));
+    scan(P2, QStringLiteral("3"));
+    scan(QStringLiteral("gml"));
+    QTest::qWait(100);
+    w->grab().save(dir + QStringLiteral("/TfrmPos.png"));
+    whenModal(w.get(), [&](QWidget*) {
+        QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("100"));
+        QTest::qWait(50);
+        w->payWindow()->grab().save(dir + QStringLiteral("/TfrmPay.png"));
+        press(w->payWindow()->paidBox(), Qt::Key_Escape);
+    });
+    w->payWindow()->resize(1024, 700);
+    press(w.get(), Qt::Key_F12);
+    pos::EnsurePosBillSetting(db());
+    pos::ReceiptData d;
+    d.billNo = QStringLiteral("LS202401000007");
+    d.printedAt = QDateTime::currentDateTime();
+    d.lines = w->dm()->lines();
+    d.due = w->dm()->totalAmount();
+    d.tendered = Money::fromString(QStringLiteral("100"));
+    pos::receiptImage(pos::loadBillLayout(db()), d, 2.0).save(dir + QStringLiteral("/receipt.png"));
+    TfrmPosSetting designer(db());
+    designer.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    designer.grab().save(dir + QStringLiteral("/TfrmPosSetting.png"));
+}
