@@ -5,11 +5,13 @@
 #include "masterdata/ufrmMasterList.h"
 
 class TfrmClientDlg : public TfrmMasterDlg {
+    Q_OBJECT
 public:
     explicit TfrmClientDlg(MasterData& data, QWidget* parent = nullptr) : TfrmMasterDlg(data, parent) {}
 };
 
 class TfrmClient : public TfrmMasterList {
+    Q_OBJECT
 public:
     explicit TfrmClient(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
         : TfrmMasterList(md::Kind::Client, db, parent)

@@ -46,6 +46,7 @@ TfrmMasterList::TfrmMasterList(md::Kind kind, const QSqlDatabase& db, QWidget* p
 
     m_data = std::make_unique<MasterData>(kind, connection(), &list(), this);
     m_data->wire(*MDataSet1);
+    m_data->refreshLookups();
     // The list shows the records with a code; the filter is joined to that.
     setBaseSelection({k.key + QStringLiteral("<>''"), {}});
     applyFilter({});

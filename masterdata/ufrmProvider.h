@@ -5,11 +5,13 @@
 #include "masterdata/ufrmMasterList.h"
 
 class TfrmProviderDlg : public TfrmMasterDlg {
+    Q_OBJECT
 public:
     explicit TfrmProviderDlg(MasterData& data, QWidget* parent = nullptr) : TfrmMasterDlg(data, parent) {}
 };
 
 class TfrmProvider : public TfrmMasterList {
+    Q_OBJECT
 public:
     explicit TfrmProvider(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
         : TfrmMasterList(md::Kind::Provider, db, parent)

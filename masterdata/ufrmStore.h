@@ -5,11 +5,13 @@
 #include "masterdata/ufrmMasterList.h"
 
 class TfrmStoreDlg : public TfrmMasterDlg {
+    Q_OBJECT
 public:
     explicit TfrmStoreDlg(MasterData& data, QWidget* parent = nullptr) : TfrmMasterDlg(data, parent) {}
 };
 
 class TfrmStore : public TfrmMasterList {
+    Q_OBJECT
 public:
     explicit TfrmStore(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
         : TfrmMasterList(md::Kind::Store, db, parent)

@@ -10,7 +10,9 @@
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "masterdata/ufrmDictConst.h"
+#include "masterdata/ufrmClient.h"
 #include "masterdata/ufrmDictGrade.h"
+#include "masterdata/ufrmEmp.h"
 #include "masterdata/ufrmMasterData.h"
 #include "masterdata/ufrmPdt.h"
 #include "tests/support/DbTest.h"
@@ -315,6 +317,33 @@ TEST_P(MdWindows, ChildrenTypedOneAfterAnotherAppearUnderTheirParent)
     EXPECT_EQ(sink.texts(), QStringList{md::kHasChildren});
     EXPECT_EQ(count(S("TDT_Area"), S("AreaNo='01'")), 1);
     EXPECT_EQ(w.tvDict->topLevelItemCount(), 1);
+}
+
+// Pictures to look at, written only when MEDI_SCREENSHOT_DIR names a folder.
+TEST_P(MdWindows, PicturesOfTheEmployeeDialogAndTheCustomerList)
+{
+    if (qEnvironmentVariable("MEDI_SCREENSHOT_DIR").isEmpty() || isPg())
+        GTEST_SKIP() << "set MEDI_SCREENSHOT_DIR to write the pictures";
+    execOk(db(), S("INSERT INTO TDT_Dept (DeptNo, DeptName, ParentNo) VALUES ('01', '采购部', '')"));
+    execOk(db(), S("INSERT INTO TDT_Area (AreaNo, AreaName, ParentNo) VALUES ('01', '华东', '')"));
+    execOk(db(), S("INSERT INTO TF_Client (ClientNo, ShortName, FullName, AreaNo, Phone) VALUES ('C01', '仁和', '仁和大药房', '01', '0571-1234')"));
+    TfrmEmp emps(db());
+    emps.show();
+    whenShown([&] {
+        auto* dlg = modal<TfrmEmpDlg>();
+        ASSERT_NE(dlg, nullptr);
+        dlg->data().master().setValue(S("EmpNo"), S("E01"));
+        dlg->data().master().setValue(S("EmpName"), S("张三"));
+        dlg->data().master().setValue(S("DeptNo"), S("01"));
+        shot(dlg, S("empdlg.png"));
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    emps.runCommand(Cmd::New);
+    TfrmClient clients(db());
+    clients.resize(900, 300);
+    clients.show();
+    EXPECT_EQ(clients.list().value(0, S("AreaName")).toString(), S("华东"));
+    shot(&clients, S("clientlist.png"));
 }
 
 MEDI_INSTANTIATE_DB_TEST(MdWindows);
