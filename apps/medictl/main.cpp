@@ -30,6 +30,8 @@
 // Master data from and to CSV (cmd_masterdata.cpp).
 int cmdImport(const QString& dataDir, const QString& user, const QStringList& args);
 int cmdList(const QString& dataDir, const QString& user, const QStringList& args);
+// Bills by kind (cmd_bill.cpp).
+int cmdBill(const QString& dataDir, const QString& user, const QStringList& args);
 
 namespace {
 
@@ -45,7 +47,10 @@ const char* kHelp =
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
     "  import TABLE FILE.csv [--update]  导入基础资料(CSV,首行为列名,UTF-8 或 GB18030);有错误时按行列出,不导入任何数据\n"
     "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
-    "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n";
+    "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
+    "  bill save KIND [FILE|-]  按 JSON {\"header\":{...},\"items\":[...]} 保存单据(需 --user),输出单号;\n"
+    "                           无 BillNo 为新单,其余字段取新单默认值;有 BillNo 则修改该未审核单据\n"
+    "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(JSON); KIND: 进货单\n";
 
 void out(const QJsonValue& v)
 {
@@ -337,5 +342,7 @@ int main(int argc, char** argv)
         return cmdImport(dataDir, user, args);
     if (cmd == QLatin1String("list"))
         return cmdList(dataDir, user, args);
+    if (cmd == QLatin1String("bill"))
+        return cmdBill(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }

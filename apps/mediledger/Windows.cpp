@@ -2,6 +2,7 @@
 
 #include "core/ufrmShowChild.h"
 #include "masterdata/ufrmMasterData.h"
+#include "purchase/ufrmPurchase.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -13,4 +14,5 @@ void registerLedgerWindows()
 {
     [[maybe_unused]] WindowRegistry& r = WindowRegistry::instance();
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
+    registerPurchaseWindows();     // 进货单
 }

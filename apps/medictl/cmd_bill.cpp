@@ -1,0 +1,156 @@
+// medictl bill: save, approve, withdraw and show bills by their kind ("进货单", ...), as the
+// operator named by --user, with that operator's rights, through the bills' own logic.
+
+#include "core/BillKinds.h"
+#include "core/Login.h"
+#include "core/MessageSink.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
+#include "core/udmSetup.h"
+#include "core/udmSys.h"
+#include "purchase/BuyBillKinds.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// 0 done; 1 refused (rights, checks, another workstation); 2 usage, connection or login.
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+const char* const kBillUsage =
+    "用法: medictl --user ACCOUNT bill save KIND [FILE|-]\n"
+    "      medictl --user ACCOUNT bill audit|unaudit|show KIND BILLNO\n";
+
+int usage(const QString& extra = QString())
+{
+    if (!extra.isEmpty())
+        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
+    std::fputs(kBillUsage, stderr);
+    return kUsage;
+}
+
+void print(const QJsonObject& o)
+{
+    const QByteArray s = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    std::fwrite(s.constData(), 1, size_t(s.size()), stdout);
+}
+
+// MEDICTL_PASSWORD, else typed at the terminal without echo; never an argument.
+QString password()
+{
+    const QByteArray env = qgetenv("MEDICTL_PASSWORD");
+    if (!env.isNull())
+        return QString::fromUtf8(env);
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::fprintf(stderr, "%s", QStringLiteral("密码: ").toUtf8().constData());
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios noEcho = old;
+    noEcho.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
+    std::string line;
+    std::getline(std::cin, line);
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+    return QString::fromStdString(line);
+}
+
+bool readJson(const QString& file, QJsonObject* out)
+{
+    QFile in;
+    bool opened = false;
+    if (file == QLatin1String("-")) {
+        opened = in.open(stdin, QIODevice::ReadOnly);
+    } else {
+        in.setFileName(file);
+        opened = in.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", (QStringLiteral("无法读取文件: ") + file).toUtf8().constData());
+        return false;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &err);
+    if (!doc.isObject()) {
+        std::fprintf(stderr, "%s\n", (QStringLiteral("JSON 格式错误: ") + err.errorString()).toUtf8().constData());
+        return false;
+    }
+    *out = doc.object();
+    return true;
+}
+
+void registerKinds()
+{
+    // One line per subsystem that has bills.
+    purchase::registerBillKinds();
+}
+
+} // namespace
+
+int cmdBill(const QString& dataDir, const QString& user, const QStringList& args)
+{
+    registerKinds();
+    if (args.size() < 2)
+        return usage();
+    const QString op = args[0];
+    const billkinds::Kind* kind = billkinds::find(args[1]);
+    if (!kind)
+        return usage(QStringLiteral("未知的单据类型: ") + args[1] + QStringLiteral(" (") + billkinds::names().join(QStringLiteral(", "))
+                     + QLatin1Char(')'));
+    const bool isSave = op == QLatin1String("save");
+    if (isSave ? args.size() > 3 : args.size() != 3)
+        return usage();
+    if (!isSave && op != QLatin1String("audit") && op != QLatin1String("unaudit") && op != QLatin1String("show"))
+        return usage(QStringLiteral("未知的操作: ") + op);
+    if (user.trimmed().isEmpty())
+        return usage(QStringLiteral("请用 --user 指定操作员"));
+
+    QJsonObject bill;
+    if (isSave && !readJson(args.size() > 2 ? args[2] : QStringLiteral("-"), &bill))
+        return kUsage;
+
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return kUsage;
+    TdmSetup setup(sys, false);
+    login::Session session(sys.cnn());
+    if (session.attempt(user, password()) != login::Result::Success)
+        return kUsage;
+    // The bill's own right, as opening its window needs it; approval checks right 3 itself.
+    if (!TYqString::HasRight(CurrentRights, kind->right)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return kRefused;
+    }
+
+    const QSqlDatabase db = sys.cnn();
+    if (isSave) {
+        const std::optional<QString> no = kind->save(db, bill);
+        if (!no)
+            return kRefused;
+        print({{QStringLiteral("BillNo"), *no}});
+        return 0;
+    }
+    const QString billNo = args[2];
+    if (op == QLatin1String("show")) {
+        const std::optional<QJsonObject> shown = kind->show(db, billNo);
+        if (!shown) {
+            ShowMsg(billkinds::kNoSuchBill + billNo, QStringLiteral("错误"), MsgIcon::Error);
+            return kRefused;
+        }
+        print(*shown);
+        return 0;
+    }
+    const bool approve = op == QLatin1String("audit");
+    if (!kind->audit(db, billNo, approve))
+        return kRefused;
+    print({{QStringLiteral("BillNo"), billNo}, {QStringLiteral("IsAudit"), approve ? 1 : 0}});
+    return 0;
+}

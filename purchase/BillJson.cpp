@@ -1,0 +1,208 @@
+#include "purchase/BillJson.h"
+
+#include "core/BillKinds.h"
+#include "core/Dialect.h"
+#include "core/Money.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "schema/SchemaDef.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace billjson {
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("错误");
+
+std::nullopt_t refuse(const QString& message)
+{
+    ShowMsg(message, kErrorCaption, MsgIcon::Error);
+    return std::nullopt;
+}
+
+bool listed(const QStringList& list, const QString& name)
+{
+    return list.contains(name, Qt::CaseInsensitive);
+}
+
+QVariant fromJson(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return {};
+    case QJsonValue::Bool: return v.toBool() ? 1 : 0;
+    case QJsonValue::Double: return v.toDouble();
+    case QJsonValue::String: return v.toString();
+    default: return QVariant(QStringLiteral("\x01"));   // arrays and objects are no field values
+    }
+}
+
+bool isValue(const QJsonValue& v) { return !v.isArray() && !v.isObject(); }
+
+// The stored spelling of a code, found in any letter case; empty when there is none.
+QString storedCode(const QSqlDatabase& db, const Reference& r, const QString& code)
+{
+    const QString c = code.trimmed();
+    const QVariant exact = sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1=?").arg(r.key, r.table), {c});
+    if (exact.isValid())
+        return exact.toString();
+    return sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE UPPER(%1)=UPPER(?) ORDER BY ID").arg(r.key, r.table), {c})
+        .toString();
+}
+
+} // namespace
+
+QJsonValue toJson(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime().toString(QLatin1String(kSqliteDateFormat));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double:
+    case QMetaType::Float: return v.toDouble();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    case QMetaType::Bool: return v.toBool();
+    default: return v.toString();
+    }
+}
+
+std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o)
+{
+    for (auto it = bill.constBegin(); it != bill.constEnd(); ++it)
+        if (it.key() != QLatin1String("header") && it.key() != QLatin1String("items"))
+            return refuse(kUnknownField + it.key());
+    if (bill.contains(QLatin1String("header")) && !bill.value(QLatin1String("header")).isObject())
+        return refuse(kBadJson + QStringLiteral("header"));
+    if (bill.contains(QLatin1String("items")) && !bill.value(QLatin1String("items")).isArray())
+        return refuse(kBadJson + QStringLiteral("items"));
+
+    const BillDef& d = s.def();
+    const QSqlDatabase db = s.db();
+    const QJsonObject header = bill.value(QLatin1String("header")).toObject();
+
+    QString billNo;
+    for (auto it = header.constBegin(); it != header.constEnd(); ++it)
+        if (it.key().compare(d.keyColumn, Qt::CaseInsensitive) == 0)
+            billNo = it.value().toVariant().toString().trimmed();
+    if (!billNo.isEmpty()) {
+        if (!o.openBill(s, billNo))
+            return refuse(billkinds::kNoSuchBill + billNo);
+        if (s.isAudited())
+            return refuse(kBillLocked);
+    } else {
+        o.openNew(s);
+    }
+
+    RowSet& h = s.head();
+    for (auto it = header.constBegin(); it != header.constEnd(); ++it) {
+        const QString column = schema::canonicalColumn(d.headerTable, it.key());
+        if (column.isEmpty())
+            return refuse(kUnknownField + it.key());
+        if (column == d.keyColumn || listed(o.ignoredHeader, column) || column == QLatin1String("ID"))
+            continue;
+        if (!isValue(it.value()))
+            return refuse(kBadValue + it.key());
+        QVariant v = fromJson(it.value());
+        for (const Reference& r : o.references) {
+            if (r.column != column || v.toString().trimmed().isEmpty())
+                continue;
+            const QString code = storedCode(db, r, v.toString());
+            if (code.isEmpty())
+                return refuse(r.missing + v.toString());
+            v = code;
+        }
+        if (!h.setValue(column, v))
+            return refuse(kBadValue + it.key());
+    }
+
+    if (bill.contains(QLatin1String("items"))) {
+        RowSet& items = s.items();
+        // The given rows replace the bill's rows.
+        items.moveTo(0);
+        while (!items.isEmpty()) {
+            const int n = items.count();
+            if (!items.deleteCurrent() || items.count() == n)
+                return refuse(kBillLocked);
+        }
+        for (const QJsonValue& rowValue : bill.value(QLatin1String("items")).toArray()) {
+            if (!rowValue.isObject())
+                return refuse(kBadJson + QStringLiteral("items"));
+            const QJsonObject row = rowValue.toObject();
+            QList<QPair<QString, QJsonValue>> ordered;
+            for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+                const QString column = schema::canonicalColumn(d.itemTable, it.key());
+                const bool calculated = items.indexOf(it.key()) >= items.storedColumnCount();
+                if (column.isEmpty() && !calculated)
+                    return refuse(kUnknownField + it.key());
+                if (calculated || column == QLatin1String("ID") || column == d.keyColumn || listed(o.ignoredItem, column))
+                    continue;
+                if (!isValue(it.value()))
+                    return refuse(kBadValue + it.key());
+                ordered << qMakePair(column, it.value());
+            }
+            std::stable_sort(ordered.begin(), ordered.end(), [&o](const auto& a, const auto& b) {
+                auto rank = [&o](const QString& c) {
+                    const int i = int(o.itemOrder.indexOf(c));
+                    return i < 0 ? int(o.itemOrder.size()) : i;
+                };
+                return rank(a.first) < rank(b.first);
+            });
+            if (!items.append())
+                return refuse(kBillLocked);
+            for (const auto& [column, value] : std::as_const(ordered))
+                if (!items.setValue(column, fromJson(value)))
+                    return refuse(kBadValue + column);
+            const QString pdtNo = items.value(QStringLiteral("PdtNo")).toString();
+            const QString unit = items.value(QStringLiteral("UnitName")).toString();
+            if (o.unitOfDrug && !pdtNo.trimmed().isEmpty()
+                && sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Pdt WHERE PdtNo=?"), {pdtNo})
+                && !o.unitOfDrug(db, pdtNo, unit))
+                return refuse(kNotAUnit + unit + QStringLiteral(" (") + pdtNo + QLatin1Char(')'));
+            items.post();
+        }
+    }
+
+    if (!s.ds().Save(db))
+        return std::nullopt;
+    return h.value(d.keyColumn).toString();
+}
+
+QJsonObject show(BillSession& s)
+{
+    const BillDef& d = s.def();
+    RowSet& h = s.head();
+    QJsonObject header;
+    for (int c = 0; c < h.storedColumnCount(); ++c) {
+        const QString name = h.columnName(c);
+        if (name != QLatin1String("ID"))
+            header.insert(name, toJson(h.value(c)));
+    }
+    RowSet& items = s.items();
+    QJsonArray rows;
+    const int amt = items.indexOf(QStringLiteral("Amt"));
+    Money total;
+    for (int r = 0; r < items.count(); ++r) {
+        QJsonObject row;
+        for (int c = 0; c < items.columnCount(); ++c) {
+            const QString name = items.columnName(c);
+            if (name == QLatin1String("ID") || name == d.keyColumn)
+                continue;
+            row.insert(name, toJson(items.value(r, c)));
+        }
+        if (amt >= 0)
+            total += Money::fromVariant(items.value(r, amt));
+        rows.append(row);
+    }
+    QJsonObject out{{QStringLiteral("header"), header}, {QStringLiteral("items"), rows}};
+    if (amt >= 0)
+        out.insert(QStringLiteral("Amount"), total.toDouble());
+    return out;
+}
+
+} // namespace billjson

@@ -1,0 +1,59 @@
+#pragma once
+// A bill session as JSON and back, for the command line: {"header": {...}, "items": [...]}.
+//
+// Setting values goes through the row sets' own editing calls, so a bill filled from JSON gets
+// exactly the defaults, follow-up rules, read-only columns and checks it gets in its window:
+// a drug number sets the unit and the price as typing it would, a field the window does not
+// let the user type (the operator, the approval state) is not taken from the input.
+
+#include "framework/BillDef.h"
+
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace billjson {
+
+// A master code the bill refers to, checked before the bill is saved (the window's lookup
+// boxes cannot hold a code that does not exist).
+struct Reference {
+    QString column;     // header column, e.g. "ProviderNo"
+    QString table;      // "TF_Provider"
+    QString key;        // "ProviderNo"
+    QString missing;    // message when the code does not exist, followed by the code
+};
+
+struct Options {
+    QStringList ignoredHeader;   // read-only or calculated header columns the input may carry
+    QStringList ignoredItem;
+    QList<Reference> references;
+    // Columns of an item row set first, in this order, so that their follow-up rules run before
+    // the other given values are set (drug, then unit, then batch).
+    QStringList itemOrder;
+    // Checks a row's unit against its drug; empty to skip.
+    std::function<bool(const QSqlDatabase&, const QString& pdtNo, const QString& unitName)> unitOfDrug;
+    // Opens the stored bill (false when none) or a new one.
+    std::function<bool(BillSession&, const QString& billNo)> openBill;
+    std::function<void(BillSession&)> openNew;
+};
+
+// Fills the session from JSON and saves it. Reports every refusal through ShowMsg and returns
+// the bill number when saved.
+std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o);
+
+// The bill the session shows (header and items, calculated item fields included, and the
+// bill's total as "Amount" when the items have an "Amt" column).
+QJsonObject show(BillSession& s);
+
+// A stored value as JSON: dates "yyyy-MM-dd HH:mm:ss", numbers as numbers, texts as texts.
+QJsonValue toJson(const QVariant& v);
+
+inline const QString kUnknownField = QStringLiteral("未知的字段: ");
+inline const QString kBadValue = QStringLiteral("字段值无效: ");
+inline const QString kBadJson = QStringLiteral("单据格式错误: ");
+inline const QString kBillLocked = QStringLiteral("该单据已经审核，不能修改!");
+inline const QString kNotAUnit = QStringLiteral("单位不是该药品的单位: ");
+
+} // namespace billjson
