@@ -130,6 +130,10 @@ TEST_P(Medictl, ReceiptSavedApprovedShownAndWithdrawnFromTheCommandLine)
     ASSERT_EQ(changed.code, 0) << changed.err.toStdString();
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_PickItem WHERE BillNo=?"), {no}).toInt(), 1);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Memo FROM T_Buy_Pick WHERE BillNo=?"), {no}).toString(), QStringLiteral("改"));
+
+    // The books' invariants hold throughout.
+    const Outcome check = run({QStringLiteral("check")});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 TEST_P(Medictl, RefusalsLeaveTheBooksAlone)

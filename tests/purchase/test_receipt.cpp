@@ -2,6 +2,7 @@
 // the calculated columns, the checks, approval and withdrawal with their postings and
 // after-commit steps, use of an order, and two workstations at once.
 
+#include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QMutex>
 #include <atomic>
+#include <random>
 #include <thread>
 
 using namespace medi::test;
@@ -529,6 +531,63 @@ TEST_P(Receipt, TwoWorkstationsSavingNewReceiptsGetTheirOwnNumbers)
         expected << thisMonth() + QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
     EXPECT_EQ(numbers, expected);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT BillNo) FROM T_Buy_PickItem")).toInt(), 6);
+}
+
+// Receipts of mixed units, batches and stores approved and withdrawn in a random order: the
+// books keep every invariant, and each drug holds exactly what its approved rows bring.
+TEST_P(Receipt, RandomMixOfApprovalsAndWithdrawalsKeepsTheBooksTrue)
+{
+    std::mt19937 rnd(20240601);
+    struct Unit {
+        const char* pdt;
+        const char* unit;
+        double rate;
+    };
+    const Unit units[] = {{"A01", "盒", 1}, {"A01", "箱", 0.1}, {"A01", "片", 10}, {"D04", "盒", 1}};
+    const char* batches[] = {"", "L1", "L2"};
+    std::vector<std::unique_ptr<TdmBuy>> dms;
+    QList<BillSession*> bills;
+    for (int b = 0; b < 12; ++b) {
+        auto r = newReceipt(db());
+        r.head().setValue(QStringLiteral("StoreNo"), b % 3 == 0 ? QStringLiteral("02") : QStringLiteral("01"));
+        const int rows = 1 + int(rnd() % 4);
+        for (int i = 0; i < rows; ++i) {
+            const Unit& u = units[rnd() % 4];
+            r.add(QString::fromLatin1(u.pdt), 1 + int(rnd() % 30) / 3.0, 0.5 + int(rnd() % 400) / 7.0,
+                  QString::fromLatin1(batches[rnd() % 3]), QString::fromUtf8(u.unit));
+            r.items().setValue(QStringLiteral("Agio"), 50 + int(rnd() % 51));
+        }
+        ASSERT_TRUE(r.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
+        bills << r.s;
+        dms.push_back(std::move(r.dm));
+    }
+    for (int step = 0; step < 40; ++step) {
+        BillSession* s = bills[int(rnd() % bills.size())];
+        ASSERT_EQ(dms[bills.indexOf(s)]->audit(*s), BillAudit::Result::Done) << step;
+    }
+    EXPECT_TRUE(datacheck::run(db()).isEmpty());
+    for (const char* pdt : {"A01", "D04"}) {
+        // What the approved rows bring, in base units and money.
+        double qty = 0;
+        Money amount;
+        QSqlQuery q = sql::exec(db(),
+                                QStringLiteral("SELECT A.Quantity, U.Rate, A.Price, A.Agio FROM T_Buy_PickItem A "
+                                               "JOIN T_Buy_Pick H ON H.BillNo=A.BillNo JOIN v_Pdt_Unit U ON U.PdtNo=A.PdtNo "
+                                               "AND U.UnitName=A.UnitName WHERE H.IsAudit=1 AND A.PdtNo=?"),
+                                {QString::fromLatin1(pdt)});
+        while (q.next()) {
+            qty += q.value(0).toDouble() / q.value(1).toDouble();
+            amount += ::lineAmount(q.value(0).toDouble(), q.value(2), q.value(3).toDouble());
+        }
+        EXPECT_NEAR(drugQty(QString::fromLatin1(pdt)), qty, 1e-6) << pdt;
+        EXPECT_EQ(Money::fromVariant(scalar(db(), QStringLiteral("SELECT Amount FROM TF_Pdt WHERE PdtNo=?"), {QString::fromLatin1(pdt)})),
+                  amount)
+            << pdt;
+        EXPECT_NEAR(scalar(db(), QStringLiteral("SELECT SUM(Quantity) FROM TF_PdtStockItem WHERE PdtNo=?"), {QString::fromLatin1(pdt)})
+                        .toDouble(),
+                    qty, 1e-6)
+            << pdt;
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(Receipt);
