@@ -19,14 +19,23 @@
 #include <QVBoxLayout>
 
 namespace {
-TfrmFindPdtPos::DrugEditor& drugEditor()
+TfrmFindPdtPos::NewDrug& newDrug()
 {
-    static TfrmFindPdtPos::DrugEditor e;
-    return e;
+    static TfrmFindPdtPos::NewDrug f;
+    return f;
+}
+TfrmFindPdtPos::EditDrug& editDrugDialog()
+{
+    static TfrmFindPdtPos::EditDrug f;
+    return f;
 }
 } // namespace
 
-void TfrmFindPdtPos::setDrugEditor(DrugEditor editor) { drugEditor() = std::move(editor); }
+void TfrmFindPdtPos::setDrugDialogs(NewDrug n, EditDrug e)
+{
+    newDrug() = std::move(n);
+    editDrugDialog() = std::move(e);
+}
 
 TfrmFindPdtPos::TfrmFindPdtPos(const QSqlDatabase& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
@@ -111,8 +120,8 @@ void TfrmFindPdtPos::reload()
 void TfrmFindPdtPos::updateState()
 {
     m_ok->setEnabled(m_model->rowCount() > 0);
-    m_new->setEnabled(bool(drugEditor()));
-    m_edit->setEnabled(bool(drugEditor()) && m_model->rowCount() > 0);
+    m_new->setEnabled(bool(newDrug()));
+    m_edit->setEnabled(bool(editDrugDialog()) && m_model->rowCount() > 0);
     if (m_model->rowCount() > 0 && !m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_model->index(0, 0));
 }
@@ -170,13 +179,13 @@ void TfrmFindPdtPos::take()
 
 void TfrmFindPdtPos::editDrug(bool isNew)
 {
-    if (!drugEditor() || !pos::canEditDrugs(CurrentRights))
+    if ((isNew ? !newDrug() : !editDrugDialog()) || !pos::canEditDrugs(CurrentRights))
         return;
     const QModelIndex i = m_grid->currentIndex();
     const QString current = isNew || !i.isValid() ? QString() : m_model->pdtNoAt(i.row());
     if (!isNew && current.isEmpty())
         return;
-    const QString saved = drugEditor()(this, current);
+    const QString saved = isNew ? newDrug()(this) : editDrugDialog()(this, current);
     if (saved.isEmpty())
         return;
     reload();

@@ -24,10 +24,12 @@ public:
     QString choose(const QString& text);
     QString chosen() const { return m_chosen; }
 
-    // The drug record dialog: opens on a drug (empty: a new one) and returns the saved drug's
-    // number, or empty when nothing was saved.
-    using DrugEditor = std::function<QString(QWidget* parent, const QString& pdtNo)>;
-    static void setDrugEditor(DrugEditor editor);
+    // The drug record dialog the program installs: on a new drug, and on an existing one. Each
+    // returns the saved drug's number, or empty when nothing was saved. A button whose dialog is
+    // not installed is off.
+    using NewDrug = std::function<QString(QWidget* parent)>;
+    using EditDrug = std::function<QString(QWidget* parent, const QString& pdtNo)>;
+    static void setDrugDialogs(NewDrug newDrug, EditDrug editDrug);
 
     QLineEdit* filterBox() const { return m_filter; }
     QTableView* grid() const { return m_grid; }

@@ -12,6 +12,8 @@
 #include "core/ufrmShowChild.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
+#include "masterdata/ufrmMasterData.h"
+#include "pos/ufrmFindPdtPos.h"
 #include "pos/ufrmPos.h"
 
 #include <QApplication>
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
             ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
         }
         if (setup) {
+            // The drug picker's "新增" opens the counter's copy of the drug dialog.
+            TfrmFindPdtPos::setDrugDialogs([](QWidget* p) { return NewPdtDialog(p, true).value_or(QString()); }, {});
             TfrmPos screen(sys->cnn(), sys->cnnTemp());
             TfrmPrintCustom printCustom;
             TfrmSelectDlg selectDlg;

@@ -10,6 +10,7 @@
 #include "pos/ufrmPosSetting.h"
 #include "pos/ufrmPosSettingItem.h"
 #include "pos/urptPosBill.h"
+#include "stock/StockView.h"
 #include "tests/pos/PosFixture.h"
 
 #include <QApplication>
@@ -333,6 +334,90 @@ TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
     press(w.get(), Qt::Key_F12);
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Doctor FROM T_Sale_Pos")).toString(), QStringLiteral("李医生"));
+}
+
+// A cashier's round by keyboard: three drugs scanned by barcode, a quantity changed in the grid,
+// the bill held; a second bill with a discount and a prescription drug settled; the first
+// recalled and settled; the stock view shows the drug's batches taken first-expiring first.
+TEST_P(PosWindows, ACashiersRound)
+{
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET BarCode='6901' WHERE PdtNo='P1'"));
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('P2', '6902', 'X1')"));
+    addDrug(QStringLiteral("P3"), QStringLiteral("盒"), 8, QStringLiteral("维生素C"), false, QString(), QStringLiteral("6903"));
+    addDrug(QStringLiteral("RX"), QStringLiteral("盒"), 30, QStringLiteral("阿莫西林胶囊"), true, QString(), QStringLiteral("6904"));
+    receive(QStringLiteral("01"), QStringLiteral("RX"), QStringLiteral("盒"), {{"R1", 5, 20, "20261201"}});
+
+    for (const char* code : {"6901", "6902", "6903"})
+        scan(QString::fromLatin1(code));
+    ASSERT_EQ(w->dm()->lineCount(), 3);
+    EXPECT_EQ(w->dm()->lines()[1].batchNo, QStringLiteral("X1"));
+    // The first line's quantity becomes 3 in the grid.
+    press(w.get(), Qt::Key_F5);
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::Quantity));
+    QTest::keyClicks(w->grid(), QStringLiteral("3"));
+    press(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[0].quantity, 3);
+    press(w.get(), Qt::Key_F1);
+    ASSERT_EQ(w->dm()->currentSlot(), QStringLiteral("000002"));
+
+    // The second bill: a prescription drug and P1, 90 % on the whole bill.
+    scan(QStringLiteral("6904"));
+    scan(QStringLiteral("6901"));
+    whenModal(w.get(), [&](QWidget*) {
+        w->agioWindow()->rateBox()->setText(QStringLiteral("90"));
+        press(w->agioWindow()->rateBox(), Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F3);
+    reactivate();
+    EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("38.25")));   // (30 + 12.50) x 0.9
+    sink.answers = {false};
+    whenModal(w.get(), [&](QWidget* m) {
+        auto type = [](QWidget* f, const QString& text) {
+            QInputMethodEvent ev;
+            ev.setCommitString(text);
+            QApplication::sendEvent(f, &ev);
+        };
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
+        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林胶囊 0.25g 一日三次"));
+        QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        whenModal(w.get(), [&](QWidget*) {
+            QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("50"));
+            press(w->payWindow()->paidBox(), Qt::Key_Return);
+        });
+    });
+    press(w.get(), Qt::Key_F12);
+    reactivate();
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(w->slotBox()->count(), 2);
+
+    // Recall the held bill and settle it.
+    press(w.get(), Qt::Key_F2);
+    w->slotBox()->setCurrentIndex(-1);
+    press(w->slotBox(), Qt::Key_Home);
+    ASSERT_EQ(w->dm()->currentSlot(), QStringLiteral("000001"));
+    ASSERT_EQ(w->dm()->lineCount(), 3);
+    sink.answers = {false};
+    whenModal(w.get(), [&](QWidget*) {
+        QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("100"));
+        press(w->payWindow()->paidBox(), Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 2);
+    // Each settlement opened a fresh slot: the one after the second bill and this one.
+    EXPECT_EQ(w->dm()->slotList(), (QStringList{"000003", "000004"}));
+    EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000004"));
+
+    // P1: batch A (expires first) gave the 1 of the second bill and the 3 of the first; B is whole.
+    QMap<QString, double> lots;
+    for (const stockview::Lot& l : stockview::pdtLots(db(), P1))
+        lots.insert(l.batchNo, l.quantity);
+    EXPECT_DOUBLE_EQ(lots.value(QStringLiteral("A")), 0);
+    EXPECT_DOUBLE_EQ(lots.value(QStringLiteral("B")), 6);
+    EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), P2, QStringLiteral("X1")), 9);
+    EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), QStringLiteral("RX"), QStringLiteral("R1")), 4);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos WHERE IsAudit=1 AND IllName='王五'")).toInt(), 1);
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosWindows);
