@@ -6,6 +6,7 @@
 #include "pos/ufrmAgio.h"
 #include "pos/ufrmPay.h"
 #include "pos/ufrmPos.h"
+#include "pos/ufrmPosGrid.h"
 #include "pos/ufrmPosPrint.h"
 #include "pos/ufrmPosSetting.h"
 #include "pos/ufrmPosSettingItem.h"
@@ -334,6 +335,24 @@ TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
     press(w.get(), Qt::Key_F12);
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Doctor FROM T_Sale_Pos")).toString(), QStringLiteral("李医生"));
+}
+
+TEST_P(PosWindows, AltDownPicksTheBatchFromTheStoresStock)
+{
+    scan(P1);
+    press(w.get(), Qt::Key_F5);
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::BatchNo));
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* pick = qobject_cast<TfrmPosPick*>(m);
+        ASSERT_TRUE(pick);
+        // Batches with stock, oldest manufacture first, then by batch: A, B.
+        EXPECT_EQ(pick->grid()->model()->rowCount(), 2);
+        QTest::keyClicks(pick->filterBox(), QStringLiteral("b"));
+        EXPECT_EQ(pick->grid()->model()->rowCount(), 1);
+        press(pick->filterBox(), Qt::Key_Return);
+    });
+    press(w->grid(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(w->dm()->lines()[0].batchNo, QStringLiteral("B"));
 }
 
 // A cashier's round by keyboard: three drugs scanned by barcode, a quantity changed in the grid,
