@@ -116,6 +116,15 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     DBGrid1->appendRow = [this] { runCommand(Cmd::ItemNew); };
     DBGrid1->onEnterInColumn = [this](const QString& f) { return gridEnter(f); };
     DBGrid1->onAltDown = [this](const QString& f) { gridPick(f); };
+    // The grid's row is the item set's current row, both ways.
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid() && cur.row() != items().current())
+            items().moveTo(cur.row());
+    });
+    connect(&items(), &RowSet::currentChanged, this, [this](int row) {
+        if (row >= 0 && row < itemModel->rowCount() && DBGrid1->currentIndex().row() != row)
+            DBGrid1->setCurrentIndex(itemModel->index(row, qMax(0, DBGrid1->currentIndex().column())));
+    });
     v->addWidget(DBGrid1, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -235,12 +235,22 @@ TEST_P(WindowTest, GridEnterWalksTheCellsAndAppendsOnTheLastOneTabLeaves)
     QTest::keyClick(g, Qt::Key_Return);
     EXPECT_EQ(w.items().count(), 2);
     EXPECT_EQ(g->currentIndex().row(), 1);
+    EXPECT_EQ(w.items().current(), 1);
     EXPECT_EQ(g->currentField(), "PdtNo");
-    // Tab there leaves the grid and appends nothing.
-    g->setCurrentIndex(w.itemModel->index(1, last));
+    // Leaving the appended row untouched drops it again.
+    g->setCurrentIndex(w.itemModel->index(0, last));
+    EXPECT_EQ(w.items().count(), 1);
+    // Shift+Del takes the row the grid is on; Shift+Ins gives a new one.
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w.items().count(), 0);
+    QTest::keyClick(g, Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(w.items().count(), 1);
+    w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
+    // Tab on the last cell leaves the grid and appends nothing.
+    g->setCurrentIndex(w.itemModel->index(0, last));
     QTest::keyClick(g, Qt::Key_Tab);
     EXPECT_FALSE(g->hasFocus());
-    EXPECT_EQ(w.items().count(), 2);
+    EXPECT_EQ(w.items().count(), 1);
 }
 
 TEST_P(WindowTest, ApprovedBillRefusesItemKeysAndDisabledShortcutsDoNothing)
