@@ -3,6 +3,7 @@
 #include "core/BillKinds.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "purchase/BuyOrderBackKinds.h"
 #include "purchase/udmBuy.h"
 
 namespace purchase {
@@ -62,6 +63,7 @@ void registerBillKinds()
         return billjson::show(s);
     };
     billkinds::add(k);
+    registerOrderBackKinds();
 }
 
 } // namespace purchase

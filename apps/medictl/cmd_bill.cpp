@@ -9,6 +9,7 @@
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 #include "purchase/BuyBillKinds.h"
+#include "sales/SaleBillKinds.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -91,6 +92,7 @@ void registerKinds()
 {
     // One line per subsystem that has bills.
     purchase::registerBillKinds();
+    sales::registerBillKinds();
 }
 
 } // namespace

@@ -50,7 +50,8 @@ const char* kHelp =
     "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
     "  bill save KIND [FILE|-]  按 JSON {\"header\":{...},\"items\":[...]} 保存单据(需 --user),输出单号;\n"
     "                           无 BillNo 为新单,其余字段取新单默认值;有 BillNo 则修改该未审核单据\n"
-    "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(JSON); KIND: 进货单\n";
+    "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(JSON);\n"
+    "                           KIND: 订购单 进货单 进货退货单 订销单 销售单 销售退货单\n";
 
 void out(const QJsonValue& v)
 {

@@ -3,6 +3,7 @@
 #include "core/ufrmShowChild.h"
 #include "masterdata/ufrmMasterData.h"
 #include "purchase/ufrmPurchase.h"
+#include "sales/ufrmSales.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -14,5 +15,6 @@ void registerLedgerWindows()
 {
     [[maybe_unused]] WindowRegistry& r = WindowRegistry::instance();
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
-    registerPurchaseWindows();     // 进货单
+    registerPurchaseWindows();     // 订购单, 进货单, 进货退货单
+    registerSalesWindows();        // 订销单, 销售单, 销售退货单
 }

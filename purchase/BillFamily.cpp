@@ -1,0 +1,320 @@
+#include "purchase/BillFamily.h"
+
+#include "core/DbError.h"
+#include <QSqlRecord>
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "core/YqString.h"
+#include "core/uPublic_Pro.h"
+#include "core/uPublic_Var.h"
+#include "purchase/udmBuy.h"
+#include "stock/uPublic_Stock.h"
+
+namespace billfamily {
+
+namespace {
+const QString kBillNo = QStringLiteral("BillNo");
+const QString kIsAudit = QStringLiteral("IsAudit");
+} // namespace
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// ---------------------------------------------------------------- choices
+
+const Choices& stopChoices()
+{
+    static const Choices c{{QStringLiteral("正常"), 0}, {QStringLiteral("中止"), 1}};
+    return c;
+}
+
+const Choices& buyRefundChoices()
+{
+    static const Choices c{{QStringLiteral("冲应付"), 0}, {QStringLiteral("转预付"), 1}, {QStringLiteral("退现款"), 2}};
+    return c;
+}
+
+const Choices& saleRefundChoices()
+{
+    static const Choices c{{QStringLiteral("冲应收"), 0}, {QStringLiteral("转预收"), 1}, {QStringLiteral("退现款"), 2}};
+    return c;
+}
+
+bool isChoice(const Choices& list, const QVariant& value)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return false;
+    for (const Choice& c : list)
+        if (d == c.value)
+            return true;
+    return false;
+}
+
+QString choiceText(const Choices& list, const QVariant& value)
+{
+    if (!isChoice(list, value))
+        return {};
+    const int v = int(value.toDouble());
+    for (const Choice& c : list)
+        if (c.value == v)
+            return c.text;
+    return {};
+}
+
+// ---------------------------------------------------------------- item columns
+
+FieldDef itemField(const char* name, const char* label, int width, FieldFormat format, bool readOnly)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.label = QString::fromUtf8(label);
+    f.width = width;
+    f.format = format;
+    f.readOnly = readOnly;
+    return f;
+}
+
+FieldDef calcField(const char* name, const char* label, int width, std::function<QVariant(const RowSet&, int)> calc,
+                   FieldFormat format, const QString& mask)
+{
+    FieldDef f = itemField(name, label, width, format, true);
+    f.mask = mask;
+    f.calc = std::move(calc);
+    return f;
+}
+
+Money lineAmount(const RowSet& s, int row)
+{
+    return ::lineAmount(s.value(row, QStringLiteral("Quantity")).toDouble(), s.value(row, QStringLiteral("Price")),
+                        s.value(row, QStringLiteral("Agio")).toDouble());
+}
+
+FieldDef amountField()
+{
+    return calcField("Amt", "金额", 90, [](const RowSet& s, int row) -> QVariant { return lineAmount(s, row).toDouble(); },
+                     FieldFormat::Amount);
+}
+
+double buyMargin(const Money& salePrice, const Money& price, double agio)
+{
+    const double p = price.toDouble() * agio / 100.0;
+    if (price.isZero() || agio == 0 || p == 0)
+        return 0;
+    return (salePrice.toDouble() - p) / p * 100.0;
+}
+
+double saleMargin(const Money& price, double agio, const Money& base)
+{
+    if (base.isZero())
+        return 0;
+    const double b = base.toDouble();
+    return (price.toDouble() * agio / 100.0 - b) / b * 100.0;
+}
+
+// ---------------------------------------------------------------- checks
+
+void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db, const HeaderRules& r)
+{
+    m.check(text(h.value(kBillNo)).trimmed().isEmpty(), kMsgBillNoEmpty);
+    m.check(!Dialect::readDate(h.value(QStringLiteral("BillDate"))).isValid(), r.dateMessage);
+    m.check(text(h.value(r.partyColumn)).trimmed().isEmpty(), r.partyMessage);
+    m.check(text(h.value(QStringLiteral("EmpNo"))).trimmed().isEmpty(), kMsgEmpEmpty);
+    if (!r.storeMessage.isEmpty()) {
+        const QString store = text(h.value(QStringLiteral("StoreNo")));
+        m.check(store.trimmed().isEmpty(), r.storeMessage);
+        m.check(!sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Store WHERE StoreNo=?"), {store}), kMsgStoreMissing);
+    }
+    if (m.isEmpty()) {
+        const QVariant id = h.value(QStringLiteral("ID"));
+        // The table is a constant of the calling bill; checked against the schema all the same.
+        if (!schema::findTable(r.table))
+            throw DbError(QStringLiteral("unknown table"), r.table);
+        m.check(sql::hasRows(db, QStringLiteral("SELECT ID FROM %1 WHERE ID<>? AND BillNo=?").arg(r.table),
+                             {id.isNull() ? 0 : id.toLongLong(), text(h.value(kBillNo))}),
+                kMsgBillNoDuplicate);
+    }
+}
+
+void checkItem(ValidationMessages& m, const RowSet& s)
+{
+    m.check(text(s.value(QStringLiteral("PdtNo"))).trimmed().isEmpty(), kMsgPdtNoEmpty);
+    m.check(text(s.value(QStringLiteral("PdtName"))).trimmed().isEmpty(), kMsgPdtNameEmpty);
+    // As stored: a quantity that rounds to nothing is no quantity, a price below a ten-thousandth
+    // no price.
+    m.check(!(qty::round6(s.value(QStringLiteral("Quantity")).toDouble()) > 0), kMsgQtyNotPositive);
+    m.check(!(Money::fromVariant(s.value(QStringLiteral("Price"))) > Money()), kMsgPriceNotPositive);
+    const double agio = s.value(QStringLiteral("Agio")).toDouble();
+    m.check(agio > 100 || !(agio > 0), kMsgAgioRange);
+}
+
+// ---------------------------------------------------------------- approval
+
+bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const QString& billNo)
+{
+    if (!schema::findTable(itemTable))
+        throw DbError(QStringLiteral("unknown table"), itemTable);
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM %1 A "
+                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND NOT EXISTS "
+                                           "(SELECT 1 FROM v_Pdt_Unit U WHERE U.PdtNo=A.PdtNo "
+                                           "AND UPPER(TRIM(U.UnitName))=UPPER(TRIM(A.UnitName))) ORDER BY A.PdtNo, A.UnitName")
+                                .arg(itemTable),
+                            {billNo});
+    QString lines;
+    while (q.next())
+        lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q.value(0)), text(q.value(2)), text(q.value(1)));
+    if (lines.isEmpty())
+        return false;
+    ShowMsg(lines + stock::kUnknownUnitMsg, stock::kUnknownUnitCaption, MsgIcon::Error);
+    return true;
+}
+
+BillAudit::Result audit(BillSession& s, std::optional<bool> wanted, bool checkUnits)
+{
+    using R = BillAudit::Result;
+    if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return R::NoRight;
+    }
+    RowSet& h = s.head();
+    if (!h.isActive() || h.isEmpty())
+        return R::NoBill;
+    const QSqlDatabase db = s.db();
+    if (s.ds().hasPendingChanges() && !s.ds().Save(db))
+        return R::SaveFailed;
+    const bool approving = h.value(kIsAudit).toInt() == 0;
+    if (wanted && *wanted != approving) {
+        ShowMsg(approving ? kMsgNotAudited : kMsgAlreadyAudited, kCaptionNotice);
+        return R::Conflict;
+    }
+    if (checkUnits) {
+        try {
+            if (refuseUnknownUnits(db, s.def().itemTable, text(h.value(kBillNo))))
+                return R::Conflict;
+        } catch (const DbError& e) {
+            // The posting checks the units again inside its transaction.
+            qWarning("unit check: %s", qPrintable(e.detail()));
+        }
+    }
+    return s.audit().run(s.ds(), db);
+}
+
+// ---------------------------------------------------------------- editing state
+
+bool editable(const BillSession& s)
+{
+    const RowSet& h = const_cast<BillSession&>(s).head();
+    return h.isActive() && !h.isEmpty() && !h.isReadOnly() && !h.isRecordLocked();
+}
+
+bool takesRows(BillSession& s) { return editable(s) && s.items().canEdit(); }
+
+void openAll(BillSession& s)
+{
+    s.head().setSelection({});
+    s.open(true);
+}
+
+bool openBill(BillSession& s, const QString& billNo)
+{
+    s.head().setSelection({QStringLiteral("BillNo=?"), {billNo.trimmed()}});
+    s.open(false);
+    return !s.head().isEmpty();
+}
+
+void openNew(BillSession& s)
+{
+    s.head().setSelection({QStringLiteral("ID<0"), {}});
+    s.open(true);
+}
+
+bool locate(BillSession& s, const QString& billNo)
+{
+    RowSet& h = s.head();
+    if (h.locate(kBillNo, billNo))
+        return true;
+    if (s.ds().hasPendingChanges())
+        return false;
+    h.reopen();
+    return h.locate(kBillNo, billNo);
+}
+
+QString currentPdtNo(BillSession& s)
+{
+    RowSet& items = s.items();
+    if (!items.isActive() || items.isEmpty())
+        return {};
+    return text(items.value(QStringLiteral("PdtNo"))).trimmed();
+}
+
+CopyingRows::CopyingRows(BillSession& s) : m_s(s)
+{
+    m_s.items().beginBulk();
+    m_s.items().setFilling(true);
+}
+
+CopyingRows::~CopyingRows()
+{
+    m_s.items().setFilling(false);
+    m_s.items().endBulk();
+    // The bill now counts as changed.
+    if (m_s.head().state() == RowSet::State::Browse)
+        m_s.head().edit();
+}
+
+// ---------------------------------------------------------------- units
+
+QList<QVariantList> readAll(QSqlQuery& q)
+{
+    QList<QVariantList> out;
+    const int n = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+        out << row;
+    }
+    return out;
+}
+
+std::optional<double> unitRate(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName)
+{
+    const QVariant r = sql::scalar(db,
+                                   QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo=? "
+                                                  "AND UPPER(TRIM(UnitName))=UPPER(TRIM(?)) ORDER BY Rate"),
+                                   {pdtNo, unitName});
+    if (!r.isValid() || r.isNull() || !(r.toDouble() > 0))
+        return std::nullopt;
+    return r.toDouble();
+}
+
+// ---------------------------------------------------------------- price history
+
+std::optional<PriceHistoryRequest> priceHistory(BillSession& s, int right, const QString& partyColumn, bool needsStore,
+                                                const QDate& today)
+{
+    if (!TYqString::HasRight(CurrentRights, right)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return std::nullopt;
+    }
+    RowSet& h = s.head();
+    if (!h.isActive() || h.isEmpty())
+        return std::nullopt;
+    PriceHistoryRequest r;
+    r.party = text(h.value(partyColumn)).trimmed();
+    r.pdtNo = currentPdtNo(s);
+    if (r.party.isEmpty() || r.pdtNo.isEmpty())
+        return std::nullopt;
+    if (needsStore && text(h.value(QStringLiteral("StoreNo"))).trimmed().isEmpty())
+        return std::nullopt;
+    r.from = today.addDays(-365);
+    r.to = today;
+    return r;
+}
+
+} // namespace billfamily

@@ -1,0 +1,189 @@
+#include "purchase/udmBuyBack.h"
+
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "purchase/uPublic_FuncBuy.h"
+#include "stock/uPublic_Stock.h"
+
+using billfamily::text;
+
+namespace {
+const QString kPdtNo = QStringLiteral("PdtNo");
+const QString kUnitName = QStringLiteral("UnitName");
+const QString kBatchNo = QStringLiteral("BatchNo");
+
+stock::RowSource backRows(const QString& billNo)
+{
+    return stock::RowSource::bill(QStringLiteral("T_Buy_BackItem"), QStringLiteral("T_Buy_Back"), billNo,
+                                  stock::AmountKind::DiscountedPrice);
+}
+} // namespace
+
+TdmBuyBack::TdmBuyBack(const QSqlDatabase& db, QObject* parent)
+    : QObject(parent), m_db(db), m_buy(std::make_unique<TdmBuy>(db))
+{
+}
+
+TdmBuyBack::~TdmBuyBack() = default;
+
+BillDef TdmBuyBack::buyBackDef()
+{
+    using namespace billfamily;
+    BillDef d;
+    d.billKind = kBuyBackKind;
+    d.title = kBuyBackKind;
+    d.headerTable = QStringLiteral("T_Buy_Back");
+    d.itemTable = QStringLiteral("T_Buy_BackItem");
+    d.classNo = kBuyBackClass;
+    d.duplicateMessage = kMsgBillNoDuplicate;
+    d.defaultLayout = QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
+                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]");
+
+    using E = HeaderField::Editor;
+    // The refund mode is chosen from its list; the window adds that box.
+    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
+                      {QStringLiteral("ProviderNo"), QStringLiteral("供商名称："), E::Lookup, MasterKind::Provider},
+                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
+                      {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
+                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+
+    // The dates always come from the batch's stock row; the receipt number is copied.
+    d.itemFields = {itemField("PdtNo", "药品编号", 90),
+                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
+                    itemField("BatchNo", "批号", 90),
+                    itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, true),
+                    itemField("AbateDate", "有效期", 80, FieldFormat::Plain, true),
+                    itemField("Eligibility", "合格证", 60),
+                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
+                    itemField("Price", "单价", 80, FieldFormat::Amount),
+                    itemField("Agio", "折扣(%)", 60),
+                    itemField("PickBillNo", "进货单编号", 120, FieldFormat::Plain, true)};
+
+    auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
+        return calcField(name, label, width,
+                         [this, member](const RowSet& s, int row) -> QVariant { return m_buy->pdt(text(s.value(row, kPdtNo))).*member; });
+    };
+    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &BuyPdt::pdtName), pdtField("PdtSpec", "规格", 80, &BuyPdt::pdtSpec),
+                          pdtField("Manufacturer", "生产厂家", 140, &BuyPdt::manufacturer), amountField()};
+
+    d.newHeader = [](RowSet& h) { h.setValue(QStringLiteral("RefundMode"), 0); };
+    d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
+    d.itemChanged = [this](RowSet& s, int row, const QString& column) { itemChanged(s, row, column); };
+    d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
+        checkHeader(m, h, db, {QStringLiteral("T_Buy_Back"), kMsgBackDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty,
+                               kMsgBackStoreEmpty});
+    };
+    d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
+
+    // The goods leave stock at the return price; withdrawing puts the same rows back.
+    d.posting << [](const AuditContext& c) {
+        stock::UpdateStock(c.db, backRows(c.billNo), c.approving ? stock::Sign::Minus : stock::Sign::Plus);
+    };
+    d.afterCommit << [](const AuditContext& c) {
+        if (!c.approving)
+            return;
+        const QString store =
+            text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM T_Buy_Back WHERE BillNo=?"), {c.billNo}));
+        stock::ShowStockWarning(stock::CheckStockShort(c.db, backRows(c.billNo), store));
+        stock::ShowStockWarning(stock::CheckStockLower(c.db, backRows(c.billNo)));
+    };
+    d.findCatalogue = [] { return FindBuyBack(); };
+    return d;
+}
+
+BillSession& TdmBuyBack::buyBack()
+{
+    if (!m_session)
+        m_session = std::make_unique<BillSession>(buyBackDef(), m_db);
+    return *m_session;
+}
+
+void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
+{
+    const RowSet* h = s.master();
+    auto header = [h](const char* c) { return h ? text(h->value(QString::fromLatin1(c))) : QString(); };
+    auto applyPrice = [&] {
+        s.setValue(QStringLiteral("Price"),
+                   m_buy->defaultPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), header("ProviderNo")).toDouble());
+    };
+    if (column == kPdtNo) {
+        const QString typed = text(s.value(row, kPdtNo));
+        const BuyPdt p = m_buy->findPdt(typed);
+        if (p.found && p.pdtNo != typed)
+            s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
+        const QString unit = p.found ? p.unitName : QString();
+        if (text(s.value(row, kUnitName)) == unit)
+            applyPrice();
+        else
+            s.setValue(kUnitName, unit);
+    } else if (column == kUnitName) {
+        applyPrice();
+    } else if (column == kBatchNo) {
+        const auto dates = m_buy->batchDates(header("StoreNo"), text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
+        s.setValue(QStringLiteral("ManuDate"), dates.first);
+        s.setValue(QStringLiteral("AbateDate"), dates.second);
+    }
+}
+
+BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
+{
+    return billfamily::audit(s, wanted, true);
+}
+
+std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s)
+{
+    if (!billfamily::takesRows(s))
+        return std::nullopt;
+    const QString provider = text(s.head().value(QStringLiteral("ProviderNo")));
+    if (provider.trimmed().isEmpty()) {
+        ShowMsg(kMsgNoProvider, kCaptionNotice);
+        return std::nullopt;
+    }
+    return SelectBuyPick(provider);
+}
+
+bool TdmBuyBack::usePick(BillSession& s, const QString& pickBillNo)
+{
+    if (!billfamily::takesRows(s))
+        return false;
+    RowSet& h = s.head();
+    const QString provider = text(h.value(QStringLiteral("ProviderNo")));
+    if (provider.trimmed().isEmpty()) {
+        ShowMsg(kMsgNoProvider, kCaptionNotice);
+        return false;
+    }
+    // Only what the selection offers: an approved receipt of this supplier.
+    if (!sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_Buy_Pick WHERE BillNo=? AND IsAudit<>0 AND ProviderNo=?"),
+                      {pickBillNo, provider}))
+        return false;
+    const QString store = text(h.value(QStringLiteral("StoreNo")));
+    // The batch dates are those of the return's store, where the goods leave from.
+    QSqlQuery q = sql::exec(m_db,
+                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.BillNo AS PickBillNo,"
+                                           " S.ManuDate, S.AbateDate"
+                                           " FROM T_Buy_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
+                                           " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
+                            {store, pickBillNo});
+    RowSet& items = s.items();
+    billfamily::CopyingRows copying(s);
+    for (const QVariantList& r : billfamily::readAll(q)) {
+        if (!items.append())
+            break;
+        items.setValue(kPdtNo, text(r[0]));
+        items.setValue(kUnitName, text(r[1]));
+        items.setValue(kBatchNo, text(r[2]));
+        items.setValue(QStringLiteral("Quantity"), r[3].toDouble());
+        items.setValue(QStringLiteral("Price"), Money::fromVariant(r[4]).toDouble());
+        items.setValue(QStringLiteral("Agio"), r[5].toDouble());
+        items.setValue(QStringLiteral("PickBillNo"), text(r[6]));
+        items.setValue(QStringLiteral("ManuDate"), text(r[7]));
+        items.setValue(QStringLiteral("AbateDate"), text(r[8]));
+        items.post();
+    }
+    return true;
+}
+
+std::optional<billfamily::PriceHistoryRequest> TdmBuyBack::priceHistory(BillSession& s)
+{
+    return billfamily::priceHistory(s, kBuyPriceRight, QStringLiteral("ProviderNo"), true);
+}

@@ -1,0 +1,14 @@
+#include "sales/ufrmSales.h"
+
+#include "core/ufrmShowChild.h"
+#include "sales/ufrmSaleBack.h"
+#include "sales/ufrmSaleOrder.h"
+#include "sales/ufrmSalePick.h"
+
+void registerSalesWindows()
+{
+    WindowRegistry& r = WindowRegistry::instance();
+    r.add<TfrmSaleOrder>(kSaleOrderKind);
+    r.add<TfrmSalePick>(kSalePickKind);
+    r.add<TfrmSaleBack>(kSaleBackKind);
+}

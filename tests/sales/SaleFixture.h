@@ -1,0 +1,255 @@
+#pragma once
+// A small set of books for the sales, order and return tests: two stores, suppliers, customers,
+// a clerk and drugs with extra units, a logged-in operator holding every right, and helpers that
+// make, save and approve bills of every kind the way a user would.
+
+#include "core/MessageSink.h"
+#include "core/Money.h"
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "core/uPublic_Var.h"
+#include "purchase/udmBuy.h"
+#include "purchase/udmBuyBack.h"
+#include "purchase/udmBuyOrder.h"
+#include "sales/udmSale.h"
+#include "tests/support/DbTest.h"
+
+#include <QMap>
+#include <QMutex>
+#include <functional>
+#include <memory>
+
+namespace medi::test {
+
+struct SaleGlobals {
+    QString oper = CurrentOperAcc, rights = CurrentRights, store = CurrentStoreNo;
+    ~SaleGlobals()
+    {
+        CurrentOperAcc = oper;
+        CurrentRights = rights;
+        CurrentStoreNo = store;
+    }
+};
+
+inline QString allRightsBut(std::initializer_list<int> missing)
+{
+    QString r(250, QLatin1Char('1'));
+    for (int p : missing)
+        r[p - 1] = QLatin1Char('0');
+    return r;
+}
+
+// A sink several threads may show through.
+class SharedSink : public MessageSink {
+public:
+    void show(const QString& text, const QString&, MsgIcon) override
+    {
+        QMutexLocker l(&m);
+        texts << text;
+    }
+    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
+    QMutex m;
+    QStringList texts;
+};
+
+enum class Kind { Receipt, BuyOrder, BuyBack, SaleOrder, Delivery, SaleBack };
+
+// One bill in a data module of its own, as one window holds it.
+struct Bill {
+    std::shared_ptr<QObject> dm;
+    BillSession* s = nullptr;
+    std::function<BillAudit::Result(std::optional<bool>)> auditFn;
+
+    RowSet& head() { return s->head(); }
+    RowSet& items() { return s->items(); }
+    bool save() { return s->ds().Save(s->db()); }
+    BillAudit::Result approve() { return auditFn(true); }
+    BillAudit::Result withdraw() { return auditFn(false); }
+    QString billNo() { return head().value(QStringLiteral("BillNo")).toString(); }
+    bool set(const char* column, const QVariant& v) { return head().setValue(QString::fromLatin1(column), v); }
+    QVariant item(int row, const char* column) { return items().value(row, QString::fromLatin1(column)); }
+    // A row as a user types it: the drug (and its follow-up rules), then what is given.
+    void add(const QString& pdt, double qty, const QVariant& price = QVariant(), const QString& batch = QString(),
+             const QString& unit = QString())
+    {
+        ASSERT_TRUE(items().append());
+        ASSERT_TRUE(items().setValue(QStringLiteral("PdtNo"), pdt));
+        if (!unit.isEmpty()) {
+            ASSERT_TRUE(items().setValue(QStringLiteral("UnitName"), unit));
+        }
+        if (!batch.isEmpty()) {
+            ASSERT_TRUE(items().setValue(QStringLiteral("BatchNo"), batch));
+        }
+        ASSERT_TRUE(items().setValue(QStringLiteral("Quantity"), qty));
+        if (price.isValid()) {
+            ASSERT_TRUE(items().setValue(QStringLiteral("Price"), price));
+        }
+        items().post();
+    }
+    TdmSale& sale() { return *static_cast<TdmSale*>(dm.get()); }
+    TdmBuyBack& buyBack() { return *static_cast<TdmBuyBack*>(dm.get()); }
+};
+
+class SaleTest : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        schemasetup::ensure(db(), schema::Store::Dat);
+        seed(db());
+        CurrentOperAcc = QStringLiteral("销售员");
+        CurrentRights = allRightsBut({});
+        CurrentStoreNo = QStringLiteral("01");
+    }
+
+    static void seed(const QSqlDatabase& c)
+    {
+        auto x = [&c](const char* text) { execOk(c, QString::fromUtf8(text)); };
+        x("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','一号库')");
+        x("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('02','二号库')");
+        x("INSERT INTO TF_Provider (ProviderNo, ShortName) VALUES ('P1','康华医药')");
+        x("INSERT INTO TF_Provider (ProviderNo, ShortName) VALUES ('P2','O''Neil 药业')");
+        x("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C1','仁和大药房')");
+        x("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C2','百姓诊所')");
+        x("INSERT INTO TF_Emp (EmpNo, EmpName) VALUES ('E1','张三')");
+        x("INSERT INTO TD_PayMode (PayModeNo, PayModeName) VALUES ('01','现金')");
+        // A01 is kept in boxes: a box holds 10 tablets (Rate 10), a carton 10 boxes (Rate 0.1).
+        x("INSERT INTO TF_Pdt (PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, SalePrice1, SalePrice2, BuyPrice, LowerLimit, UpperLimit) "
+          "VALUES ('A01','阿莫西林胶囊','0.25g*24','华北制药','盒',15,12,10,3,100)");
+        x("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate, BuyPrice, SalePrice2) VALUES ('A01','片',10,1.2,1.3)");
+        x("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate, BuyPrice, SalePrice2) VALUES ('A01','箱',0.1,95,115)");
+        // B02: no prices at all.
+        x("INSERT INTO TF_Pdt (PdtNo, PdtName, PdtSpec, Manufacturer, UnitName) VALUES ('B02','板蓝根颗粒','10g*20','白云山','袋')");
+        x("INSERT INTO TF_Pdt (PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, SalePrice2, BuyPrice) "
+          "VALUES ('D04','布洛芬缓释胶囊','0.3g*20','中美史克','盒',9,7)");
+    }
+
+    Bill make(Kind k, const QSqlDatabase& c)
+    {
+        Bill b;
+        switch (k) {
+        case Kind::Receipt: {
+            auto dm = std::make_shared<TdmBuy>(c);
+            b.s = &dm->buyPick();
+            b.auditFn = [d = dm.get(), s = b.s](std::optional<bool> w) { return d->audit(*s, w); };
+            b.dm = dm;
+            break;
+        }
+        case Kind::BuyOrder: {
+            auto dm = std::make_shared<TdmBuyOrder>(c);
+            b.s = &dm->buyOrder();
+            b.auditFn = [d = dm.get(), s = b.s](std::optional<bool> w) { return d->audit(*s, w); };
+            b.dm = dm;
+            break;
+        }
+        case Kind::BuyBack: {
+            auto dm = std::make_shared<TdmBuyBack>(c);
+            b.s = &dm->buyBack();
+            b.auditFn = [d = dm.get(), s = b.s](std::optional<bool> w) { return d->audit(*s, w); };
+            b.dm = dm;
+            break;
+        }
+        case Kind::SaleOrder:
+        case Kind::Delivery:
+        case Kind::SaleBack: {
+            auto dm = std::make_shared<TdmSale>(c);
+            b.s = k == Kind::SaleOrder ? &dm->saleOrder() : k == Kind::Delivery ? &dm->salePick() : &dm->saleBack();
+            b.auditFn = [d = dm.get(), s = b.s](std::optional<bool> w) { return d->audit(*s, w); };
+            b.dm = dm;
+            break;
+        }
+        }
+        return b;
+    }
+
+    static bool isBuy(Kind k) { return k == Kind::Receipt || k == Kind::BuyOrder || k == Kind::BuyBack; }
+
+    // A new bill with its header filled as a user would.
+    Bill newBill(Kind k, const QString& party = QString(), const QString& store = QStringLiteral("01"))
+    {
+        return newBillOn(k, db(), party, store);
+    }
+    Bill newBillOn(Kind k, const QSqlDatabase& c, const QString& party = QString(), const QString& store = QStringLiteral("01"))
+    {
+        Bill b = make(k, c);
+        billfamily::openNew(*b.s);
+        b.set(isBuy(k) ? "ProviderNo" : "ClientNo", party.isEmpty() ? (isBuy(k) ? QStringLiteral("P1") : QStringLiteral("C1")) : party);
+        b.set("EmpNo", QStringLiteral("E1"));
+        if (b.head().indexOf(QStringLiteral("StoreNo")) >= 0)
+            b.set("StoreNo", store);
+        return b;
+    }
+    Bill open(Kind k, const QString& billNo, const QSqlDatabase& c = QSqlDatabase())
+    {
+        Bill b = make(k, c.isValid() ? c : db());
+        EXPECT_TRUE(billfamily::openBill(*b.s, billNo));
+        return b;
+    }
+
+    // An approved receipt of one row into a store: stock to sell from.
+    QString receive(const QString& pdt, double qty, double price, const QString& batch = QString(), const QString& abate = QString(),
+                    const QString& store = QStringLiteral("01"), const QString& unit = QString())
+    {
+        Bill r = newBill(Kind::Receipt, QString(), store);
+        r.add(pdt, qty, price, batch, unit);
+        if (!abate.isEmpty())
+            r.items().setValue(QStringLiteral("AbateDate"), abate);
+        EXPECT_TRUE(r.save());
+        EXPECT_EQ(r.approve(), BillAudit::Result::Done);
+        return r.billNo();
+    }
+
+    // Everything the stock postings keep, for before/after comparisons (stock rows at 0 left
+    // out: rows an approval created stay behind empty).
+    QMap<QString, QString> books()
+    {
+        QMap<QString, QString> m;
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT PdtNo, Quantity, Amount, Cost FROM TF_Pdt"));
+        while (q.next())
+            m.insert(QStringLiteral("pdt ") + q.value(0).toString(),
+                     QString::number(q.value(1).toDouble(), 'g', 17) + QLatin1Char(' ') + Money::fromVariant(q.value(2)).toString()
+                         + QLatin1Char(' ') + Money::fromVariant(q.value(3)).toString());
+        QSqlQuery s = sql::exec(db(), QStringLiteral("SELECT StoreNo, PdtNo, BatchNo, Quantity FROM TF_PdtStockItem WHERE Quantity<>0"));
+        while (s.next())
+            m.insert(QStringLiteral("lot %1/%2/%3").arg(s.value(0).toString(), s.value(1).toString(), s.value(2).toString()),
+                     QString::number(s.value(3).toDouble(), 'g', 17));
+        return m;
+    }
+    double drugQty(const QString& pdt) { return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_Pdt WHERE PdtNo=?"), {pdt}).toDouble(); }
+    Money drugAmount(const QString& pdt)
+    {
+        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT Amount FROM TF_Pdt WHERE PdtNo=?"), {pdt}));
+    }
+    Money drugCost(const QString& pdt)
+    {
+        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT Cost FROM TF_Pdt WHERE PdtNo=?"), {pdt}));
+    }
+    double lotQty(const QString& store, const QString& pdt, const QString& batch)
+    {
+        return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? AND BatchNo=?"),
+                      {store, pdt, batch})
+            .toDouble();
+    }
+    Money costOf(const QString& itemTable, const QString& billNo, int nth)
+    {
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT Cost FROM %1 WHERE BillNo=? ORDER BY ID").arg(itemTable), {billNo});
+        for (int i = 0; i <= nth; ++i)
+            if (!q.next())
+                return Money::fromRaw(-1);
+        return Money::fromVariant(q.value(0));
+    }
+    int isAudit(const QString& table, const QString& billNo)
+    {
+        return scalar(db(), QStringLiteral("SELECT IsAudit FROM %1 WHERE BillNo=?").arg(table), {billNo}).toInt();
+    }
+
+    SaleGlobals globals;
+    RecordingSink sink;
+    ScopedMessageSink scoped{&sink};
+};
+
+inline Money money(const char* text) { return Money::fromString(QString::fromLatin1(text)); }
+
+} // namespace medi::test

@@ -1,0 +1,280 @@
+// Entering rows of the sales bills and copying orders: the batch a delivery row proposes, price
+// defaults, margins, and which orders the use-order commands take.
+
+#include "tests/sales/SaleFixture.h"
+
+#include "purchase/uPublic_FuncBuy.h"
+
+namespace medi::test {
+namespace {
+
+class SaleEntryTest : public SaleTest {
+protected:
+    void lot(const char* store, const char* batch, double qty, const QVariant& abate, const char* manu = "")
+    {
+        execOk(db(),
+               QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, ManuDate, AbateDate) "
+                              "VALUES (?, 'A01', ?, ?, ?, ?)"),
+               {QString::fromLatin1(store), QString::fromLatin1(batch), qty, QString::fromLatin1(manu), abate});
+    }
+    // The numbers the selection of a use-order or copy command lists.
+    QStringList listed(const SearchCatalogue& c)
+    {
+        QStringList out;
+        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
+        while (q.next())
+            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
+        return out;
+    }
+};
+
+// The batch a new delivery row proposes: stock on hand in the bill's store, undated batches
+// first, then expiry dates compared as plain text, then the batch number.
+TEST_P(SaleEntryTest, DeliveryRowProposesTheFirstExpiringBatch)
+{
+    struct Lot {
+        const char* store;
+        const char* batch;
+        double qty;
+        QVariant abate;
+    };
+    struct Case {
+        const char* name;
+        QList<Lot> lots;
+        const char* expected;
+        const char* abate;
+        bool held = true;   // a stock row was found (its manufacture date comes along)
+    };
+    const QVariant null;
+    const QList<Case> cases = {
+        {"earlier date wins", {{"01", "L1", 5, "20270101"}, {"01", "L2", 5, "20260601"}}, "L2", "20260601"},
+        {"undated batch first", {{"01", "L1", 5, "20260601"}, {"01", "L0", 5, ""}}, "L0", ""},
+        {"null date first", {{"01", "L1", 5, "20260601"}, {"01", "L0", 5, null}}, "L0", ""},
+        {"no stock skipped", {{"01", "L1", 0, "20200101"}, {"01", "L2", -1, "20190101"}, {"01", "L3", 2, "20300101"}}, "L3", "20300101"},
+        {"other store ignored", {{"02", "L1", 9, "20200101"}, {"01", "L2", 1, "20300101"}}, "L2", "20300101"},
+        // Text order: '-' sorts before '0' whatever a collation would say.
+        {"dates as text", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-12-01"}}, "L2", "2025-12-01"},
+        {"batchless stock", {{"01", "", 3, null}, {"01", "L1", 3, "20260101"}}, "", ""},
+        {"same date: lower batch", {{"01", "L9", 1, "20260101"}, {"01", "L3", 1, "20260101"}}, "L3", "20260101"},
+        {"nothing in the store", {{"02", "L1", 9, "20260101"}}, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execOk(db(), QStringLiteral("DELETE FROM TF_PdtStockItem"));
+        for (const Lot& l : c.lots)
+            lot(l.store, l.batch, l.qty, l.abate, "20240101");
+        Bill d = newBill(Kind::Delivery);
+        d.add(QStringLiteral("A01"), 1);
+        EXPECT_EQ(d.item(0, "BatchNo").toString(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(d.item(0, "AbateDate").toString(), QString::fromLatin1(c.abate));
+        EXPECT_EQ(d.item(0, "ManuDate").toString(), c.held ? QStringLiteral("20240101") : QString());
+    }
+}
+
+// Orders and returns propose no batch; changing the header's store does not re-pick batches.
+TEST_P(SaleEntryTest, OnlyTheDeliveryProposesABatch)
+{
+    lot("01", "L1", 5, "20260101");
+    lot("02", "L2", 5, "20250101");
+    for (Kind k : {Kind::SaleOrder, Kind::SaleBack, Kind::BuyBack}) {
+        Bill b = newBill(k);
+        b.add(QStringLiteral("A01"), 1);
+        if (b.items().indexOf(QStringLiteral("BatchNo")) >= 0) {
+            EXPECT_TRUE(b.item(0, "BatchNo").toString().isEmpty()) << int(k);
+        }
+    }
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 1);
+    ASSERT_EQ(d.item(0, "BatchNo").toString(), QStringLiteral("L1"));
+    d.set("StoreNo", QStringLiteral("02"));
+    EXPECT_EQ(d.item(0, "BatchNo").toString(), QStringLiteral("L1"));
+    // A typed batch takes its dates from the store's row, or none for a batch not held there.
+    Bill r = newBill(Kind::SaleBack);
+    r.add(QStringLiteral("A01"), 1, 5, QStringLiteral("L1"));
+    EXPECT_EQ(r.item(0, "AbateDate").toString(), QStringLiteral("20260101"));
+    ASSERT_TRUE(r.items().setValue(QStringLiteral("BatchNo"), QStringLiteral("NEW")));
+    EXPECT_TRUE(r.item(0, "AbateDate").toString().isEmpty());
+}
+
+// Prices: the customer's last price of the drug in that unit, else the unit's wholesale price;
+// an approved delivery becomes the customer's last price, through its own transaction after
+// the approval's.
+TEST_P(SaleEntryTest, PriceDefaultsAndTheCustomerPriceList)
+{
+    receive(QStringLiteral("A01"), 50, 8);
+    struct Case {
+        const char* unit;
+        const char* price;
+    };
+    for (const Case& c : {Case{"盒", "12"}, Case{"片", "1.3"}, Case{"箱", "115"}}) {
+        for (Kind k : {Kind::SaleOrder, Kind::Delivery, Kind::SaleBack}) {
+            Bill b = newBill(k);
+            b.add(QStringLiteral("A01"), 1, QVariant(), QString(), QString::fromUtf8(c.unit));
+            EXPECT_EQ(Money::fromVariant(b.item(0, "Price")), money(c.price)) << c.unit << int(k);
+        }
+    }
+    Bill none = newBill(Kind::Delivery);
+    none.add(QStringLiteral("B02"), 1);
+    EXPECT_TRUE(Money::fromVariant(none.item(0, "Price")).isZero());
+
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 2, 13.5);
+    d.add(QStringLiteral("A01"), 10, 1.45, QString(), QStringLiteral("片"));
+    ASSERT_TRUE(d.save());
+    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
+    Bill next = newBill(Kind::Delivery);
+    next.add(QStringLiteral("A01"), 1);
+    next.add(QStringLiteral("A01"), 1, QVariant(), QString(), QStringLiteral("片"));
+    EXPECT_EQ(Money::fromVariant(next.item(0, "Price")), money("13.5"));
+    EXPECT_EQ(Money::fromVariant(next.item(1, "Price")), money("1.45"));
+    // Another customer still gets the wholesale price.
+    Bill other = newBill(Kind::Delivery, QStringLiteral("C2"));
+    other.add(QStringLiteral("A01"), 1);
+    EXPECT_EQ(Money::fromVariant(other.item(0, "Price")), money("12"));
+
+    // When the price list cannot be written, the approval stands and the user is told.
+    Bill e = newBill(Kind::Delivery);
+    e.add(QStringLiteral("A01"), 1, 14);
+    ASSERT_TRUE(e.save());
+    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient RENAME TO TF_PdtPriceClient_x"));
+    sink.clear();
+    EXPECT_EQ(e.approve(), BillAudit::Result::Done);
+    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient_x RENAME TO TF_PdtPriceClient"));
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), e.billNo()), 1);
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 46);
+    EXPECT_TRUE(sink.texts().contains(kMsgClientPriceRefreshFailed)) << qPrintable(sink.texts().join(QLatin1Char('|')));
+}
+
+// The delivery's expected margin is measured against the purchase price until the approval
+// stamps a cost, then against the cost; the sales order's always against the purchase price.
+TEST_P(SaleEntryTest, Margins)
+{
+    receive(QStringLiteral("D04"), 10, 6);
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("D04"), 1, 9);   // purchase price 7
+    d.add(QStringLiteral("B02"), 1, 9);   // no cost, no purchase price
+    EXPECT_NEAR(d.item(0, "SaleRate").toDouble(), (9.0 - 7) / 7 * 100, 1e-9);
+    EXPECT_EQ(d.item(1, "SaleRate").toDouble(), 0);
+    ASSERT_TRUE(d.items().setValueAt(0, d.items().indexOf(QStringLiteral("Agio")), 50));
+    EXPECT_NEAR(d.item(0, "SaleRate").toDouble(), (4.5 - 7) / 7 * 100, 1e-9);
+    d.items().post();
+    d.items().moveTo(1);
+    d.items().deleteCurrent();
+    ASSERT_TRUE(d.save());
+    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
+    EXPECT_NEAR(d.item(0, "SaleRate").toDouble(), (4.5 - 6) / 6 * 100, 1e-9);
+
+    Bill o = newBill(Kind::SaleOrder);
+    o.add(QStringLiteral("D04"), 1, 10.5);
+    EXPECT_NEAR(o.item(0, "SaleRate").toDouble(), 50, 1e-9);
+}
+
+// Only approved orders of the party that are not stopped are offered and taken; an approved
+// order is stopped by withdrawing, setting "中止", saving and approving again.
+TEST_P(SaleEntryTest, UseOrderTakesOnlyApprovedOpenOrdersOfTheParty)
+{
+    lot("01", "L2", 5, "20270101");
+    lot("01", "L1", 5, "20260101");
+    auto order = [&](Kind k, const QString& party, bool approve, int stop) {
+        Bill o = newBill(k, party);
+        o.add(QStringLiteral("A01"), 3, 11.5);
+        o.items().setValue(QStringLiteral("Agio"), 95);
+        o.items().post();
+        o.add(QStringLiteral("D04"), 2, 8);
+        o.set("IsStop", stop);
+        EXPECT_TRUE(o.save());
+        if (approve) {
+            EXPECT_EQ(o.approve(), BillAudit::Result::Done);
+        }
+        return o.billNo();
+    };
+    for (Kind k : {Kind::SaleOrder, Kind::BuyOrder}) {
+        const bool sale = k == Kind::SaleOrder;
+        const QString party = sale ? QStringLiteral("C1") : QStringLiteral("P1");
+        const QString other = sale ? QStringLiteral("C2") : QStringLiteral("P2");
+        const QString openNo = order(k, party, true, 0);
+        const QString draft = order(k, party, false, 0);
+        const QString stopped = order(k, party, true, 1);
+        const QString foreign = order(k, other, true, 0);
+        const SearchCatalogue c = sale ? SelectSaleOrder(party) : SelectBuyOrder(party);
+        EXPECT_EQ(listed(c), QStringList{openNo});
+
+        Bill target = newBill(sale ? Kind::Delivery : Kind::Receipt);
+        auto use = [&](const QString& no) {
+            return sale ? target.sale().useOrder(*target.s, no)
+                        : static_cast<TdmBuy*>(target.dm.get())->useOrder(*target.s, no);
+        };
+        for (const QString& no : {draft, stopped, foreign})
+            EXPECT_FALSE(use(no)) << qPrintable(no);
+        EXPECT_EQ(target.items().count(), 0);
+        ASSERT_TRUE(use(openNo));
+        ASSERT_TRUE(use(openNo));   // the whole order each time
+        // Every row of the order, each time (the copy reads the order whole before it looks up
+        // batches, so no row of it is lost on either engine).
+        ASSERT_EQ(target.items().count(), 4);
+        EXPECT_EQ(target.item(3, "PdtNo").toString(), QStringLiteral("D04"));
+        EXPECT_EQ(target.item(0, "OrderBillNo").toString(), openNo);
+        EXPECT_EQ(Money::fromVariant(target.item(0, "Price")), money("11.5"));
+        EXPECT_EQ(target.item(0, "Agio").toDouble(), 95);
+        if (sale) {
+            EXPECT_EQ(target.item(0, "BatchNo").toString(), QStringLiteral("L1"));
+            EXPECT_EQ(target.item(0, "AbateDate").toString(), QStringLiteral("20260101"));
+            EXPECT_TRUE(target.item(1, "BatchNo").toString().isEmpty());   // no stock of it
+        }
+        EXPECT_TRUE(target.s->ds().hasPendingChanges());
+
+        // Stopping the open order.
+        Bill o = open(k, openNo);
+        EXPECT_FALSE(o.set("IsStop", 1));   // approved: read-only
+        ASSERT_EQ(o.withdraw(), BillAudit::Result::Done);
+        ASSERT_TRUE(o.set("IsStop", 1));
+        ASSERT_TRUE(o.save());
+        ASSERT_EQ(o.approve(), BillAudit::Result::Done);
+        EXPECT_TRUE(listed(c).isEmpty());
+        EXPECT_FALSE(use(openNo));
+    }
+    // Without a customer the command says so.
+    Bill d = newBill(Kind::Delivery);
+    d.set("ClientNo", QString());
+    sink.clear();
+    EXPECT_FALSE(d.sale().useOrderCatalogue(*d.s));
+    EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
+}
+
+// Copying into returns: the party's approved receipts and deliveries only.
+TEST_P(SaleEntryTest, ReturnsCopyOnlyApprovedBillsOfTheParty)
+{
+    const QString receipt = receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"), QStringLiteral("20280101"));
+    Bill draftReceipt = newBill(Kind::Receipt);
+    draftReceipt.add(QStringLiteral("A01"), 1, 6);
+    ASSERT_TRUE(draftReceipt.save());
+
+    Bill pb = newBill(Kind::BuyBack);
+    EXPECT_EQ(listed(SelectBuyPick(QStringLiteral("P1"))), QStringList{receipt});
+    EXPECT_FALSE(pb.buyBack().usePick(*pb.s, draftReceipt.billNo()));
+    ASSERT_TRUE(pb.buyBack().usePick(*pb.s, receipt));
+    EXPECT_EQ(pb.item(0, "PickBillNo").toString(), receipt);
+    EXPECT_EQ(pb.item(0, "BatchNo").toString(), QStringLiteral("L1"));
+    EXPECT_EQ(pb.item(0, "AbateDate").toString(), QStringLiteral("20280101"));
+    EXPECT_EQ(pb.item(0, "Quantity").toDouble(), 10);
+    EXPECT_EQ(Money::fromVariant(pb.item(0, "Price")), money("6"));
+    Bill otherSupplier = newBill(Kind::BuyBack, QStringLiteral("P2"));
+    EXPECT_FALSE(otherSupplier.buyBack().usePick(*otherSupplier.s, receipt));
+
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 2, 20);
+    ASSERT_TRUE(d.save());
+    Bill sb = newBill(Kind::SaleBack);
+    EXPECT_FALSE(sb.sale().usePick(*sb.s, d.billNo()));   // not approved yet
+    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
+    EXPECT_EQ(listed(SelectSalePick(QStringLiteral("C1"))), QStringList{d.billNo()});
+    ASSERT_TRUE(sb.sale().usePick(*sb.s, d.billNo()));
+    EXPECT_EQ(Money::fromVariant(sb.item(0, "Cost")), money("6"));
+    Bill otherClient = newBill(Kind::SaleBack, QStringLiteral("C2"));
+    EXPECT_FALSE(otherClient.sale().usePick(*otherClient.s, d.billNo()));
+}
+
+MEDI_INSTANTIATE_DB_TEST(SaleEntryTest);
+
+} // namespace
+} // namespace medi::test

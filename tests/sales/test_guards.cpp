@@ -1,0 +1,203 @@
+// The family's guards on every bill of this group: header checks, rights refused by the logic,
+// approved bills out of reach, and two workstations approving one delivery at once.
+
+#include "tests/sales/SaleFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace medi::test {
+namespace {
+
+class SaleGuardTest : public SaleTest {};
+
+TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
+{
+    const QString no = QStringLiteral("单号不能为空!"), emp = QStringLiteral("业务员不能为空!"),
+                  missing = QStringLiteral("仓库不存在!");
+    struct Case {
+        Kind kind;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {Kind::BuyOrder, {no, QStringLiteral("订货日期不能为空!"), QStringLiteral("供商名称不能为空!"), emp}},
+        {Kind::BuyBack,
+         {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("供商名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
+        {Kind::SaleOrder, {no, QStringLiteral("预售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp}},
+        {Kind::Delivery,
+         {no, QStringLiteral("销售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("销售仓库不能为空!"), missing}},
+        {Kind::SaleBack,
+         {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Bill b = make(c.kind, db());
+        billfamily::openNew(*b.s);
+        b.set("BillNo", QString());
+        b.set("BillDate", QVariant());
+        if (b.head().indexOf(QStringLiteral("StoreNo")) >= 0)
+            b.set("StoreNo", QString());
+        sink.clear();
+        EXPECT_FALSE(b.save());
+        ASSERT_EQ(sink.entries.size(), 1);
+        EXPECT_EQ(sink.entries[0].text, c.expected.join(QLatin1Char('\n')));
+    }
+
+    // The duplicate number is checked once everything else passed, against the bill's own table.
+    Bill first = newBill(Kind::Delivery);
+    ASSERT_TRUE(first.save());
+    Bill second = newBill(Kind::Delivery);
+    second.set("BillNo", first.billNo());
+    sink.clear();
+    EXPECT_FALSE(second.save());
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
+    Bill otherKind = newBill(Kind::SaleBack);
+    otherKind.set("BillNo", first.billNo());
+    EXPECT_TRUE(otherKind.save());
+
+    // Row checks.
+    Bill rows = newBill(Kind::SaleBack);
+    rows.add(QStringLiteral("ZZZ"), 0, 0);
+    ASSERT_TRUE(rows.items().setValue(QStringLiteral("Agio"), 100.01));
+    rows.items().post();
+    sink.clear();
+    EXPECT_FALSE(rows.save());
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("药品名称不能为空!\n数量必须大于零!\n单价必须大于零!\n折扣必须大于0并且少于或等于100!")});
+}
+
+// Rights are the logic's: without right 3 nothing is approved or withdrawn, without 35 (25)
+// the price history does not open from a bill, whatever the window offers.
+TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
+{
+    receive(QStringLiteral("A01"), 10, 6);
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 2, 20);
+    ASSERT_TRUE(d.save());
+    const auto before = books();
+
+    CurrentRights = allRightsBut({3});
+    sink.clear();
+    EXPECT_EQ(d.approve(), BillAudit::Result::NoRight);
+    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(sink.entries[0].caption, kNoRightCaption);
+    EXPECT_EQ(books(), before);
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), d.billNo()), 0);
+
+    // The price history: refused without the right even with customer and drug at hand...
+    CurrentRights = allRightsBut({35});
+    sink.clear();
+    EXPECT_FALSE(TdmSale::priceHistory(*d.s));
+    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    CurrentRights = allRightsBut({25});
+    Bill o = newBill(Kind::BuyOrder);
+    o.add(QStringLiteral("A01"), 1, 5);
+    Bill pb = newBill(Kind::BuyBack);
+    pb.add(QStringLiteral("A01"), 1, 5);
+    sink.clear();
+    EXPECT_FALSE(TdmBuyOrder::priceHistory(*o.s));
+    EXPECT_FALSE(TdmBuyBack::priceHistory(*pb.s));
+    EXPECT_EQ(sink.texts(), (QStringList{kNoRightMsg, kNoRightMsg}));
+
+    // ...and with it, it opens for the party and the row's drug over the last year; without a
+    // party (or, on a return, a store) nothing happens and nothing is said.
+    CurrentRights = allRightsBut({});
+    sink.clear();
+    const auto req = TdmSale::priceHistory(*d.s);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->party, QStringLiteral("C1"));
+    EXPECT_EQ(req->pdtNo, QStringLiteral("A01"));
+    EXPECT_EQ(req->from.daysTo(req->to), 365);
+    pb.set("StoreNo", QString());
+    EXPECT_FALSE(TdmBuyBack::priceHistory(*pb.s));
+    EXPECT_TRUE(TdmBuyOrder::priceHistory(*o.s));
+    o.set("ProviderNo", QString());
+    EXPECT_FALSE(TdmBuyOrder::priceHistory(*o.s));
+    EXPECT_TRUE(sink.texts().isEmpty());
+}
+
+// An approved bill is out of reach of every change until it is withdrawn; withdrawing one that
+// another workstation withdrew already posts nothing twice.
+TEST_P(SaleGuardTest, ApprovedBillsStayAsApproved)
+{
+    receive(QStringLiteral("A01"), 10, 6);
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 2, 20);
+    ASSERT_TRUE(d.save());
+    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
+    const auto approved = books();
+    EXPECT_FALSE(d.set("Memo", QStringLiteral("x")));
+    EXPECT_FALSE(d.items().setValue(QStringLiteral("Quantity"), 9));
+    EXPECT_FALSE(d.items().append());
+    {
+        Bill again = open(Kind::Delivery, d.billNo());
+        EXPECT_FALSE(again.s->ds().Delete(db()));
+    }
+    EXPECT_FALSE(billfamily::takesRows(*d.s));
+    // Asked to approve what is approved: refused with a message, nothing posted.
+    sink.clear();
+    EXPECT_NE(d.approve(), BillAudit::Result::Done);
+    EXPECT_EQ(books(), approved);
+
+    // A second workstation withdraws it while this window still shows it approved.
+    Bill mine = open(Kind::Delivery, d.billNo());
+    QSqlDatabase other = scratch().open(QStringLiteral("ws2"));
+    Bill theirs = open(Kind::Delivery, d.billNo(), other);
+    ASSERT_EQ(theirs.withdraw(), BillAudit::Result::Done);
+    sink.clear();
+    EXPECT_EQ(mine.auditFn(std::nullopt), BillAudit::Result::Conflict);
+    EXPECT_EQ(sink.texts(), QStringList{kAuditConflictMsg});
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 10);
+    // Re-read, the window shows it withdrawn and may change it again.
+    EXPECT_EQ(mine.head().value(QStringLiteral("IsAudit")).toInt(), 0);
+    EXPECT_TRUE(mine.set("Memo", QStringLiteral("x")));
+}
+
+TEST_P(SaleGuardTest, TwoWorkstationsApprovingOneDeliveryAtOnce)
+{
+    receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"));
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 4, 20);
+    ASSERT_TRUE(d.save());
+    const QString billNo = d.billNo();
+
+    SharedSink shared;
+    ScopedMessageSink s(&shared);
+    std::atomic<int> done{0}, conflicts{0}, loaded{0};
+    auto worker = [&](int id) {
+        const QString name = QStringLiteral("sale_ws_%1").arg(id);
+        {
+            QSqlDatabase c = scratch().open(name);
+            TdmSale dm(c);
+            BillSession& b = dm.salePick();
+            if (billfamily::openBill(b, billNo)) {
+                // Both windows show the bill unapproved before either approves it.
+                ++loaded;
+                while (loaded.load() < 2)
+                    std::this_thread::yield();
+                const auto r = dm.audit(b);
+                if (r == BillAudit::Result::Done)
+                    ++done;
+                else if (r == BillAudit::Result::Conflict)
+                    ++conflicts;
+            } else {
+                ++loaded;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_EQ(conflicts.load(), 1);
+    EXPECT_TRUE(shared.texts.contains(kAuditConflictMsg));
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), billNo), 1);
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 6);
+    EXPECT_DOUBLE_EQ(lotQty(QStringLiteral("01"), QStringLiteral("A01"), QStringLiteral("L1")), 6);
+    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("36"));
+}
+
+MEDI_INSTANTIATE_DB_TEST(SaleGuardTest);
+
+} // namespace
+} // namespace medi::test

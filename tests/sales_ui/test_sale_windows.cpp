@@ -1,0 +1,196 @@
+// The delivery, return and order windows offscreen, driven by keys: what only a window shows
+// (the choice boxes of the stop flag and the refund mode, the audit stamp and read-only state
+// after an approval by Ctrl+A, the bills' own commands and their buttons).
+
+#include "core/Question.h"
+#include "framework/RowSetModel.h"
+#include "framework/ui_DBControls.h"
+#include "framework/ui_GridTools.h"
+#include "purchase/ufrmBuyBack.h"
+#include "purchase/ufrmBuyOrder.h"
+#include "purchase/ui_BillExtras.h"
+#include "sales/ufrmSaleBack.h"
+#include "sales/ufrmSaleOrder.h"
+#include "sales/ufrmSalePick.h"
+#include "tests/sales/SaleFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace medi::test;
+
+namespace {
+
+// With MEDI_SCREENSHOTS=DIR the window is saved as a picture for a look by eye.
+void snapshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void showActive(QWidget* w)
+{
+    w->resize(1100, 600);
+    w->show();
+    QApplication::setActiveWindow(w->window());
+    w->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+}
+
+void pickCode(TfrmBaseBill1& w, const char* column, const char* code)
+{
+    auto* box = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QString::fromLatin1(column)));
+    ASSERT_TRUE(box) << column;
+    box->edit()->setFocus();
+    QTest::keyClicks(box->edit(), QString::fromLatin1(code));
+    QTest::keyClick(box->edit(), Qt::Key_Return);
+}
+
+// Types into a grid cell: the first key opens the editor, the rest goes into it, Enter commits.
+void typeCell(TfrmBaseBill1& w, int row, const char* column, const QString& text)
+{
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    g->setCurrentIndex(w.itemModel->index(row, w.items().indexOf(QString::fromLatin1(column))));
+    QTest::keyClick(g, text.at(0).toLatin1());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, g);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+} // namespace
+
+class SaleWindows : public SaleTest {
+protected:
+    ScopedQuestionHandler questions{[](const QString&, const QString&, Answer pre) { return pre; }};
+};
+
+TEST_P(SaleWindows, DeliveryEnteredSavedAndApprovedWithTheKeyboard)
+{
+    receive(QStringLiteral("A01"), 5, 6, QStringLiteral("L2"), QStringLiteral("20280101"));
+    receive(QStringLiteral("A01"), 5, 8, QStringLiteral("L1"), QStringLiteral("20270101"));
+    TfrmSalePick w(db());
+    showActive(&w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("销售单"));
+    EXPECT_TRUE(w.MSDBEdit1->text().startsWith(QStringLiteral("XS")));
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("lblDays")));
+    for (const char* name : {"btnUseOrder", "btnPriceHis", "btnStockView"})
+        EXPECT_NE(w.findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
+    pickCode(w, "ClientNo", "c1");
+    pickCode(w, "EmpNo", "E1");
+
+    // The drug typed in the grid brings its first-expiring batch, its dates and the price.
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Return);
+    ASSERT_EQ(w.items().count(), 1);
+    typeCell(w, 0, "PdtNo", QStringLiteral("a01"));
+    RowSet& s = w.items();
+    EXPECT_EQ(s.value(0, QStringLiteral("PdtNo")).toString(), QStringLiteral("A01"));
+    EXPECT_EQ(s.value(0, QStringLiteral("BatchNo")).toString(), QStringLiteral("L1"));
+    EXPECT_EQ(s.value(0, QStringLiteral("AbateDate")).toString(), QStringLiteral("20270101"));
+    EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("Price")).toDouble(), 12);
+    typeCell(w, 0, "Quantity", QStringLiteral("3"));
+    // The dates and the unit are never typed; the cost is not shown.
+    for (const char* c : {"ManuDate", "AbateDate", "UnitName", "OrderBillNo"})
+        EXPECT_FALSE(w.itemModel->flags(w.itemModel->index(0, s.indexOf(QString::fromLatin1(c)))) & Qt::ItemIsEditable) << c;
+    EXPECT_TRUE(g->isColumnHidden(s.indexOf(QStringLiteral("Cost"))));
+    EXPECT_TRUE(w.mnuStockView->isEnabled());
+    EXPECT_FALSE(w.mnuPriceHis->isEnabled());   // no price-history window installed here
+
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    const QString no = w.head().value(QStringLiteral("BillNo")).toString();
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), no), 1);
+    EXPECT_DOUBLE_EQ(lotQty(QStringLiteral("01"), QStringLiteral("A01"), QStringLiteral("L1")), 2);
+    EXPECT_TRUE(w.imgAudit->isVisible());
+    EXPECT_EQ(w.btnAudit->text(), QStringLiteral("反审"));
+    EXPECT_TRUE(g->readOnlyGrid);
+    EXPECT_FALSE(w.mnuUseOrder->isEnabled());
+    // The stamped cost reached the shown rows: the margin is measured against it now.
+    EXPECT_NEAR(s.value(0, QStringLiteral("SaleRate")).toDouble(), (12.0 - 7) / 7 * 100, 1e-9);
+    snapshot(&w, QStringLiteral("salepick-approved"));
+
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), no), 0);
+    EXPECT_FALSE(w.imgAudit->isVisible());
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 10);
+}
+
+// The refund mode is shown by its text and chosen from its list; it stands still once approved.
+TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
+{
+    {
+        TfrmSaleBack w(db());
+        showActive(&w);
+        ASSERT_TRUE(w.cbxRefundMode);
+        QStringList texts;
+        for (int i = 0; i < w.cbxRefundMode->count(); ++i)
+            texts << w.cbxRefundMode->itemText(i);
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("冲应收"), QStringLiteral("转预收"), QStringLiteral("退现款")}));
+        EXPECT_EQ(w.cbxRefundMode->currentText(), QStringLiteral("冲应收"));
+        w.cbxRefundMode->setFocus();
+        QTest::keyClick(w.cbxRefundMode, Qt::Key_Down);
+        QTest::keyClick(w.cbxRefundMode, Qt::Key_Down);
+        EXPECT_EQ(w.head().value(QStringLiteral("RefundMode")).toInt(), 2);
+        // Copying a delivery needs a customer first.
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
+        pickCode(w, "ClientNo", "C1");
+        pickCode(w, "EmpNo", "E1");
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
+        const QString no = w.head().value(QStringLiteral("BillNo")).toString();
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT RefundMode FROM T_Sale_Back WHERE BillNo=?"), {no}).toInt(), 2);
+        QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Back"), no), 1);
+        EXPECT_FALSE(w.cbxRefundMode->isEnabled());
+        EXPECT_EQ(w.cbxRefundMode->currentText(), QStringLiteral("退现款"));
+        EXPECT_FALSE(w.mnuUsePick->isEnabled());
+    }
+    TfrmBuyBack b(db());
+    showActive(&b);
+    QStringList texts;
+    for (int i = 0; i < b.cbxRefundMode->count(); ++i)
+        texts << b.cbxRefundMode->itemText(i);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("冲应付"), QStringLiteral("转预付"), QStringLiteral("退现款")}));
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("进货退货单"));
+}
+
+// Orders: the stop flag by its text, the grid's export offered, stock untouched by approval.
+TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
+{
+    TfrmSaleOrder w(db());
+    showActive(&w);
+    ASSERT_TRUE(w.cbxIsStop);
+    EXPECT_EQ(w.cbxIsStop->currentText(), QStringLiteral("正常"));
+    EXPECT_TRUE(w.commandAction(Cmd::Excel)->isVisible());
+    auto* excel = w.findChild<QToolButton*>(QStringLiteral("btnExcel"));
+    ASSERT_TRUE(excel);
+    EXPECT_EQ(excel->text(), QStringLiteral("Excel"));
+    EXPECT_FALSE(w.commandAction(Cmd::Modify)->isVisible());
+    pickCode(w, "ClientNo", "C1");
+    pickCode(w, "EmpNo", "E1");
+    w.cbxIsStop->setFocus();
+    QTest::keyClick(w.cbxIsStop, Qt::Key_Down);
+    EXPECT_EQ(w.head().value(QStringLiteral("IsStop")).toInt(), 1);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(w.cbxIsStop->isEnabled());
+    EXPECT_EQ(w.cbxIsStop->currentText(), QStringLiteral("中止"));
+
+    TfrmBuyOrder b(db());
+    showActive(&b);
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("订购单"));
+    EXPECT_EQ(b.cbxIsStop->currentText(), QStringLiteral("正常"));
+    EXPECT_TRUE(b.findChild<QToolButton*>(QStringLiteral("btnExcel")));
+}
+
+MEDI_INSTANTIATE_DB_TEST(SaleWindows);
