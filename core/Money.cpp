@@ -18,6 +18,10 @@ Money Money::fromDouble(double v)
         return Money();
     const double scaled = v * 10000.0;
     const double r = std::floor(std::fabs(scaled) * (1.0 + 1e-12) + 0.5);
+    // Beyond the int64 range the conversion would be undefined: saturate instead.
+    constexpr double kLimit = 9.2e18;
+    if (r >= kLimit)
+        return fromRaw(scaled < 0 ? -static_cast<std::int64_t>(kLimit) : static_cast<std::int64_t>(kLimit));
     return fromRaw(static_cast<std::int64_t>(std::copysign(r, scaled)));
 }
 

@@ -43,6 +43,9 @@ TEST(MoneyValue, RoundingIsHalfAwayFromZero)
     EXPECT_FALSE(ok);
     EXPECT_EQ(roundHalfAway(0.1 + 0.2, 6), 0.3);
     EXPECT_EQ(qty::round6(1e-12), 0.0);
+    // Absurd values saturate rather than overflow.
+    EXPECT_GT(Money::fromDouble(1e300).raw(), 0);
+    EXPECT_LT(Money::fromDouble(-1e300).raw(), 0);
 }
 
 TEST(MoneyValue, LineAmountOfTheBookExamples)
