@@ -1,0 +1,45 @@
+#include "apps/medictl/CliSecret.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace medictl {
+
+QString readSecret(const char* envName, const QString& prompt)
+{
+    const QByteArray env = qgetenv(envName);
+    if (!env.isNull())
+        return QString::fromUtf8(env);
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const QByteArray p = prompt.toUtf8();
+    if (::write(fd, p.constData(), size_t(p.size())) < 0) {
+        ::close(fd);
+        return {};
+    }
+    termios old{};
+    const bool isTerm = tcgetattr(fd, &old) == 0;
+    if (isTerm) {
+        termios noEcho = old;
+        noEcho.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fd, TCSANOW, &noEcho);
+    }
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    if (isTerm)
+        tcsetattr(fd, TCSANOW, &old);
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, "\n", 1);
+    ::close(fd);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace medictl

@@ -1,0 +1,143 @@
+// medictl as a whole, through the real program: a demo pharmacy made and checked, then its
+// operators at work: a writing command without an account, with a wrong password or without the
+// right is refused with the system's message and a non-zero exit, and a bad bill writes nothing.
+
+#include "core/MessageSink.h"
+#include "demo/DemoGenerator.h"
+#include "tests/support/SysFixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+using namespace medi::test;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out, err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+} // namespace
+
+class MedictlCli : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto sys = startSys(scratch(), folder(), Program::Tool);
+        ASSERT_TRUE(sys->connected());
+    }
+
+    Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(),
+                const QString& pwd = QString())
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("MEDICTL_PASSWORD"));
+        if (!user.isEmpty())
+            env.insert(QStringLiteral("MEDICTL_PASSWORD"), pwd);
+        p.setProcessEnvironment(env);
+        QStringList all{QStringLiteral("--data"), folder()};
+        if (!user.isEmpty())
+            all << QStringLiteral("--user") << user;
+        p.start(QStringLiteral(MEDICTL_PATH), all + args);
+        EXPECT_TRUE(p.waitForStarted());
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(300000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    int count(const char* table) { return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(); }
+};
+
+TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
+{
+    const Outcome made = run({QStringLiteral("demo"), QStringLiteral("--drugs"), QStringLiteral("25"), QStringLiteral("--days"),
+                              QStringLiteral("3"), QStringLiteral("--sales"), QStringLiteral("6"), QStringLiteral("--until"),
+                              QStringLiteral("2026-03-31")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    QHash<QString, QString> pwd;
+    for (const QJsonValue& v : made.json().value(QStringLiteral("operators")).toArray())
+        pwd.insert(v[QStringLiteral("OperAcc")].toString(), v[QStringLiteral("password")].toString());
+    ASSERT_TRUE(pwd.contains(QStringLiteral("采购员")) && pwd.contains(QStringLiteral("收银员")));
+    EXPECT_EQ(made.json().value(QStringLiteral("counts")).toObject().value(QStringLiteral("TF_Pdt")).toInt(), 25);
+
+    const Outcome checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+    const Outcome again = run({QStringLiteral("demo")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(demo::kNotEmptyMsg)) << again.err.toStdString();
+
+    const QString drug = scalar(db(), QStringLiteral("SELECT MIN(PdtNo) FROM TF_Pdt")).toString();
+    const QByteArray receipt = QStringLiteral(R"({"header": {"ProviderNo": "G001", "EmpNo": "E002", "StoreNo": "01",
+        "Memo": "O'Neil \"急\" 到货"}, "items": [{"PdtNo": "%1", "Quantity": 2}]})").arg(drug).toUtf8();
+    const QStringList save{QStringLiteral("bill"), QStringLiteral("save"), QStringLiteral("进货单"), QStringLiteral("-")};
+    const int receipts = count("T_Buy_Pick"), rows = count("T_Buy_PickItem"), modes = count("TD_PayMode"),
+              sales = count("T_Sale_Pos");
+
+    // Nothing that writes runs without an account.
+    QFile csv(folder() + QStringLiteral("/modes.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("PayModeNo,PayModeName\r\n009,记账\r\n");
+    csv.close();
+    const QByteArray sale = QStringLiteral(R"({"header": {"StoreNo": "01"}, "lines": [{"PdtNo": "%1"}]})").arg(drug).toUtf8();
+    for (const auto& [args, input] : {std::pair{save, receipt},
+                                      std::pair{QStringList{QStringLiteral("import"), QStringLiteral("paymodes"), csv.fileName()}, QByteArray()},
+                                      std::pair{QStringList{QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")}, sale}}) {
+        const Outcome r = run(args, input);
+        EXPECT_EQ(r.code, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--user"))) << r.err.toStdString();
+    }
+    // A wrong password: the login's message, and the password itself is never echoed.
+    const Outcome wrong = run(save, receipt, QStringLiteral("采购员"), QStringLiteral("x'急") + pwd[QStringLiteral("采购员")]);
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("密码错,请重新输入您的密码!"))) << wrong.err.toStdString();
+    EXPECT_FALSE(wrong.err.contains(pwd[QStringLiteral("采购员")]));
+    // The operator's own rights: the cashier may not enter receipts, the salesman not drugs.
+    const Outcome cashier = run(save, receipt, QStringLiteral("收银员"), pwd[QStringLiteral("收银员")]);
+    EXPECT_EQ(cashier.code, 1);
+    EXPECT_TRUE(cashier.err.contains(kNoRightMsg)) << cashier.err.toStdString();
+    QFile drugs(folder() + QStringLiteral("/drugs.csv"));
+    ASSERT_TRUE(drugs.open(QIODevice::WriteOnly));
+    drugs.write("PdtNo,PdtName,UnitName\r\nNEW1,新药,盒\r\n");
+    drugs.close();
+    const Outcome seller = run({QStringLiteral("import"), QStringLiteral("drugs"), drugs.fileName()}, {}, QStringLiteral("销售员"),
+                               pwd[QStringLiteral("销售员")]);
+    EXPECT_EQ(seller.code, 1);
+    EXPECT_TRUE(seller.err.contains(kNoRightMsg)) << seller.err.toStdString();
+
+    // Bad input writes nothing: broken JSON, and a bill whose second row names no drug.
+    const QByteArray badRow = QStringLiteral(R"({"header": {"ProviderNo": "G001", "EmpNo": "E002"},
+        "items": [{"PdtNo": "%1", "Quantity": 1}, {"PdtNo": "没有这个药", "Quantity": 1}]})").arg(drug).toUtf8();
+    for (const QByteArray& bad : {QByteArray(R"({"header": {"ProviderNo": "G001",)"), badRow}) {
+        const Outcome r = run(save, bad, QStringLiteral("采购员"), pwd[QStringLiteral("采购员")]);
+        EXPECT_NE(r.code, 0) << bad.toStdString();
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(count("T_Buy_Pick"), receipts);
+    EXPECT_EQ(count("T_Buy_PickItem"), rows);
+    EXPECT_EQ(count("TD_PayMode"), modes);
+    EXPECT_EQ(count("T_Sale_Pos"), sales);
+    EXPECT_EQ(count("TF_Pdt"), 25);
+
+    // The buyer's receipt goes through, its memo as typed, and the books still hold.
+    const Outcome saved = run(save, receipt, QStringLiteral("采购员"), pwd[QStringLiteral("采购员")]);
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    const QString no = saved.json().value(QStringLiteral("BillNo")).toString();
+    const Outcome shown = run({QStringLiteral("bill"), QStringLiteral("show"), QStringLiteral("进货单"), no}, {}, QStringLiteral("采购员"),
+                              pwd[QStringLiteral("采购员")]);
+    ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.json()[QStringLiteral("header")][QStringLiteral("Memo")].toString(), QStringLiteral("O'Neil \"急\" 到货"));
+    EXPECT_EQ(shown.json()[QStringLiteral("header")][QStringLiteral("OperAcc")].toString(), QStringLiteral("采购员"));
+    EXPECT_EQ(run({QStringLiteral("check")}).code, 0);
+}
+
+MEDI_INSTANTIATE_DB_TEST(MedictlCli);
