@@ -115,29 +115,37 @@ TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
     EXPECT_TRUE(sink.texts().isEmpty());
 }
 
-// An approved bill is out of reach of every change until it is withdrawn; withdrawing one that
-// another workstation withdrew already posts nothing twice.
+// An approved bill of any kind here is out of reach of every change until it is withdrawn;
+// withdrawing one that another workstation withdrew already posts nothing twice.
 TEST_P(SaleGuardTest, ApprovedBillsStayAsApproved)
 {
     receive(QStringLiteral("A01"), 10, 6);
+    for (Kind k : {Kind::BuyOrder, Kind::BuyBack, Kind::SaleOrder, Kind::Delivery, Kind::SaleBack}) {
+        SCOPED_TRACE(int(k));
+        Bill b = newBill(k);
+        b.add(QStringLiteral("A01"), 2, 20);
+        ASSERT_TRUE(b.save());
+        ASSERT_EQ(b.approve(), BillAudit::Result::Done);
+        const auto approved = books();
+        Bill again = open(k, b.billNo());
+        EXPECT_FALSE(again.set("Memo", QStringLiteral("x")));
+        EXPECT_FALSE(again.items().setValue(QStringLiteral("Quantity"), 9));
+        EXPECT_FALSE(again.items().append());
+        EXPECT_FALSE(billfamily::takesRows(*again.s));
+        EXPECT_FALSE(again.s->ds().Delete(db()));
+        // Asked to approve what is approved: refused with a message, nothing posted.
+        sink.clear();
+        EXPECT_NE(again.approve(), BillAudit::Result::Done);
+        EXPECT_FALSE(sink.texts().isEmpty());
+        EXPECT_EQ(books(), approved);
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE BillNo=?").arg(b.s->def().headerTable), {b.billNo()}).toInt(), 1);
+    }
+
     Bill d = newBill(Kind::Delivery);
     d.add(QStringLiteral("A01"), 2, 20);
     ASSERT_TRUE(d.save());
     ASSERT_EQ(d.approve(), BillAudit::Result::Done);
-    const auto approved = books();
-    EXPECT_FALSE(d.set("Memo", QStringLiteral("x")));
-    EXPECT_FALSE(d.items().setValue(QStringLiteral("Quantity"), 9));
-    EXPECT_FALSE(d.items().append());
-    {
-        Bill again = open(Kind::Delivery, d.billNo());
-        EXPECT_FALSE(again.s->ds().Delete(db()));
-    }
-    EXPECT_FALSE(billfamily::takesRows(*d.s));
-    // Asked to approve what is approved: refused with a message, nothing posted.
-    sink.clear();
-    EXPECT_NE(d.approve(), BillAudit::Result::Done);
-    EXPECT_EQ(books(), approved);
-
+    const double stock = drugQty(QStringLiteral("A01"));
     // A second workstation withdraws it while this window still shows it approved.
     Bill mine = open(Kind::Delivery, d.billNo());
     QSqlDatabase other = scratch().open(QStringLiteral("ws2"));
@@ -146,7 +154,7 @@ TEST_P(SaleGuardTest, ApprovedBillsStayAsApproved)
     sink.clear();
     EXPECT_EQ(mine.auditFn(std::nullopt), BillAudit::Result::Conflict);
     EXPECT_EQ(sink.texts(), QStringList{kAuditConflictMsg});
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 10);
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), stock + 2);
     // Re-read, the window shows it withdrawn and may change it again.
     EXPECT_EQ(mine.head().value(QStringLiteral("IsAudit")).toInt(), 0);
     EXPECT_TRUE(mine.set("Memo", QStringLiteral("x")));

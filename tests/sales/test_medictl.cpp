@@ -1,0 +1,129 @@
+// The whole round through the real program: an order copied into a receipt, the goods sold on a
+// delivery, part coming back on a sales return and part going back to the supplier, every bill
+// approved and then withdrawn, with the books' checks holding after each step.
+
+#include "core/Password.h"
+#include "tests/sales/SaleFixture.h"
+#include "tests/support/SysFixture.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace medi::test {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out, err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+class SaleMedictl : public SaleTest {
+protected:
+    void SetUp() override
+    {
+        SaleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        {
+            auto sys = startSys(scratch(), folder(), Program::Tool);
+            ASSERT_TRUE(sys->connected());
+        }
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {QStringLiteral("业务"), password::hash(QStringLiteral("pw1")), allRightsBut({})});
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {QStringLiteral("采购"), password::hash(QStringLiteral("pw2")), allRightsBut({32})});
+        ASSERT_EQ(run({QStringLiteral("config"), QStringLiteral("StoreNo=01")}).code, 0);
+    }
+
+    Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(), const QString& pwd = QString())
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("MEDICTL_PASSWORD"));
+        if (!user.isEmpty())
+            env.insert(QStringLiteral("MEDICTL_PASSWORD"), pwd);
+        p.setProcessEnvironment(env);
+        QStringList all{QStringLiteral("--data"), folder()};
+        if (!user.isEmpty())
+            all << QStringLiteral("--user") << user;
+        p.start(QStringLiteral(MEDICTL_PATH), all + args);
+        EXPECT_TRUE(p.waitForStarted());
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    Outcome bill(const QStringList& args, const QString& json = QString())
+    {
+        return run(QStringList{QStringLiteral("bill")} + args, json.toUtf8(), QStringLiteral("业务"), QStringLiteral("pw1"));
+    }
+    // Saves and approves; the bill's number.
+    QString saveAndApprove(const QString& kind, const QString& json)
+    {
+        const Outcome saved = bill({QStringLiteral("save"), kind, QStringLiteral("-")}, json);
+        EXPECT_EQ(saved.code, 0) << qPrintable(kind) << saved.err.toStdString();
+        const QString no = saved.json().value(QStringLiteral("BillNo")).toString();
+        const Outcome approved = bill({QStringLiteral("audit"), kind, no});
+        EXPECT_EQ(approved.code, 0) << qPrintable(kind) << approved.err.toStdString();
+        checkHolds();
+        return no;
+    }
+    void checkHolds()
+    {
+        const Outcome check = run({QStringLiteral("check")});
+        EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+    }
+};
+
+TEST_P(SaleMedictl, OrderReceiptDeliveryAndBothReturnsApprovedAndWithdrawn)
+{
+    const auto empty = books();
+    const QString order = saveAndApprove(
+        kBuyOrderKind, QStringLiteral(R"({"header":{"ProviderNo":"P1","EmpNo":"E1"},"items":[{"PdtNo":"A01","Quantity":10,"Price":5}]})"));
+    const QString receipt = saveAndApprove(QStringLiteral("进货单"), QStringLiteral(R"({"header":{"ProviderNo":"P1","EmpNo":"E1"},
+        "items":[{"PdtNo":"A01","Quantity":10,"Price":5,"BatchNo":"L1","OrderBillNo":"%1"}]})")
+                                                                         .arg(order));
+    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("50"));
+
+    const QString saleOrder = saveAndApprove(
+        kSaleOrderKind, QStringLiteral(R"({"header":{"ClientNo":"C1","EmpNo":"E1"},"items":[{"PdtNo":"A01","Quantity":4,"Price":12}]})"));
+    const QString pick = saveAndApprove(kSalePickKind, QStringLiteral(R"({"header":{"ClientNo":"C1","EmpNo":"E1"},
+        "items":[{"PdtNo":"A01","Quantity":4,"Price":12,"OrderBillNo":"%1"}]})")
+                                                           .arg(saleOrder));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BatchNo FROM T_Sale_PickItem WHERE BillNo=?"), {pick}).toString(), QStringLiteral("L1"));
+    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("30"));
+
+    const QString back = saveAndApprove(kSaleBackKind, QStringLiteral(R"({"header":{"ClientNo":"C1","EmpNo":"E1","RefundMode":1},
+        "items":[{"PdtNo":"A01","Quantity":1,"Price":12,"BatchNo":"L1","PickBillNo":"%1"}]})")
+                                                           .arg(pick));
+    const QString buyBack = saveAndApprove(kBuyBackKind, QStringLiteral(R"({"header":{"ProviderNo":"P1","EmpNo":"E1","RefundMode":2},
+        "items":[{"PdtNo":"A01","Quantity":2,"Price":5,"BatchNo":"L1"}]})"));
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 5);
+    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("25"));
+
+    // The shown return carries the delivery's cost and the refund mode chosen.
+    const QJsonObject shown = bill({QStringLiteral("show"), kSaleBackKind, back}).json();
+    EXPECT_EQ(shown.value(QLatin1String("header")).toObject().value(QLatin1String("RefundMode")).toInt(), 1);
+
+    // An operator without the delivery's right cannot touch deliveries.
+    const Outcome refused =
+        run({QStringLiteral("bill"), QStringLiteral("unaudit"), kSalePickKind, pick}, {}, QStringLiteral("采购"), QStringLiteral("pw2"));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(kNoRightMsg)) << refused.err.toStdString();
+
+    for (const auto& [kind, no] : {std::pair{kBuyBackKind, buyBack}, std::pair{kSaleBackKind, back}, std::pair{kSalePickKind, pick},
+                                   std::pair{kSaleOrderKind, saleOrder}, std::pair{QStringLiteral("进货单"), receipt},
+                                   std::pair{kBuyOrderKind, order}}) {
+        const Outcome w = bill({QStringLiteral("unaudit"), kind, no});
+        EXPECT_EQ(w.code, 0) << qPrintable(kind) << w.err.toStdString();
+        checkHolds();
+    }
+    EXPECT_EQ(books(), empty);
+}
+
+MEDI_INSTANTIATE_DB_TEST(SaleMedictl);
+
+} // namespace
+} // namespace medi::test
