@@ -11,6 +11,8 @@
 #include "purchase/BuyBillKinds.h"
 #include "sales/SaleBillKinds.h"
 
+#include "apps/medictl/CliSecret.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,22 +48,7 @@ void print(const QJsonObject& o)
 // MEDICTL_PASSWORD, else typed at the terminal without echo; never an argument.
 QString password()
 {
-    const QByteArray env = qgetenv("MEDICTL_PASSWORD");
-    if (!env.isNull())
-        return QString::fromUtf8(env);
-    if (!isatty(STDIN_FILENO))
-        return {};
-    std::fprintf(stderr, "%s", QStringLiteral("密码: ").toUtf8().constData());
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios noEcho = old;
-    noEcho.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
-    std::string line;
-    std::getline(std::cin, line);
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-    return QString::fromStdString(line);
+    return medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "));
 }
 
 bool readJson(const QString& file, QJsonObject* out)

@@ -5,6 +5,8 @@
 #include "core/udmSys.h"
 #include "masterdata/Import.h"
 
+#include "apps/medictl/CliSecret.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,22 +27,7 @@ int failWith(const QString& message)
 // MEDICTL_PASSWORD, else typed at the terminal without echo; never an argument.
 QString password()
 {
-    const QByteArray env = qgetenv("MEDICTL_PASSWORD");
-    if (!env.isNull())
-        return QString::fromUtf8(env);
-    if (!isatty(STDIN_FILENO))
-        return {};
-    std::fprintf(stderr, "%s", QStringLiteral("密码: ").toUtf8().constData());
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios noEcho = old;
-    noEcho.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
-    std::string line;
-    std::getline(std::cin, line);
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-    return QString::fromStdString(line);
+    return medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "));
 }
 
 // Logs the operator in when one is named; the rights of the records are checked by the import.
@@ -67,7 +54,7 @@ int cmdImport(const QString& dataDir, const QString& user, const QStringList& ar
     QStringList args = argsIn;
     const bool update = args.removeAll(QStringLiteral("--update")) > 0;
     if (args.size() != 2)
-        return failWith(QStringLiteral("用法: medictl [--user ACCOUNT] import TABLE FILE.csv [--update]\n  TABLE: ") + tableNames());
+        return failWith(QStringLiteral("用法: medictl --user ACCOUNT import TABLE FILE.csv [--update]\n  TABLE: ") + tableNames());
     const QString table = mdimport::tableOf(args[0]);
     if (table.isEmpty())
         return failWith(QStringLiteral("未知的表: ") + args[0] + QStringLiteral(" (") + tableNames() + QLatin1Char(')'));
@@ -75,6 +62,9 @@ int cmdImport(const QString& dataDir, const QString& user, const QStringList& ar
     if (!file.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("无法读取文件: ") + args[1]);
     const QByteArray content = file.readAll();
+    // Importing writes: it needs an operator, whose rights then apply.
+    if (user.trimmed().isEmpty())
+        return failWith(QStringLiteral("请用 --user 指定操作员"));
 
     TdmSys sys({Program::Tool, dataDir, QString(), false});
     if (!sys.connected())

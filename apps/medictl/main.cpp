@@ -13,6 +13,7 @@
 #include "core/udmSetup.h"
 #include "core/uPublic_Var.h"
 #include "pos/PosJson.h"
+#include "apps/medictl/CliSecret.h"
 
 #include <QFile>
 
@@ -32,26 +33,39 @@ int cmdImport(const QString& dataDir, const QString& user, const QStringList& ar
 int cmdList(const QString& dataDir, const QString& user, const QStringList& args);
 // Bills by kind (cmd_bill.cpp).
 int cmdBill(const QString& dataDir, const QString& user, const QStringList& args);
+// Demo pharmacy (cmd_demo.cpp).
+int cmdDemo(const QString& dataDir, const QStringList& args);
 
 namespace {
 
 const char* kHelp =
     "用法: medictl [--data DIR] [--user ACCOUNT] COMMAND ...\n"
-    "  (ACCOUNT 的密码取自环境变量 MEDICTL_PASSWORD 或终端输入，从不作为参数)\n"
+    "  --data DIR      数据文件夹(默认: 环境变量 MEDI_DATA_DIR,否则程序所在的文件夹);其中 inf.db 的\n"
+    "                  服务器设置(SVR)不为空时,业务数据在该 PostgreSQL 服务器上,否则在 DIR/dat.db\n"
+    "  --user ACCOUNT  操作员帐号: 写入业务数据的命令都需要,并按该操作员的权限执行;\n"
+    "                  密码取自环境变量 MEDICTL_PASSWORD 或在终端输入(不回显),从不作为参数\n"
+    "  不需要操作员: init、config(本机设置)、demo(只写入空的业务数据库)和只读的 check、stock、list\n"
+    "  输出为 JSON(list 默认 CSV)。出错时系统的提示写到标准错误,不写入任何数据;\n"
+    "  退出码: 0 成功, 1 被拒绝(权限、单据校验、数据检查发现问题), 2 用法、连接或登录错误\n"
     "\n"
     "  init                     创建或升级三个数据库(DIR 中的 SQLite，或设置中的服务器)\n"
     "  config [KEY=VALUE ...]   显示或设置本机设置: StoreNo, SVR, DBN, UID;\n"
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
     "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n"
     "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
-    "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
-    "  import TABLE FILE.csv [--update]  导入基础资料(CSV,首行为列名,UTF-8 或 GB18030);有错误时按行列出,不导入任何数据\n"
     "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
     "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
+    "  import TABLE FILE.csv [--update]  导入基础资料(需 --user; CSV,首行为列名,UTF-8 或 GB18030);\n"
+    "                           有错误时按行列出,不导入任何数据\n"
     "  bill save KIND [FILE|-]  按 JSON {\"header\":{...},\"items\":[...]} 保存单据(需 --user),输出单号;\n"
     "                           无 BillNo 为新单,其余字段取新单默认值;有 BillNo 则修改该未审核单据\n"
-    "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(JSON);\n"
-    "                           KIND: 订购单 进货单 进货退货单 订销单 销售单 销售退货单\n";
+    "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(需 --user; JSON);\n"
+    "                           KIND: 订购单 进货单 进货退货单 订销单 销售单 销售退货单\n"
+    "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
+    "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
+    "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
+    "                           和 --days 天的进货、销售、退货与前台零售单据; 已有业务数据时拒绝\n"
+    "  help                     显示本说明\n";
 
 void out(const QJsonValue& v)
 {
@@ -69,22 +83,7 @@ int fail(const QString& message)
 
 QString readSecret(const char* envName, const QString& prompt)
 {
-    const QByteArray env = qgetenv(envName);
-    if (!env.isNull())
-        return QString::fromUtf8(env);
-    if (!isatty(STDIN_FILENO))
-        return {};
-    std::fprintf(stderr, "%s", prompt.toUtf8().constData());
-    termios old{};
-    tcgetattr(STDIN_FILENO, &old);
-    termios noEcho = old;
-    noEcho.c_lflag &= ~tcflag_t(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
-    std::string line;
-    std::getline(std::cin, line);
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-    return QString::fromStdString(line);
+    return medictl::readSecret(envName, prompt);
 }
 
 // Collects what the system says into stderr, and remembers whether anything failed.
@@ -159,18 +158,19 @@ int cmdConfig(const QString& dataDir, const QStringList& args)
             return fail(QStringLiteral("未知的设置项: ") + key);
         }
     }
+    // Typed before the settings are locked, so that nobody waits on a prompt.
+    const QString dbPassword = wantPwd && !s.isEmpty() ? readSecret("MEDICTL_DB_PASSWORD", QStringLiteral("数据库密码: ")) : QString();
     try {
+        // All given settings or none: one transaction, committed after the password file is written.
+        WriteTransaction tx(info);
         if (changed)
             TdmSys::writeServerSettings(info, s);
-        if (storeChanged) {
-            WriteTransaction tx(info);
+        if (storeChanged)
             sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
-            tx.commit();
-        }
         if (wantPwd) {
             if (s.isEmpty())
                 return fail(QStringLiteral("请先设置服务器(SVR)"));
-            const QString pwd = readSecret("MEDICTL_DB_PASSWORD", QStringLiteral("数据库密码: "));
+            const QString& pwd = dbPassword;
             QString host = s.server.trimmed();
             int port = -1;
             const int colon = host.lastIndexOf(QLatin1Char(':'));
@@ -184,6 +184,7 @@ int cmdConfig(const QString& dataDir, const QStringList& args)
             }
             pgpass::store(host, port, s.database.trimmed(), s.user.trimmed(), pwd);
         }
+        tx.commit();
     } catch (const DbError& e) {
         return fail(e.message());
     }
@@ -345,5 +346,7 @@ int main(int argc, char** argv)
         return cmdList(dataDir, user, args);
     if (cmd == QLatin1String("bill"))
         return cmdBill(dataDir, user, args);
+    if (cmd == QLatin1String("demo"))
+        return cmdDemo(dataDir, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
