@@ -8,7 +8,10 @@
 #include "framework/ui_GridTools.h"
 #include "purchase/ufrmBuyBack.h"
 #include "purchase/ufrmBuyOrder.h"
+#include "core/ufrmShowChild.h"
+#include "purchase/ufrmPurchase.h"
 #include "purchase/ui_BillExtras.h"
+#include "sales/ufrmSales.h"
 #include "sales/ufrmSaleBack.h"
 #include "sales/ufrmSaleOrder.h"
 #include "sales/ufrmSalePick.h"
@@ -189,6 +192,12 @@ TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
     TfrmBuyOrder b(db());
     showActive(&b);
     EXPECT_EQ(b.windowTitle(), QStringLiteral("订购单"));
+
+    // Every bill of this group opens from its command.
+    registerPurchaseWindows();
+    registerSalesWindows();
+    for (const char* name : {"订购单", "进货退货单", "订销单", "销售单", "销售退货单"})
+        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(name))) << name;
     EXPECT_EQ(b.cbxIsStop->currentText(), QStringLiteral("正常"));
     EXPECT_TRUE(b.findChild<QToolButton*>(QStringLiteral("btnExcel")));
 }
