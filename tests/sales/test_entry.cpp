@@ -3,7 +3,10 @@
 
 #include "tests/sales/SaleFixture.h"
 
+#include "purchase/BillExchange.h"
 #include "purchase/uPublic_FuncBuy.h"
+
+#include <QFileInfo>
 
 namespace medi::test {
 namespace {
@@ -272,6 +275,27 @@ TEST_P(SaleEntryTest, ReturnsCopyOnlyApprovedBillsOfTheParty)
     EXPECT_EQ(Money::fromVariant(sb.item(0, "Cost")), money("6"));
     Bill otherClient = newBill(Kind::SaleBack, QStringLiteral("C2"));
     EXPECT_FALSE(otherClient.sale().usePick(*otherClient.s, d.billNo()));
+}
+
+// The delivery goes to a bill exchange file once saved; the file reads back as a delivery.
+TEST_P(SaleEntryTest, DeliveryExportsToAnExchangeFile)
+{
+    Bill d = newBill(Kind::Delivery);
+    d.add(QStringLiteral("A01"), 2, 12.5);
+    d.sale().setTemplatePath(folder() + QStringLiteral("/imexp.db"));
+    const QString path = folder() + QStringLiteral("/out.dbb");
+    sink.clear();
+    EXPECT_FALSE(d.sale().exportBill(*d.s, path));
+    EXPECT_EQ(sink.texts(), QStringList{kMsgSaveBeforeExport});
+    ASSERT_TRUE(d.save());
+    sink.clear();
+    ASSERT_TRUE(d.sale().exportBill(*d.s, path)) << qPrintable(sink.texts().join(QLatin1Char('|')));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const exchange::Bill b = exchange::readBill(path);
+    EXPECT_EQ(b.kind, exchange::Bill::Kind::SaleDelivery);
+    ASSERT_EQ(b.items.size(), 1);
+    EXPECT_EQ(b.items[0].value(QStringLiteral("PdtNo")).toString(), QStringLiteral("A01"));
+    EXPECT_DOUBLE_EQ(b.items[0].value(QStringLiteral("Price")).toDouble(), 12.5);
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleEntryTest);
