@@ -1,6 +1,7 @@
 #include "demo/DemoGenerator.h"
 
 #include "core/DbError.h"
+#include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Money.h"
 #include "core/Operators.h"
@@ -1155,6 +1156,23 @@ Summary generate(const QSqlDatabase& db, const Options& options, const Progress&
         throw BusinessError(kNotEmptyMsg);
     if (options.drugs < 1 || options.days < 0 || options.salesPerDay < 0)
         throw BusinessError(QStringLiteral("演示数据的规模不正确!"));
+    // A run reads its own growing tables over and over inside one transaction: keep them in
+    // memory rather than re-reading pages (SQLite's default cache is 2 MB).
+    const bool sqlite = Dialect::of(db).engine() == schema::Engine::SQLite;
+    QVariant cache;
+    if (sqlite) {
+        cache = sql::scalar(db, QStringLiteral("PRAGMA cache_size"));
+        sql::exec(db, QStringLiteral("PRAGMA cache_size=-262144"));
+    }
+    struct RestoreCache {
+        QSqlDatabase db;
+        QVariant size;
+        ~RestoreCache()
+        {
+            if (size.isValid())
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(size.toLongLong()));
+        }
+    } restore{db, cache};
     Generator g(db, options, progress);
     Summary s = g.run();
     s.seconds = double(timer.elapsed()) / 1000.0;

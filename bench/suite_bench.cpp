@@ -1,0 +1,534 @@
+// The benchmark suite over a demo pharmacy made by `medictl demo`, each operation beside its
+// floor: the same rows written by the fewest plain statements (one prepared statement per row and
+// table, in one transaction), or the bare query.
+//
+//   approving a receipt of 10, 100 and 1,000 rows (TdmBuy::audit)
+//   approving a delivery of 10 rows (TdmSale::audit)
+//   settling a five-line counter sale (pos::SettlePos)
+//   resolving a scanned package barcode (pos::resolveCode)
+//   the drug finder over the whole catalogue (DrugFinder, and the counter's picker)
+//   starting a program against the databases (medictl init: start-up, connections, schema check)
+//
+// Data: MEDI_BENCH_DATA names the demo folder (SQLite). SQLite runs on a copy of its dat.db;
+// PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
+
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/uPublic_Pro.h"
+#include "core/uPublic_Var.h"
+#include "core/udmSys.h"
+#include "framework/Lookups.h"
+#include "pos/PdtFinder.h"
+#include "pos/uPublic_Pos.h"
+#include "purchase/BillJson.h"
+#include "purchase/BuyBillKinds.h"
+#include "purchase/udmBuy.h"
+#include "sales/SaleBillKinds.h"
+#include "sales/udmSale.h"
+#include "schema/SchemaDef.h"
+#include "tests/support/SysFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+// Quiet: the approvals' stock warnings are not the subject here.
+class NullSink : public MessageSink {
+public:
+    void show(const QString&, const QString&, MsgIcon) override {}
+    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
+};
+
+// A column of a row read by sql::rows, whatever the engine's letter case.
+QVariant field(const QVariantMap& r, const char* name)
+{
+    for (auto it = r.cbegin(); it != r.cend(); ++it)
+        if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+struct Lot {
+    QString pdtNo, batchNo, unit;
+};
+
+struct Shop {
+    schema::Engine engine;
+    QString name;
+    QTemporaryDir dir;
+    std::unique_ptr<medi::test::ScratchDatabase> scratch;
+    std::unique_ptr<TdmSys> sys;
+    QSqlDatabase db;
+    std::unique_ptr<TdmBuy> buy;
+    std::unique_ptr<TdmSale> sale;
+    QStringList drugs;              // every drug, by code
+    QList<Lot> lots01, lots02;      // lots with plenty of stock in stores 01 and 02
+    QStringList barcodes;           // registered package barcodes
+    QString provider, client, emp;
+    int next = 0;                   // rotates through the drugs and lots
+    int serial = 0;                 // batch and bill serials of the floors
+
+    QString tag() { return QStringLiteral("%1%2").arg(QCoreApplication::applicationPid()).arg(++serial); }
+};
+
+// Copies every business table of the demo file into the shop's database, in one transaction.
+void fillFrom(const QString& sourceFile, Shop& shop)
+{
+    const QString name = QStringLiteral("bench_source_") + shop.name;
+    {
+        QSqlDatabase src = openSqlite(name, sourceFile);
+        WriteTransaction tx(shop.db);
+        for (const schema::Table& t : schema::tables()) {
+            if (t.store != schema::Store::Dat || t.name == QLatin1String("TS_SchemaVersion"))
+                continue;
+            sql::exec(shop.db, QStringLiteral("DELETE FROM %1").arg(t.name));
+            CopyRows(src, shop.db, QStringLiteral("SELECT * FROM %1").arg(t.name), t.name);
+        }
+        tx.commit();
+        src.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    sql::exec(shop.db, QStringLiteral("ANALYZE"));
+}
+
+std::unique_ptr<Shop> openShop(schema::Engine engine, const QString& source)
+{
+    auto shop = std::make_unique<Shop>();
+    shop->engine = engine;
+    shop->name = engine == schema::Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    if (engine == schema::Engine::SQLite && !QFile::copy(source + QStringLiteral("/dat.db"), shop->dir.path() + QStringLiteral("/dat.db")))
+        return nullptr;
+    shop->scratch = std::make_unique<medi::test::ScratchDatabase>(engine, shop->dir.path());
+    if (!shop->scratch->ok())
+        return nullptr;
+    shop->sys = medi::test::startSys(*shop->scratch, shop->dir.path(), Program::Tool);
+    if (!shop->sys->connected())
+        return nullptr;
+    shop->db = shop->sys->cnn();
+    if (engine == schema::Engine::PostgreSQL)
+        fillFrom(source + QStringLiteral("/dat.db"), *shop);
+
+    const QSqlDatabase& db = shop->db;
+    for (const QVariantMap& r : sql::rows(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt ORDER BY PdtNo")))
+        shop->drugs << r.first().toString();
+    auto lots = [&](const char* store) {
+        QList<Lot> out;
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("SELECT S.PdtNo, S.BatchNo, P.UnitName FROM TF_PdtStockItem S "
+                                               "INNER JOIN TF_Pdt P ON P.PdtNo = S.PdtNo WHERE S.StoreNo = ? AND S.Quantity >= 20 "
+                                               "ORDER BY S.PdtNo, S.BatchNo"),
+                                {QString::fromLatin1(store)});
+        QSet<QString> seen;
+        while (q.next())
+            if (!seen.contains(q.value(0).toString())) {   // one lot per drug
+                seen.insert(q.value(0).toString());
+                out << Lot{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+            }
+        return out;
+    };
+    shop->lots01 = lots("01");
+    shop->lots02 = lots("02");
+    for (const QVariantMap& r : sql::rows(db, QStringLiteral("SELECT DISTINCT Barcode FROM TF_PdtBarcode ORDER BY Barcode")))
+        shop->barcodes << r.first().toString();
+    shop->provider = sql::scalar(db, QStringLiteral("SELECT MIN(ProviderNo) FROM TF_Provider")).toString();
+    shop->client = sql::scalar(db, QStringLiteral("SELECT MIN(ClientNo) FROM TF_Client")).toString();
+    shop->emp = sql::scalar(db, QStringLiteral("SELECT MIN(EmpNo) FROM TF_Emp")).toString();
+    shop->buy = std::make_unique<TdmBuy>(db);
+    shop->sale = std::make_unique<TdmSale>(db);
+    if (shop->drugs.size() < 1000 || shop->lots01.size() < 10 || shop->lots02.size() < 5 || shop->barcodes.isEmpty())
+        return nullptr;
+    return shop;
+}
+
+// ------------------------------------------------------------------ receipts
+
+// A saved, unapproved receipt of n rows of distinct drugs, each a new batch.
+QString saveReceipt(Shop& shop, int n)
+{
+    QJsonArray items;
+    const QString batch = QStringLiteral("BB") + shop.tag();
+    for (int i = 0; i < n; ++i) {
+        const QString pdt = shop.drugs[(shop.next + i) % shop.drugs.size()];
+        items.append(QJsonObject{{S("PdtNo"), pdt},
+                                 {S("BatchNo"), batch},
+                                 {S("ManuDate"), S("20260101")},
+                                 {S("AbateDate"), S("20281231")},
+                                 {S("Quantity"), 10},
+                                 {S("Price"), 8.5}});
+    }
+    shop.next = (shop.next + n) % shop.drugs.size();
+    const QJsonObject bill{{S("header"), QJsonObject{{S("ProviderNo"), shop.provider}, {S("EmpNo"), shop.emp}, {S("StoreNo"), S("01")}}},
+                           {S("items"), items}};
+    const std::optional<QString> no = billjson::save(shop.buy->buyPick(), bill, purchase::buyPickJsonOptions());
+    return no.value_or(QString());
+}
+
+void ReceiptApprove(benchmark::State& st, Shop* shop, int rows)
+{
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QString no = saveReceipt(*shop, rows);
+        st.ResumeTiming();
+        if (no.isEmpty() || shop->buy->audit(shop->buy->buyPick(), true) != BillAudit::Result::Done)
+            st.SkipWithError("receipt not approved");
+    }
+    st.counters["rows"] = rows;
+}
+
+// The approval's rows written directly: the bill's flag, each row's stock lot with its dates, the
+// drug's totals and cost, and the supplier's price of the drug.
+void ReceiptFloor(benchmark::State& st, Shop* shop, int rows)
+{
+    const QSqlDatabase& db = shop->db;
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QString no = saveReceipt(*shop, rows);
+        const QList<QVariantMap> items = sql::rows(
+            db, QStringLiteral("SELECT PdtNo, UnitName, BatchNo, Quantity, Price, ManuDate, AbateDate FROM T_Buy_PickItem WHERE BillNo=?"),
+            {no});
+        st.ResumeTiming();
+        WriteTransaction tx(db);
+        sql::exec(db, QStringLiteral("UPDATE T_Buy_Pick SET IsAudit=1 WHERE BillNo=? AND IsAudit=0"), {no});
+        QSqlQuery lot(db), drug(db), price(db), addPrice(db);
+        lot.prepare(QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, ManuDate, AbateDate) VALUES ('01',?,?,?,?,?) "
+                                   "ON CONFLICT (StoreNo, PdtNo, BatchNo) DO UPDATE SET Quantity = TF_PdtStockItem.Quantity + excluded.Quantity"));
+        drug.prepare(QStringLiteral("UPDATE TF_Pdt SET Quantity = Quantity + ?, Amount = Amount + ?, "
+                                    "Cost = (Amount + ?) / (Quantity + ?) WHERE PdtNo = ?"));
+        price.prepare(QStringLiteral("UPDATE TF_PdtPriceProvider SET Price=? WHERE ProviderNo=? AND PdtNo=? AND UnitName=?"));
+        addPrice.prepare(QStringLiteral("INSERT INTO TF_PdtPriceProvider (ProviderNo, PdtNo, UnitName, Price) VALUES (?,?,?,?)"));
+        for (const QVariantMap& r : items) {
+            auto v = [&](const char* k) { return field(r, k); };
+            const double q = v("Quantity").toDouble();
+            const double amount = q * v("Price").toDouble();
+            for (const QVariant& b : QVariantList{v("PdtNo"), v("BatchNo"), q, v("ManuDate"), v("AbateDate")})
+                lot.addBindValue(b);
+            lot.exec();
+            for (const QVariant& b : QVariantList{q, amount, amount, q, v("PdtNo")})
+                drug.addBindValue(b);
+            drug.exec();
+            for (const QVariant& b : QVariantList{v("Price"), shop->provider, v("PdtNo"), v("UnitName")})
+                price.addBindValue(b);
+            price.exec();
+            if (price.numRowsAffected() == 0) {
+                for (const QVariant& b : QVariantList{shop->provider, v("PdtNo"), v("UnitName"), v("Price")})
+                    addPrice.addBindValue(b);
+                addPrice.exec();
+            }
+        }
+        tx.commit();
+    }
+    st.counters["rows"] = rows;
+}
+
+// ------------------------------------------------------------------ delivery
+
+QString saveDelivery(Shop& shop, int n)
+{
+    QJsonArray items;
+    for (int i = 0; i < n; ++i) {
+        const Lot& l = shop.lots01[(shop.next + i) % shop.lots01.size()];
+        items.append(QJsonObject{{S("PdtNo"), l.pdtNo}, {S("BatchNo"), l.batchNo}, {S("Quantity"), 1}});
+    }
+    shop.next = (shop.next + n) % shop.lots01.size();
+    const QJsonObject bill{{S("header"), QJsonObject{{S("ClientNo"), shop.client}, {S("EmpNo"), shop.emp}, {S("StoreNo"), S("01")}}},
+                           {S("items"), items}};
+    return billjson::save(shop.sale->salePick(), bill, sales::salePickJsonOptions()).value_or(QString());
+}
+
+void DeliveryApprove(benchmark::State& st, Shop* shop)
+{
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QString no = saveDelivery(*shop, 10);
+        st.ResumeTiming();
+        if (no.isEmpty() || shop->sale->audit(shop->sale->salePick(), true) != BillAudit::Result::Done)
+            st.SkipWithError("delivery not approved");
+    }
+}
+
+// The flag, each row's cost, its stock lot, the drug's totals and the customer's price.
+void DeliveryFloor(benchmark::State& st, Shop* shop)
+{
+    const QSqlDatabase& db = shop->db;
+    for (auto _ : st) {
+        st.PauseTiming();
+        const QString no = saveDelivery(*shop, 10);
+        const QList<QVariantMap> items = sql::rows(
+            db, QStringLiteral("SELECT I.ID, I.PdtNo, I.UnitName, I.BatchNo, I.Quantity, I.Price, P.Cost FROM T_Sale_PickItem I "
+                               "INNER JOIN TF_Pdt P ON P.PdtNo = I.PdtNo WHERE I.BillNo=?"),
+            {no});
+        st.ResumeTiming();
+        WriteTransaction tx(db);
+        sql::exec(db, QStringLiteral("UPDATE T_Sale_Pick SET IsAudit=1 WHERE BillNo=? AND IsAudit=0"), {no});
+        QSqlQuery cost(db), lot(db), drug(db), price(db), addPrice(db);
+        cost.prepare(QStringLiteral("UPDATE T_Sale_PickItem SET Cost=? WHERE ID=?"));
+        lot.prepare(QStringLiteral("UPDATE TF_PdtStockItem SET Quantity = Quantity - ? WHERE StoreNo='01' AND PdtNo=? AND BatchNo=?"));
+        drug.prepare(QStringLiteral("UPDATE TF_Pdt SET Quantity = Quantity - ?, Amount = Amount - ? WHERE PdtNo = ?"));
+        price.prepare(QStringLiteral("UPDATE TF_PdtPriceClient SET Price=? WHERE ClientNo=? AND PdtNo=? AND UnitName=?"));
+        addPrice.prepare(QStringLiteral("INSERT INTO TF_PdtPriceClient (ClientNo, PdtNo, UnitName, Price) VALUES (?,?,?,?)"));
+        for (const QVariantMap& r : items) {
+            auto v = [&](const char* k) { return field(r, k); };
+            const double q = v("Quantity").toDouble();
+            for (const QVariant& b : QVariantList{v("Cost"), v("ID")})
+                cost.addBindValue(b);
+            cost.exec();
+            for (const QVariant& b : QVariantList{q, v("PdtNo"), v("BatchNo")})
+                lot.addBindValue(b);
+            lot.exec();
+            for (const QVariant& b : QVariantList{q, q * v("Cost").toDouble(), v("PdtNo")})
+                drug.addBindValue(b);
+            drug.exec();
+            for (const QVariant& b : QVariantList{v("Price"), shop->client, v("PdtNo"), v("UnitName")})
+                price.addBindValue(b);
+            price.exec();
+            if (price.numRowsAffected() == 0) {
+                for (const QVariant& b : QVariantList{shop->client, v("PdtNo"), v("UnitName"), v("Price")})
+                    addPrice.addBindValue(b);
+                addPrice.exec();
+            }
+        }
+        tx.commit();
+    }
+}
+
+// ------------------------------------------------------------------ counter
+
+pos::SettleInput fiveLines(Shop& shop)
+{
+    pos::SettleInput in;
+    in.storeNo = S("02");
+    in.operAcc = CurrentOperAcc;
+    for (int i = 0; i < 5; ++i) {
+        const Lot& l = shop.lots02[(shop.next + i) % shop.lots02.size()];
+        pos::PosLine line;
+        line.pdtNo = l.pdtNo;
+        line.quantity = 1;
+        pos::completeLine(shop.db, line, false);
+        in.lines << line;
+    }
+    shop.next = (shop.next + 5) % shop.lots02.size();
+    // A prescription drug among them needs the registration.
+    in.header.illName = S("病人");
+    in.header.history = S("医院");
+    in.header.doctor = S("医生");
+    in.header.content = S("遵医嘱");
+    return in;
+}
+
+void CounterSettle(benchmark::State& st, Shop* shop)
+{
+    for (auto _ : st) {
+        st.PauseTiming();
+        const pos::SettleInput in = fiveLines(*shop);
+        st.ResumeTiming();
+        pos::SettlePos(shop->db, in);
+    }
+}
+
+// The header, five item rows with their cost, five stock lots and five drugs' totals.
+void CounterFloor(benchmark::State& st, Shop* shop)
+{
+    const QSqlDatabase& db = shop->db;
+    for (auto _ : st) {
+        st.PauseTiming();
+        QList<Lot> lines;
+        QList<double> costs;
+        for (int i = 0; i < 5; ++i) {
+            lines << shop->lots02[(shop->next + i) % shop->lots02.size()];
+            costs << sql::scalar(db, QStringLiteral("SELECT Cost FROM TF_Pdt WHERE PdtNo=?"), {lines.last().pdtNo}).toDouble();
+        }
+        shop->next = (shop->next + 5) % shop->lots02.size();
+        const QString no = QStringLiteral("FL") + shop->tag();
+        st.ResumeTiming();
+        WriteTransaction tx(db);
+        sql::exec(db, QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, OperAcc, IsAudit) VALUES (?,?,'02',?,1)"),
+                  {no, Dialect::of(db).dateValue(QDateTime::currentDateTime()), CurrentOperAcc});
+        QSqlQuery item(db), lot(db), drug(db);
+        item.prepare(QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price, Agio, Cost) VALUES (?,?,?,?,1,10,100,?)"));
+        lot.prepare(QStringLiteral("UPDATE TF_PdtStockItem SET Quantity = Quantity - 1 WHERE StoreNo='02' AND PdtNo=? AND BatchNo=?"));
+        drug.prepare(QStringLiteral("UPDATE TF_Pdt SET Quantity = Quantity - 1, Amount = Amount - ? WHERE PdtNo = ?"));
+        for (int i = 0; i < lines.size(); ++i) {
+            for (const QVariant& b : QVariantList{no, lines[i].pdtNo, lines[i].unit, lines[i].batchNo, costs[i]})
+                item.addBindValue(b);
+            item.exec();
+            lot.addBindValue(lines[i].pdtNo);
+            lot.addBindValue(lines[i].batchNo);
+            lot.exec();
+            drug.addBindValue(costs[i]);
+            drug.addBindValue(lines[i].pdtNo);
+            drug.exec();
+        }
+        tx.commit();
+    }
+}
+
+void ScanBarcode(benchmark::State& st, Shop* shop)
+{
+    int i = 0;
+    for (auto _ : st) {
+        const pos::Resolved r = pos::resolveCode(shop->db, shop->barcodes[i++ % shop->barcodes.size()]);
+        benchmark::DoNotOptimize(r.pdtNo);
+    }
+}
+
+void ScanFloor(benchmark::State& st, Shop* shop)
+{
+    int i = 0;
+    QSqlQuery q(shop->db);
+    for (auto _ : st) {
+        q.prepare(QStringLiteral("SELECT PdtNo, BatchNo FROM TF_PdtBarcode WHERE Barcode = ?"));
+        q.addBindValue(shop->barcodes[i++ % shop->barcodes.size()]);
+        q.exec();
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+        q.finish();
+    }
+}
+
+// ------------------------------------------------------------------ finders
+
+void FinderOpen(benchmark::State& st, Shop* shop)
+{
+    for (auto _ : st) {
+        DrugFinder f(shop->db);
+        f.setText(QString());
+        benchmark::DoNotOptimize(f.rows().rowCount());
+    }
+    st.counters["drugs"] = double(shop->drugs.size());
+}
+
+// The finder's own query, every value of every row read.
+void BareQuery(benchmark::State& st, Shop* shop, const QString& text)
+{
+    for (auto _ : st) {
+        QSqlQuery q(shop->db);
+        q.setForwardOnly(true);
+        q.exec(text);
+        int n = 0;
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            for (int c = 0; c < r.count(); ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void PickerOpen(benchmark::State& st, Shop* shop)
+{
+    for (auto _ : st) {
+        PdtFinderModel m;
+        m.load(shop->db);
+        benchmark::DoNotOptimize(m.rowCount());
+    }
+}
+
+// ------------------------------------------------------------------ start-up
+
+void RunProgram(benchmark::State& st, Shop* shop, const QStringList& args)
+{
+    for (auto _ : st) {
+        QProcess p;
+        p.start(QStringLiteral(MEDICTL_PATH), QStringList{QStringLiteral("--data"), shop->dir.path()} + args);
+        p.waitForFinished(60000);
+        if (p.exitCode() != 0)
+            st.SkipWithError("medictl failed");
+    }
+}
+
+void registerShop(Shop* shop)
+{
+    const std::string e = "/" + shop->name.toStdString();
+    auto reg = [&](const std::string& name, auto fn, int iterations) {
+        benchmark::RegisterBenchmark((name + e).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    for (const int rows : {10, 100, 1000}) {
+        const int it = rows == 1000 ? 3 : rows == 100 ? 10 : 30;
+        reg("receipt_approve/" + std::to_string(rows), [shop, rows](benchmark::State& st) { ReceiptApprove(st, shop, rows); }, it);
+        reg("receipt_floor/" + std::to_string(rows), [shop, rows](benchmark::State& st) { ReceiptFloor(st, shop, rows); }, it);
+    }
+    reg("delivery_approve/10", [shop](benchmark::State& st) { DeliveryApprove(st, shop); }, 30);
+    reg("delivery_floor/10", [shop](benchmark::State& st) { DeliveryFloor(st, shop); }, 30);
+    reg("counter_settle/5", [shop](benchmark::State& st) { CounterSettle(st, shop); }, 50);
+    reg("counter_floor/5", [shop](benchmark::State& st) { CounterFloor(st, shop); }, 50);
+    reg("scan_barcode", [shop](benchmark::State& st) { ScanBarcode(st, shop); }, 2000);
+    reg("scan_floor", [shop](benchmark::State& st) { ScanFloor(st, shop); }, 2000);
+    reg("drug_finder", [shop](benchmark::State& st) { FinderOpen(st, shop); }, 5);
+    reg("drug_finder_floor", [shop](benchmark::State& st) { BareQuery(st, shop, DrugFinder::catalogue().baseQuery); }, 5);
+    reg("counter_picker", [shop](benchmark::State& st) { PickerOpen(st, shop); }, 5);
+    reg("counter_picker_floor",
+        [shop](benchmark::State& st) {
+            BareQuery(st, shop,
+                      QStringLiteral("SELECT P.PdtNo, P.Quantity, P.PdtName, P.PdtSpec, P.UnitName, P.PdtNm2, P.PdtClsNo,"
+                                     " P.Manufacturer, C.PdtClsName, P.BarCode, P.HelpCode"
+                                     " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"));
+        },
+        5);
+    reg("startup_init", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("init")}); }, 5);
+    reg("startup_floor", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("help")}); }, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    NullSink sink;
+    setMessageSink(&sink);
+    benchmark::Initialize(&argc, argv);
+    const QString source = qEnvironmentVariable("MEDI_BENCH_DATA");
+    if (source.isEmpty() || !QFile::exists(source + QStringLiteral("/dat.db"))) {
+        std::fprintf(stderr, "MEDI_BENCH_DATA must name a folder made by medictl demo\n");
+        return 2;
+    }
+    CurrentOperAcc = kAdminAcc;
+    CurrentRights = QString(250, QLatin1Char('1'));
+    CurrentStoreNo = QStringLiteral("01");
+
+    std::vector<std::unique_ptr<Shop>> shops;
+    std::vector<schema::Engine> engines{schema::Engine::SQLite};
+    if (!medi::test::pgConnectInfo().isEmpty())
+        engines.push_back(schema::Engine::PostgreSQL);
+    for (schema::Engine e : engines) {
+        std::unique_ptr<Shop> shop = openShop(e, source);
+        if (!shop) {
+            std::fprintf(stderr, "could not prepare the %s database\n", e == schema::Engine::SQLite ? "SQLite" : "PostgreSQL");
+            return 2;
+        }
+        const auto count = [&](const char* t) {
+            return sql::scalar(shop->db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(t))).toLongLong();
+        };
+        benchmark::AddCustomContext("data." + shop->name.toStdString(),
+                                    QStringLiteral("drugs %1, units %2, stock rows %3, receipts %4 (%5 rows), deliveries %6 (%7 rows), "
+                                                   "counter sales %8 (%9 rows)")
+                                        .arg(count("TF_Pdt"))
+                                        .arg(count("TF_PdtUnit"))
+                                        .arg(count("TF_PdtStockItem"))
+                                        .arg(count("T_Buy_Pick"))
+                                        .arg(count("T_Buy_PickItem"))
+                                        .arg(count("T_Sale_Pick"))
+                                        .arg(count("T_Sale_PickItem"))
+                                        .arg(count("T_Sale_Pos"))
+                                        .arg(count("T_Sale_PosItem"))
+                                        .toStdString());
+        registerShop(shop.get());
+        shops.push_back(std::move(shop));
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite on SQLite and on a throw-away PostgreSQL server and prints the table
+# (each operation beside its floor). The data is a demo pharmacy made by medictl demo once per
+# size and kept under the build folder, so only the first run pays for it.
+#   MEDI_BENCH_DRUGS (20000)  MEDI_BENCH_DAYS (30)  MEDI_BENCH_SALES (300 counter sales a day)
+#   MEDI_BENCH_BUILD (build-bench): the build folder to use
+# Extra arguments go to the benchmark program (e.g. --benchmark_filter=receipt).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh --test
+
+build=${MEDI_BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEDI_BUILD_TESTS=ON -DMEDI_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target medictl bench_suite
+
+drugs=${MEDI_BENCH_DRUGS:-20000}
+days=${MEDI_BENCH_DAYS:-30}
+sales=${MEDI_BENCH_SALES:-300}
+data="$PWD/$build/bench-data/demo-$drugs-$days-$sales"
+if [ ! -f "$data.json" ]; then
+  rm -rf "$data"
+  mkdir -p "$(dirname "$data")"
+  echo "Making the demo data ($drugs drugs, $days days, $sales counter sales a day) once ..." >&2
+  "$build/apps/medictl/medictl" --data "$data" demo --seed 1 --drugs "$drugs" --days "$days" --sales "$sales" \
+    --until 2026-06-30 >"$data.json.part"
+  mv "$data.json.part" "$data.json"
+fi
+
+info=$(bash scripts/pg-test-server.sh start)
+pgdir=$(echo "$info" | sed -E 's/.*host=([^ ]+).*/\1/')
+trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
+
+out="$PWD/$build/bench-results.json"
+MEDI_BENCH_DATA="$data" MEDI_TEST_PG="$info" "$build/bench/bench_suite" \
+  --benchmark_out="$out" --benchmark_out_format=json "$@" >&2
+
+python3 - "$out" <<'EOF'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+rows = [
+    ("receipt_approve/10", "receipt_floor/10", "approve a receipt, 10 rows"),
+    ("receipt_approve/100", "receipt_floor/100", "approve a receipt, 100 rows"),
+    ("receipt_approve/1000", "receipt_floor/1000", "approve a receipt, 1,000 rows"),
+    ("delivery_approve/10", "delivery_floor/10", "approve a delivery, 10 rows"),
+    ("counter_settle/5", "counter_floor/5", "settle a counter sale, 5 lines"),
+    ("scan_barcode", "scan_floor", "resolve a scanned package barcode"),
+    ("drug_finder", "drug_finder_floor", "drug finder over the whole catalogue"),
+    ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),
+    ("startup_init", "startup_floor", "start-up: medictl init (floor: medictl help)"),
+]
+times = {}
+for b in doc["benchmarks"]:
+    parts = b["name"].split("/")
+    engine = next(p for p in parts if p in ("sqlite", "postgresql"))
+    key = "/".join(parts[: parts.index(engine)])
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    times[(key, engine)] = b["real_time"] * scale
+def fmt(v):
+    return "—" if v is None else (f"{v:.3f}" if v < 1 else f"{v:.1f}")
+engines = [e for e in ("sqlite", "postgresql") if any(k[1] == e for k in times)]
+head = "| operation |" + "".join(f" {e} ms | floor ms | × |" for e in engines)
+print(head)
+print("|---|" + "---:|---:|---:|" * len(engines))
+for op, floor, label in rows:
+    line = f"| {label} |"
+    for e in engines:
+        a, f = times.get((op, e)), times.get((floor, e))
+        ratio = f"{a / f:.1f}" if a and f else "—"
+        line += f" {fmt(a)} | {fmt(f)} | {ratio} |"
+    print(line)
+ctx = doc.get("context", {})
+for k, v in sorted(ctx.items()):
+    if k.startswith("data."):
+        print(f"\n{k[5:]}: {v}")
+EOF
