@@ -2,6 +2,7 @@
 
 #include "core/ufrmShowChild.h"
 #include "masterdata/ufrmMasterData.h"
+#include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
 #include "sales/ufrmSales.h"
 
@@ -17,4 +18,5 @@ void registerLedgerWindows()
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单
     registerSalesWindows();        // 订销单, 销售单, 销售退货单
+    pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
 }
