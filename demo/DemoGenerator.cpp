@@ -592,9 +592,11 @@ private:
     double target(int store, int drug) const
     {
         const double minimum = store == 0 ? 6 : 3;
-        return std::max(minimum, std::ceil(dailyDemand(store, drug) * 30));
+        return std::max(minimum, std::ceil(dailyDemand(store, drug) * 40));
     }
-    double reorderPoint(int store, int drug) const { return std::max(1.0, dailyDemand(store, drug) * 5); }
+    // Each store orders once a week: enough for the week, the delivery time and a few days more.
+    double reorderPoint(int store, int drug) const { return std::max(1.0, dailyDemand(store, drug) * 12); }
+    bool orderDay(int store) const { return (m_day + 2 * store) % 7 == 6; }
 
     QString newBillNo(const QString& kind, const QDate& day) { return NewBillNo(m_db, kind, day); }
 
@@ -799,6 +801,8 @@ private:
     void reorder(const QDate& day)
     {
         for (int s = 0; s < kStores.size(); ++s) {
+            if (!orderDay(s))
+                continue;
             QList<Line> lines;
             for (int i = 0; i < m_drugs.size(); ++i) {
                 if (!m_carried[s][size_t(i)] || m_onOrder[s][size_t(i)] || m_onHand[s][size_t(i)] >= reorderPoint(s, i))
@@ -1027,10 +1031,61 @@ private:
                                  {S("StoreNo"), kStores[ref.store]},
                                  {S("BillDate"), isoDate(day)},
                                  {S("RefundMode"), 0},
-                                 {S("Memo"), S("近效期退货")}};
+                                 {S("Memo"), S("破损退货")}};
         saveAndApprove(m_buyBack, m_buyBack.buyBack(), {{S("header"), header}, {S("items"), QJsonArray{item}}}, m_buyBackOptions,
                        kBuyBackKind, day, m_buyer);
         m_onHand[ref.store][size_t(i)] -= q;
+    }
+
+    // Once a week each store sends back to their suppliers the lots that expire within 90 days,
+    // at the drug's average cost; the week's order then buys fresh stock where it is needed.
+    void expiryReturns(const QDate& day)
+    {
+        for (int s = 0; s < kStores.size(); ++s) {
+            if (!orderDay(s))
+                continue;
+            const QList<QVariantMap> lots = sql::rows(
+                m_db, QStringLiteral("SELECT S.PdtNo, S.BatchNo, S.Quantity, P.Cost FROM TF_PdtStockItem S "
+                                     "INNER JOIN TF_Pdt P ON P.PdtNo = S.PdtNo WHERE S.StoreNo=? AND S.Quantity>0 "
+                                     "AND S.AbateDate<>'' AND S.AbateDate<? ORDER BY S.PdtNo, S.BatchNo"),
+                {kStores[s], ymd(day.addDays(90))});
+            QMap<int, QJsonArray> bySupplier;
+            QMap<int, QList<QPair<int, double>>> taking;
+            for (const QVariantMap& lot : lots) {
+                auto v = [&](const char* key) {
+                    for (auto it = lot.cbegin(); it != lot.cend(); ++it)
+                        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                            return it.value();
+                    return QVariant();
+                };
+                const int i = m_drugIndex.value(v("PdtNo").toString(), -1);
+                if (i < 0)
+                    continue;
+                const double q = v("Quantity").toDouble();
+                const Money cost = Money::fromVariant(v("Cost"));
+                const int supplier = m_drugs[i].supplier;
+                if (bySupplier[supplier].size() >= kRowsPerReceipt)
+                    continue;   // the rest next week
+                bySupplier[supplier].append(QJsonObject{{S("PdtNo"), m_drugs[i].no},
+                                                        {S("UnitName"), m_drugs[i].base},
+                                                        {S("BatchNo"), v("BatchNo").toString()},
+                                                        {S("Quantity"), q},
+                                                        {S("Price"), cost.isZero() ? 0.01 : cost.toDouble()}});
+                taking[supplier] << qMakePair(i, q);
+            }
+            for (auto it = bySupplier.cbegin(); it != bySupplier.cend(); ++it) {
+                const QJsonObject header{{S("ProviderNo"), m_suppliers[it.key()]},
+                                         {S("EmpNo"), m_emps[m_rng.pick(m_buyers)].no},
+                                         {S("StoreNo"), kStores[s]},
+                                         {S("BillDate"), isoDate(day)},
+                                         {S("RefundMode"), 0},
+                                         {S("Memo"), S("近效期退货")}};
+                saveAndApprove(m_buyBack, m_buyBack.buyBack(), {{S("header"), header}, {S("items"), it.value()}},
+                               m_buyBackOptions, kBuyBackKind, day, m_buyer);
+                for (const auto& [i, q] : taking[it.key()])
+                    m_onHand[s][size_t(i)] -= q;
+            }
+        }
     }
 
     void history()
@@ -1066,6 +1121,7 @@ private:
                 saleReturn(day);
             if (m_rng.chance(0.1))
                 purchaseReturn(day);
+            expiryReturns(day);
             reorder(day);
             report(S("业务单据"), m_day + 1, m_o.days);
         }

@@ -18,7 +18,7 @@ demo::Options small(quint64 seed = 7)
     demo::Options o;
     o.seed = seed;
     o.drugs = 40;
-    o.days = 6;
+    o.days = 10;
     o.salesPerDay = 8;
     o.until = QDate(2026, 3, 31);
     return o;
