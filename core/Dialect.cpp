@@ -21,6 +21,13 @@ QString Dialect::like(const QString& expr) const
     return QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(expr);
 }
 
+QString Dialect::codeEquals(const QString& column) const
+{
+    if (isPg())
+        return QStringLiteral("UPPER(%1) = UPPER(?)").arg(column);
+    return QStringLiteral("%1 = ? COLLATE NOCASE").arg(column);
+}
+
 static QString escapeLike(const QString& text)
 {
     QString out;

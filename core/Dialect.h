@@ -24,6 +24,9 @@ public:
     QString like(const QString& expr) const;
     static QString likeContains(const QString& text);   // %text% with % _ \ escaped
     static QString likePrefix(const QString& text);     // text%
+    // column = ? ignoring letter case the way the unique code indexes do (ASCII on SQLite), so
+    // that index serves the lookup. Bind the code itself.
+    QString codeEquals(const QString& column) const;
     // Date plus a number of days (expression or bound value).
     QString addDays(const QString& dateExpr, const QString& daysExpr) const;
     // A date column formatted as yyyymmdd text, to compare with expiry dates.

@@ -36,11 +36,14 @@ QString NewBillNo(const QSqlDatabase& db, const QString& billKind, const QDate& 
     const QString prefix = head.toString().trimmed() + today.toString(QStringLiteral("yyyyMM"));
     const Dialect d = Dialect::of(db);
     // Only numbers of our own form count: a number typed by hand with another tail is ignored
-    // rather than restarting the sequence on top of existing numbers.
-    const QString text = QStringLiteral("SELECT MAX(BillNo) FROM %1 WHERE BillNo LIKE ? ESCAPE '\\' "
+    // rather than restarting the sequence on top of existing numbers. The range lets the index
+    // on BillNo find the month's highest number without reading the month's bills.
+    const QString text = QStringLiteral("SELECT MAX(BillNo) FROM %1 WHERE BillNo >= ? AND BillNo <= ? "
                                         "AND LENGTH(BillNo)=? AND %2")
                              .arg(table, d.isSixDigits(QStringLiteral("SUBSTR(BillNo, %1)").arg(prefix.size() + 1)));
-    const QString maxNo = sql::scalar(db, text, {Dialect::likePrefix(prefix), prefix.size() + 6}).toString();
+    const QString maxNo =
+        sql::scalar(db, text, {prefix + QStringLiteral("000000"), prefix + QStringLiteral("999999"), prefix.size() + 6})
+            .toString();
     bool ok = false;
     qint64 seq = maxNo.mid(prefix.size()).toLongLong(&ok);
     if (!ok)

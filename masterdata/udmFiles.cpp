@@ -1,5 +1,7 @@
 #include "masterdata/udmFiles.h"
 
+#include "core/Dialect.h"
+
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/YqString.h"
@@ -184,7 +186,7 @@ bool MasterData::openKey(const QString& code)
     if (key.isEmpty())
         m_master->setSelection({QStringLiteral("1=0"), {}});
     else
-        m_master->setSelection({QStringLiteral("UPPER(TRIM(%1)) = ?").arg(info().key), {key}});
+        m_master->setSelection({Dialect::of(m_db).codeEquals(info().key), {key}});
     m_filter = {};
     refreshLookups();
     m_master->open(m_db);
@@ -251,8 +253,10 @@ void MasterData::validateMaster()
         throw ValidationError(kNoRightMsg);
 
     storeTrimmed(s, k.key);
-    if (m_kind == Kind::Pdt)
+    if (m_kind == Kind::Pdt) {
         storeTrimmed(s, QStringLiteral("UnitName"));
+        storeTrimmed(s, QStringLiteral("BarCode"));
+    }
     const QString key = trimmedText(s, k.key);
 
     ValidationMessages m;
@@ -274,13 +278,18 @@ void MasterData::validateMaster()
     m.throwIfAny();
 
     const qint64 id = idOf(s);
-    if (sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE ID <> ? AND UPPER(TRIM(%2)) = ?").arg(k.table, k.key),
-                     {id, key.toUpper()}))
+    // Both checks are answered by an index: codes like the unique index compares them, barcodes
+    // (stored trimmed) exactly when they hold no letters, as nearly all do.
+    if (sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE ID <> ? AND %2").arg(k.table, Dialect::of(m_db).codeEquals(k.key)),
+                     {id, key}))
         throw ValidationError(k.duplicateMsg);
     if (m_kind == Kind::Pdt) {
         const QString barcode = trimmedText(s, QStringLiteral("BarCode"));
+        const bool caseless = barcode.toUpper() == barcode.toLower();
         if (!barcode.isEmpty()
-            && sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND UPPER(TRIM(BarCode)) = ?"),
+            && sql::hasRows(m_db,
+                            caseless ? QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND BarCode = ?")
+                                     : QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND UPPER(TRIM(BarCode)) = ?"),
                             {id, barcode.toUpper()}))
             throw ValidationError(QStringLiteral("条形码不能重复!"));
     }
