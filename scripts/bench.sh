@@ -2,7 +2,9 @@
 # Runs the benchmark suite on SQLite and on a throw-away PostgreSQL server and prints the table
 # (each operation beside its floor). The data is a demo pharmacy made by medictl demo once per
 # size and kept under the build folder, so only the first run pays for it.
-#   MEDI_BENCH_DRUGS (20000)  MEDI_BENCH_DAYS (30)  MEDI_BENCH_SALES (300 counter sales a day)
+# The default size is the scale target: 20,000 drugs and three years of a busy shop (about
+# 100,000 stock rows and a million counter sale rows); making it takes about half an hour.
+#   MEDI_BENCH_DRUGS (20000)  MEDI_BENCH_DAYS (1095)  MEDI_BENCH_SALES (410 counter sales a day)
 #   MEDI_BENCH_BUILD (build-bench): the build folder to use
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=receipt).
 set -euo pipefail
@@ -15,8 +17,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEDI_BUILD_T
 cmake --build "$build" -j"$(nproc)" --target medictl bench_suite
 
 drugs=${MEDI_BENCH_DRUGS:-20000}
-days=${MEDI_BENCH_DAYS:-30}
-sales=${MEDI_BENCH_SALES:-300}
+days=${MEDI_BENCH_DAYS:-1095}
+sales=${MEDI_BENCH_SALES:-410}
 data="$PWD/$build/bench-data/demo-$drugs-$days-$sales"
 if [ ! -f "$data.json" ]; then
   rm -rf "$data"

@@ -217,26 +217,26 @@ TEST_P(PdtTest, UnitsOfApprovedBillsStayAsTheyAre)
 
 TEST_P(PdtTest, DeletingADrugTakesItsUnitsAlong)
 {
-    seed(drug(S("D1")), {{S("支"), 10}, {S("板"), 2}});
+    seed(drug(S("d1")), {{S("支"), 10}, {S("板"), 2}});
     seed(drug(S("D2")), {{S("支"), 10}});
     Editor e(Kind::Pdt, db());
-    ASSERT_TRUE(e.goTo(S("D1")));
+    ASSERT_TRUE(e.goTo(S("d1")));
     ASSERT_EQ(e.units().count(), 2);
     // Another workstation adds a unit, and the stock engine once left an empty lot and a barcode.
     QSqlDatabase other = scratch().open(S("other"));
     {
         WriteTransaction tx(other);
-        sql::exec(other, S("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES ('D1', '箱', 0.1)"));
+        sql::exec(other, S("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES ('d1', '箱', 0.1)"));
         tx.commit();
     }
-    exec(S("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01', 'D1', 'L1', 0)"));
-    exec(S("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('D1', '69001', 'L1')"));
+    exec(S("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01', 'd1', 'L1', 0)"));
+    exec(S("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('d1', '69001', 'L1')"));
 
     ASSERT_TRUE(e.mds.Delete(db())) << lastMsg().toStdString();
-    EXPECT_EQ(count(S("TF_Pdt"), S("PdtNo='D1'")), 0);
-    EXPECT_EQ(count(S("TF_PdtUnit"), S("PdtNo='D1'")), 0);
-    EXPECT_EQ(count(S("TF_PdtStockItem"), S("PdtNo='D1'")), 0);
-    EXPECT_EQ(count(S("TF_PdtBarcode"), S("PdtNo='D1'")), 0);
+    EXPECT_EQ(count(S("TF_Pdt"), S("PdtNo='d1'")), 0);
+    EXPECT_EQ(count(S("TF_PdtUnit"), S("PdtNo='d1'")), 0);
+    EXPECT_EQ(count(S("TF_PdtStockItem"), S("PdtNo='d1'")), 0);
+    EXPECT_EQ(count(S("TF_PdtBarcode"), S("PdtNo='d1'")), 0);
     EXPECT_EQ(count(S("TF_PdtUnit"), S("PdtNo='D2'")), 1);
 }
 
@@ -259,7 +259,7 @@ TEST_P(PdtTest, ADrugWithStockOrBillRowsIsNotDeleted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sink.clear();
-        const QString no = QStringLiteral("K%1").arg(++n);
+        const QString no = QStringLiteral("k%1").arg(++n);   // a lower-case code, as stored
         seed(drug(no), {{S("支"), 10}});
         exec(c.setup.arg(no));
         Editor e(Kind::Pdt, db());
