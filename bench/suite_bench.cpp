@@ -8,6 +8,7 @@
 //   resolving a scanned package barcode (pos::resolveCode)
 //   the drug finder over the whole catalogue (DrugFinder, and the counter's picker)
 //   starting a program against the databases (medictl init: start-up, connections, schema check)
+//   the back office from its start to the login window on screen
 //
 // Data: MEDI_BENCH_DATA names the demo folder (SQLite). SQLite runs on a copy of its dat.db;
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
@@ -450,6 +451,29 @@ void RunProgram(benchmark::State& st, Shop* shop, const QStringList& args)
     }
 }
 
+// The back office from its start to the login window on screen (offscreen platform), the whole
+// process; it is stopped there, so its exit (which compacts the files) is not measured.
+void LedgerToLogin(benchmark::State& st, Shop* shop)
+{
+    for (auto _ : st) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MEDI_REPORT_LOGIN_SHOWN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MEDILEDGER_PATH), QStringList{QStringLiteral("--data"), shop->dir.path()});
+        QByteArray out;
+        while (!out.contains("login shown") && p.waitForReadyRead(60000))
+            out += p.readAllStandardOutput();
+        st.PauseTiming();
+        p.kill();
+        p.waitForFinished(10000);
+        st.ResumeTiming();
+        if (!out.contains("login shown"))
+            st.SkipWithError("the login window did not show");
+    }
+}
+
 void registerShop(Shop* shop)
 {
     const std::string e = "/" + shop->name.toStdString();
@@ -480,6 +504,7 @@ void registerShop(Shop* shop)
         5);
     reg("startup_init", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("init")}); }, 5);
     reg("startup_floor", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("help")}); }, 5);
+    reg("ledger_login", [shop](benchmark::State& st) { LedgerToLogin(st, shop); }, 5);
 }
 
 } // namespace

@@ -23,6 +23,30 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& 
     return q;
 }
 
+Prepared::Prepared(const QSqlDatabase& db, const QString& text) : m_q(db), m_text(text)
+{
+    m_q.setForwardOnly(true);
+    if (!m_q.prepare(text))
+        throw DbError(QStringLiteral("SQL 错误"), m_q.lastError().text() + QStringLiteral(" | ") + text);
+}
+
+QSqlQuery& Prepared::exec(const QVariantList& binds)
+{
+    m_q.finish();
+    for (int i = 0; i < binds.size(); ++i)
+        m_q.bindValue(i, binds.at(i));
+    if (!m_q.exec())
+        throw DbError(QStringLiteral("SQL 错误"), m_q.lastError().text() + QStringLiteral(" | ") + m_text);
+    return m_q;
+}
+
+bool Prepared::hasRows(const QVariantList& binds)
+{
+    const bool found = exec(binds).next();
+    m_q.finish();
+    return found;
+}
+
 int execAffected(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
 {
     QSqlQuery q = exec(db, text, binds);

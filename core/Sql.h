@@ -32,4 +32,18 @@ QString placeholders(int count);
 // Whether a table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
 
+// One statement prepared once and run many times with other values (a copy of many rows): the
+// engine parses it once, and PostgreSQL takes one round trip a row.
+class Prepared {
+public:
+    Prepared(const QSqlDatabase& db, const QString& text);
+    QSqlQuery& exec(const QVariantList& binds);
+    // Whether the statement returns a row for the values (the query is closed again).
+    bool hasRows(const QVariantList& binds);
+
+private:
+    QSqlQuery m_q;
+    QString m_text;
+};
+
 } // namespace sql

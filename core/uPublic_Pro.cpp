@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlRecord>
+#include <memory>
 
 QString BillTableOf(const QSqlDatabase& db, const QString& billKind)
 {
@@ -96,18 +97,24 @@ int copyOrMerge(const QSqlDatabase& source, const QSqlDatabase& target, const QS
                                                .arg(t->name, sets.join(QLatin1Char(',')), key);
     const QString exists = key.isEmpty() ? QString()
                                          : QStringLiteral("SELECT ID FROM %1 WHERE UPPER(%2)=UPPER(?)").arg(t->name, key);
+    sql::Prepared insertRow(target, insert);
+    std::unique_ptr<sql::Prepared> existsRow, updateRow;
+    if (!key.isEmpty()) {
+        existsRow = std::make_unique<sql::Prepared>(target, exists);
+        updateRow = std::make_unique<sql::Prepared>(target, update);
+    }
     int n = 0;
     while (q.next()) {
         QVariantList values;
         values.reserve(m.names.size());
         for (int i : std::as_const(m.sourceIndex))
             values << q.value(i);
-        if (keyPos >= 0 && sql::hasRows(target, exists, {values.at(keyPos)})) {
+        if (keyPos >= 0 && existsRow->hasRows({values.at(keyPos)})) {
             QVariantList b = values;
             b << values.at(keyPos);
-            sql::exec(target, update, b);
+            updateRow->exec(b);
         } else {
-            sql::exec(target, insert, values);
+            insertRow.exec(values);
         }
         ++n;
         if (progress)

@@ -14,7 +14,7 @@ bash scripts/install-deps.sh --test
 
 build=${MEDI_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEDI_BUILD_TESTS=ON -DMEDI_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target medictl bench_suite
+cmake --build "$build" -j"$(nproc)" --target medictl mediledger bench_suite
 
 drugs=${MEDI_BENCH_DRUGS:-20000}
 days=${MEDI_BENCH_DAYS:-1095}
@@ -50,6 +50,7 @@ rows = [
     ("drug_finder", "drug_finder_floor", "drug finder over the whole catalogue"),
     ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),
     ("startup_init", "startup_floor", "start-up: medictl init (floor: medictl help)"),
+    ("ledger_login", "startup_floor", "start-up: back office to its login window (floor: medictl help)"),
 ]
 times = {}
 for b in doc["benchmarks"]:

@@ -18,6 +18,8 @@
 #include "core/udmSys.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -62,6 +64,13 @@ int main(int argc, char** argv)
             bool loggedIn = false;
             {
                 TfrmLogin login(sys->cnn(), false);
+                // For the start-up benchmark: one line on standard output once the login window
+                // is on screen, so the time to it is measured on the whole process.
+                if (qEnvironmentVariableIsSet("MEDI_REPORT_LOGIN_SHOWN"))
+                    QTimer::singleShot(0, &login, [] {
+                        std::fputs("login shown\n", stdout);
+                        std::fflush(stdout);
+                    });
                 login.exec();
                 loggedIn = login.loggedIn();
             }
