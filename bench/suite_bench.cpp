@@ -32,6 +32,7 @@
 #include "tests/support/SysFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -121,6 +122,8 @@ std::unique_ptr<Shop> openShop(schema::Engine engine, const QString& source)
     shop->db = shop->sys->cnn();
     if (engine == schema::Engine::PostgreSQL)
         fillFrom(source + QStringLiteral("/dat.db"), *shop);
+    // The workstation works for the head store, as after medictl demo.
+    sql::exec(shop->sys->cnnInfo(), QStringLiteral("UPDATE TST_Setup SET StoreNo='01'"));
 
     const QSqlDatabase& db = shop->db;
     for (const QVariantMap& r : sql::rows(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt ORDER BY PdtNo")))
@@ -455,20 +458,21 @@ void RunProgram(benchmark::State& st, Shop* shop, const QStringList& args)
 // process; it is stopped there, so its exit (which compacts the files) is not measured.
 void LedgerToLogin(benchmark::State& st, Shop* shop)
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("MEDI_REPORT_LOGIN_SHOWN"), QStringLiteral("1"));
     for (auto _ : st) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("MEDI_REPORT_LOGIN_SHOWN"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
         p.start(QStringLiteral(MEDILEDGER_PATH), QStringList{QStringLiteral("--data"), shop->dir.path()});
         QByteArray out;
         while (!out.contains("login shown") && p.waitForReadyRead(60000))
             out += p.readAllStandardOutput();
-        st.PauseTiming();
+        st.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         p.kill();
         p.waitForFinished(10000);
-        st.ResumeTiming();
         if (!out.contains("login shown"))
             st.SkipWithError("the login window did not show");
     }
@@ -504,7 +508,10 @@ void registerShop(Shop* shop)
         5);
     reg("startup_init", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("init")}); }, 5);
     reg("startup_floor", [shop](benchmark::State& st) { RunProgram(st, shop, {QStringLiteral("help")}); }, 5);
-    reg("ledger_login", [shop](benchmark::State& st) { LedgerToLogin(st, shop); }, 5);
+    benchmark::RegisterBenchmark(("ledger_login" + e).c_str(), [shop](benchmark::State& st) { LedgerToLogin(st, shop); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
 }
 
 } // namespace

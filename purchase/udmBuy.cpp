@@ -455,11 +455,12 @@ void TdmBuy::refreshPriceList(const AuditContext& c)
         WriteTransaction tx(c.db);
         const QString provider =
             text(sql::scalar(c.db, QStringLiteral("SELECT ProviderNo FROM T_Buy_Pick WHERE BillNo=?"), {c.billNo}));
+        // The bill's few rows drive the delete: joined, the engine may start from every past row
+        // of the partner's drugs.
         sql::exec(c.db,
-                  QStringLiteral("DELETE FROM TF_PdtPriceProvider WHERE ProviderNo=? AND ID IN (SELECT A.ID FROM "
-                                 "TF_PdtPriceProvider A INNER JOIN T_Buy_PickItem B ON A.PdtNo=B.PdtNo AND A.UnitName=B.UnitName "
-                                 "WHERE B.BillNo=? AND A.ProviderNo=?)"),
-                  {provider, c.billNo, provider});
+                  QStringLiteral("DELETE FROM TF_PdtPriceProvider WHERE ProviderNo=? AND (PdtNo, UnitName) IN "
+                                 "(SELECT PdtNo, UnitName FROM T_Buy_PickItem WHERE BillNo=?)"),
+                  {provider, c.billNo});
         sql::exec(c.db,
                   QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) "
                                  "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM T_Buy_PickItem WHERE BillNo=? ORDER BY ID"),

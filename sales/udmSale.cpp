@@ -516,11 +516,12 @@ void TdmSale::refreshPriceList(const AuditContext& c)
     try {
         WriteTransaction tx(c.db);
         const QString client = text(sql::scalar(c.db, QStringLiteral("SELECT ClientNo FROM T_Sale_Pick WHERE BillNo=?"), {c.billNo}));
+        // The bill's few rows drive the delete: joined, the engine may start from every past row
+        // of the partner's drugs.
         sql::exec(c.db,
-                  QStringLiteral("DELETE FROM TF_PdtPriceClient WHERE ClientNo=? AND ID IN (SELECT A.ID FROM "
-                                 "TF_PdtPriceClient A INNER JOIN T_Sale_PickItem B ON A.PdtNo=B.PdtNo AND A.UnitName=B.UnitName "
-                                 "WHERE B.BillNo=? AND A.ClientNo=?)"),
-                  {client, c.billNo, client});
+                  QStringLiteral("DELETE FROM TF_PdtPriceClient WHERE ClientNo=? AND (PdtNo, UnitName) IN "
+                                 "(SELECT PdtNo, UnitName FROM T_Sale_PickItem WHERE BillNo=?)"),
+                  {client, c.billNo});
         sql::exec(c.db,
                   QStringLiteral("INSERT INTO TF_PdtPriceClient (PdtNo, UnitName, Price, ClientNo) "
                                  "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM T_Sale_PickItem WHERE BillNo=? ORDER BY ID"),

@@ -3,6 +3,8 @@
 
 #include "core/DbError.h"
 #include "core/SchemaSetup.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "demo/DemoGenerator.h"
 
@@ -125,6 +127,20 @@ int cmdDemo(const QString& dataDir, const QStringList& argsIn)
         return 2;
     }
     progress.end();
+
+    // This workstation works for the head store unless it was set otherwise, so the back office
+    // opened on the demo starts without the missing-store reminder.
+    try {
+        const QSqlDatabase info = sys.cnnInfo();
+        const QString store = sql::scalar(sys.cnn(), QStringLiteral("SELECT MIN(StoreNo) FROM TF_Store")).toString();
+        WriteTransaction tx(info);
+        if (sql::scalar(info, QStringLiteral("SELECT StoreNo FROM TST_Setup ORDER BY ID")).toString().trimmed().isEmpty())
+            sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
+        tx.commit();
+    } catch (const DbError& e) {
+        // The demo stands; only the workstation's store is left to be set.
+        std::fprintf(stderr, "%s\n", (e.message() + QStringLiteral(" ") + e.detail()).toUtf8().constData());
+    }
 
     QJsonArray opers;
     for (const demo::DemoOperator& op : s.operators) {

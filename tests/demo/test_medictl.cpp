@@ -69,6 +69,9 @@ TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
     ASSERT_TRUE(pwd.contains(QStringLiteral("采购员")) && pwd.contains(QStringLiteral("收银员")));
     EXPECT_EQ(made.json().value(QStringLiteral("counts")).toObject().value(QStringLiteral("TF_Pdt")).toInt(), 25);
 
+    // The workstation now works for the head store, so the back office opens without the reminder.
+    EXPECT_EQ(run({QStringLiteral("config")}).json().value(QStringLiteral("StoreNo")).toString(), QStringLiteral("01"));
+
     const Outcome checked = run({QStringLiteral("check")});
     EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
     const Outcome again = run({QStringLiteral("demo")});
