@@ -159,10 +159,9 @@ bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const 
         throw DbError(QStringLiteral("unknown table"), itemTable);
     QSqlQuery q = sql::exec(db,
                             QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM %1 A "
-                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND NOT EXISTS "
-                                           "(SELECT 1 FROM v_Pdt_Unit U WHERE U.PdtNo=A.PdtNo "
-                                           "AND UPPER(TRIM(U.UnitName))=UPPER(TRIM(A.UnitName))) ORDER BY A.PdtNo, A.UnitName")
-                                .arg(itemTable),
+                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND (P.PdtNo IS NULL OR %2 IS NULL) "
+                                           "ORDER BY A.PdtNo, A.UnitName")
+                                .arg(itemTable, stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("P"))),
                             {billNo});
     QString lines;
     while (q.next())

@@ -9,6 +9,7 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
 #include "purchase/BillExchange.h"
+#include "purchase/BillFamily.h"
 #include "purchase/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
 
@@ -405,19 +406,7 @@ bool TdmBuy::unknownUnits(const QString& billNo)
 {
     // The posting refuses such rows too, inside its transaction; asking first lets the user read
     // which rows they are instead of the general failure message.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM T_Buy_PickItem A "
-                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND NOT EXISTS "
-                                           "(SELECT 1 FROM v_Pdt_Unit U WHERE U.PdtNo=A.PdtNo "
-                                           "AND UPPER(TRIM(U.UnitName))=UPPER(TRIM(A.UnitName))) ORDER BY A.PdtNo, A.UnitName"),
-                            {billNo});
-    QString lines;
-    while (q.next())
-        lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q.value(0)), text(q.value(2)), text(q.value(1)));
-    if (lines.isEmpty())
-        return false;
-    ShowMsg(lines + stock::kUnknownUnitMsg, stock::kUnknownUnitCaption, MsgIcon::Error);
-    return true;
+    return billfamily::refuseUnknownUnits(m_db, QStringLiteral("T_Buy_PickItem"), billNo);
 }
 
 BillAudit::Result TdmBuy::audit(BillSession& s, std::optional<bool> wanted)

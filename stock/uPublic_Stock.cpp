@@ -226,6 +226,8 @@ QString finish(const QString& lines, const QString& warning)
 
 } // namespace
 
+QString UnitRateSql(const QString& row, const QString& pdt) { return rateOf(row, pdt); }
+
 RowSource RowSource::bill(const QString& itemTable, const QString& headerTable, const QString& billNo,
                           AmountKind amount, const QString& storeColumn)
 {
