@@ -1,7 +1,6 @@
 #include "masterdata/udmFiles.h"
 
 #include "core/Dialect.h"
-
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/YqString.h"
