@@ -3,7 +3,7 @@
 # (each operation beside its floor). The data is a demo pharmacy made by medictl demo once per
 # size and kept under the build folder, so only the first run pays for it.
 # The default size is the scale target: 20,000 drugs and three years of a busy shop (about
-# 100,000 stock rows and a million counter sale rows); making it takes about half an hour.
+# 100,000 stock rows and a million counter sale rows); making it takes about twenty minutes.
 #   MEDI_BENCH_DRUGS (20000)  MEDI_BENCH_DAYS (1095)  MEDI_BENCH_SALES (410 counter sales a day)
 #   MEDI_BENCH_BUILD (build-bench): the build folder to use
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=receipt).
