@@ -54,15 +54,6 @@ public:
     bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
 };
 
-// A column of a row read by sql::rows, whatever the engine's letter case.
-QVariant field(const QVariantMap& r, const char* name)
-{
-    for (auto it = r.cbegin(); it != r.cend(); ++it)
-        if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
-}
-
 struct Lot {
     QString pdtNo, batchNo, unit;
 };
@@ -214,7 +205,7 @@ void ReceiptFloor(benchmark::State& st, Shop* shop, int rows)
         price.prepare(QStringLiteral("UPDATE TF_PdtPriceProvider SET Price=? WHERE ProviderNo=? AND PdtNo=? AND UnitName=?"));
         addPrice.prepare(QStringLiteral("INSERT INTO TF_PdtPriceProvider (ProviderNo, PdtNo, UnitName, Price) VALUES (?,?,?,?)"));
         for (const QVariantMap& r : items) {
-            auto v = [&](const char* k) { return field(r, k); };
+            auto v = [&](const char* k) { return sql::value(r, QString::fromLatin1(k)); };
             const double q = v("Quantity").toDouble();
             const double amount = q * v("Price").toDouble();
             for (const QVariant& b : QVariantList{v("PdtNo"), v("BatchNo"), q, v("ManuDate"), v("AbateDate")})
@@ -284,7 +275,7 @@ void DeliveryFloor(benchmark::State& st, Shop* shop)
         price.prepare(QStringLiteral("UPDATE TF_PdtPriceClient SET Price=? WHERE ClientNo=? AND PdtNo=? AND UnitName=?"));
         addPrice.prepare(QStringLiteral("INSERT INTO TF_PdtPriceClient (ClientNo, PdtNo, UnitName, Price) VALUES (?,?,?,?)"));
         for (const QVariantMap& r : items) {
-            auto v = [&](const char* k) { return field(r, k); };
+            auto v = [&](const char* k) { return sql::value(r, QString::fromLatin1(k)); };
             const double q = v("Quantity").toDouble();
             for (const QVariant& b : QVariantList{v("Cost"), v("ID")})
                 cost.addBindValue(b);

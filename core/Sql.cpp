@@ -87,6 +87,17 @@ QList<QVariantMap> rows(const QSqlDatabase& db, const QString& text, const QVari
     return out;
 }
 
+QVariant value(const QVariantMap& row, const QString& name)
+{
+    const auto exact = row.constFind(name);
+    if (exact != row.cend())
+        return exact.value();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
 QVariant value(const QSqlRecord& rec, const QString& name)
 {
     const int i = rec.indexOf(name);

@@ -27,6 +27,8 @@ qint64 insertReturningId(const QSqlDatabase& db, const QString& text, const QVar
 QList<QVariantMap> rows(const QSqlDatabase& db, const QString& text, const QVariantList& binds = {});
 // A record's value by name, case-insensitively (PostgreSQL returns lower-case names).
 QVariant value(const QSqlRecord& rec, const QString& name);
+// The same for a row read by rows().
+QVariant value(const QVariantMap& row, const QString& name);
 // Generated placeholders for an IN list: "?,?,?".
 QString placeholders(int count);
 // Whether a table exists (any case).

@@ -955,28 +955,22 @@ private:
             {ref.billNo});
         if (rows.isEmpty())
             return;
-        auto v = [](const QVariantMap& m, const char* key) {
-            for (auto it = m.cbegin(); it != m.cend(); ++it)
-                if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                    return it.value();
-            return QVariant();
-        };
         const QVariantMap& row = rows[m_rng.index(int(rows.size()))];
-        const double sold = v(row, "Quantity").toDouble();
+        const double sold = sql::value(row, S("Quantity")).toDouble();
         if (sold < 1)
             return;
         const double q = m_rng.uniform(1, std::max(1, int(sold / 3)));
-        const QString pdtNo = v(row, "PdtNo").toString();
+        const QString pdtNo = sql::value(row, S("PdtNo")).toString();
         const QJsonObject item{{S("PdtNo"), pdtNo},
-                               {S("UnitName"), v(row, "UnitName").toString()},
-                               {S("BatchNo"), v(row, "BatchNo").toString()},
+                               {S("UnitName"), sql::value(row, S("UnitName")).toString()},
+                               {S("BatchNo"), sql::value(row, S("BatchNo")).toString()},
                                {S("Quantity"), q},
-                               {S("Price"), Money::fromVariant(v(row, "Price")).toDouble()},
-                               {S("Agio"), v(row, "Agio").toDouble()},
+                               {S("Price"), Money::fromVariant(sql::value(row, S("Price"))).toDouble()},
+                               {S("Agio"), sql::value(row, S("Agio")).toDouble()},
                                {S("PickBillNo"), ref.billNo}};
-        const QJsonObject header{{S("ClientNo"), v(row, "ClientNo").toString()},
+        const QJsonObject header{{S("ClientNo"), sql::value(row, S("ClientNo")).toString()},
                                  {S("EmpNo"), m_emps[m_rng.pick(m_sellers)].no},
-                                 {S("StoreNo"), v(row, "StoreNo").toString()},
+                                 {S("StoreNo"), sql::value(row, S("StoreNo")).toString()},
                                  {S("BillDate"), isoDate(day)},
                                  {S("RefundMode"), 0},
                                  {S("Memo"), S("包装破损退回")}};
@@ -1003,30 +997,24 @@ private:
             {ref.billNo});
         if (rows.isEmpty())
             return;
-        auto v = [](const QVariantMap& m, const char* key) {
-            for (auto it = m.cbegin(); it != m.cend(); ++it)
-                if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                    return it.value();
-            return QVariant();
-        };
         const QVariantMap& row = rows[m_rng.index(int(rows.size()))];
-        const QString pdtNo = v(row, "PdtNo").toString();
+        const QString pdtNo = sql::value(row, S("PdtNo")).toString();
         const int i = m_drugIndex.value(pdtNo, -1);
         if (i < 0)
             return;
         const Drug& d = m_drugs[i];
-        const double q = m_rng.uniform(1, std::max(1, std::min(3, int(v(row, "OnHand").toDouble()))));
-        Money price = Money::fromVariant(v(row, "Price"));
-        if (v(row, "UnitName").toString() == d.caseUnit && d.caseCount > 0)
+        const double q = m_rng.uniform(1, std::max(1, std::min(3, int(sql::value(row, S("OnHand")).toDouble()))));
+        Money price = Money::fromVariant(sql::value(row, S("Price")));
+        if (sql::value(row, S("UnitName")).toString() == d.caseUnit && d.caseCount > 0)
             price = Money::fromDouble(price.toDouble() / d.caseCount);
         const QJsonObject item{{S("PdtNo"), pdtNo},
                                {S("UnitName"), d.base},
-                               {S("BatchNo"), v(row, "BatchNo").toString()},
+                               {S("BatchNo"), sql::value(row, S("BatchNo")).toString()},
                                {S("Quantity"), q},
                                {S("Price"), price.toDouble()},
-                               {S("Agio"), v(row, "Agio").toDouble()},
+                               {S("Agio"), sql::value(row, S("Agio")).toDouble()},
                                {S("PickBillNo"), ref.billNo}};
-        const QJsonObject header{{S("ProviderNo"), v(row, "ProviderNo").toString()},
+        const QJsonObject header{{S("ProviderNo"), sql::value(row, S("ProviderNo")).toString()},
                                  {S("EmpNo"), m_emps[m_rng.pick(m_buyers)].no},
                                  {S("StoreNo"), kStores[ref.store]},
                                  {S("BillDate"), isoDate(day)},
@@ -1052,23 +1040,17 @@ private:
             QMap<int, QJsonArray> bySupplier;
             QMap<int, QList<QPair<int, double>>> taking;
             for (const QVariantMap& lot : lots) {
-                auto v = [&](const char* key) {
-                    for (auto it = lot.cbegin(); it != lot.cend(); ++it)
-                        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                            return it.value();
-                    return QVariant();
-                };
-                const int i = m_drugIndex.value(v("PdtNo").toString(), -1);
+                const int i = m_drugIndex.value(sql::value(lot, S("PdtNo")).toString(), -1);
                 if (i < 0)
                     continue;
-                const double q = v("Quantity").toDouble();
-                const Money cost = Money::fromVariant(v("Cost"));
+                const double q = sql::value(lot, S("Quantity")).toDouble();
+                const Money cost = Money::fromVariant(sql::value(lot, S("Cost")));
                 const int supplier = m_drugs[i].supplier;
                 if (bySupplier[supplier].size() >= kRowsPerReceipt)
                     continue;   // the rest next week
                 bySupplier[supplier].append(QJsonObject{{S("PdtNo"), m_drugs[i].no},
                                                         {S("UnitName"), m_drugs[i].base},
-                                                        {S("BatchNo"), v("BatchNo").toString()},
+                                                        {S("BatchNo"), sql::value(lot, S("BatchNo")).toString()},
                                                         {S("Quantity"), q},
                                                         {S("Price"), cost.isZero() ? 0.01 : cost.toDouble()}});
                 taking[supplier] << qMakePair(i, q);
