@@ -23,7 +23,7 @@
 #include "framework/Lookups.h"
 #include "pos/PdtFinder.h"
 #include "pos/uPublic_Pos.h"
-#include "purchase/BillJson.h"
+#include "trade/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "purchase/udmBuy.h"
 #include "sales/SaleBillKinds.h"

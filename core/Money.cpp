@@ -130,3 +130,26 @@ double round6(double q)
 }
 bool isZero(double q) { return std::fabs(q) < 1e-9; }
 }
+
+Money Money::timesQuantityRate(double quantity, double ratePercent) const
+{
+    if (!std::isfinite(quantity) || !std::isfinite(ratePercent))
+        return Money();
+    // Quantities and prices up to 1e9 and rates up to 1e6 % keep the product of the three
+    // scaled integers far inside 128 bits.
+    if (std::fabs(quantity) > 1e12 || std::fabs(ratePercent) > 1e8 || m_raw > 1e17 || m_raw < -1e17)
+        return fromDouble(toDouble() * quantity * ratePercent / 100.0);
+    using Wide = __int128;
+    const Wide q = Wide(std::llround(quantity * 1e6));       // millionths
+    const Wide r = Wide(std::llround(ratePercent * 1e4));    // ten-thousandths of a percent
+    const Wide divisor = Wide(1000000) * Wide(10000) * Wide(100);
+    const Wide product = Wide(m_raw) * q * r;
+    Wide result = product / divisor;
+    const Wide rest = product % divisor;
+    // Half away from zero.
+    if (rest * 2 >= divisor)
+        ++result;
+    else if (rest * 2 <= -divisor)
+        --result;
+    return fromRaw(std::int64_t(result));
+}

@@ -15,7 +15,7 @@
 #include "masterdata/Import.h"
 #include "masterdata/MasterKinds.h"
 #include "pos/uPublic_Pos.h"
-#include "purchase/BillJson.h"
+#include "trade/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "purchase/BuyOrderBackKinds.h"
 #include "purchase/udmBuy.h"

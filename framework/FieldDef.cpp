@@ -36,5 +36,5 @@ QString FieldDef::display(const QVariant& v) const
 
 Money lineAmount(double quantity, const QVariant& price, double agio)
 {
-    return Money::fromVariant(price) * (quantity * agio / 100.0);
+    return Money::fromVariant(price).timesQuantityRate(quantity, agio);
 }

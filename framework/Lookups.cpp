@@ -48,7 +48,9 @@ PdtCodeResult ResolvePdtCode(const QSqlDatabase& db, RowSet& items, const QStrin
     if (t.isEmpty())
         return PdtCodeResult::OpenFinder;
     // The drug number as stored, so that every later join on PdtNo finds the drug.
-    const QVariant stored = sql::scalar(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE UPPER(PdtNo)=UPPER(?)"), {t});
+    // Through the unique code index (see Dialect::codeEquals).
+    const QVariant stored = sql::scalar(
+        db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1").arg(Dialect::of(db).codeEquals(QStringLiteral("PdtNo"))), {t});
     if (stored.isValid()) {
         items.setValue(pdtColumn, stored.toString());
         return PdtCodeResult::DrugNo;

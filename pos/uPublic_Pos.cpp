@@ -33,9 +33,7 @@ bool PosHeader::registrationComplete() const
 
 Money lineAmount(double quantity, Money price, double agio)
 {
-    if (!std::isfinite(quantity) || !std::isfinite(agio))
-        return Money();
-    return Money::fromDouble(price.toDouble() * quantity * agio / 100.0);
+    return price.timesQuantityRate(quantity, agio);
 }
 
 bool validQuantity(double q) { return std::isfinite(q) && q > kEps; }

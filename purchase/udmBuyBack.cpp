@@ -2,7 +2,7 @@
 
 #include "core/MessageSink.h"
 #include "core/Sql.h"
-#include "purchase/uPublic_FuncBuy.h"
+#include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
 
 using billfamily::text;
@@ -20,7 +20,7 @@ stock::RowSource backRows(const QString& billNo)
 } // namespace
 
 TdmBuyBack::TdmBuyBack(const QSqlDatabase& db, QObject* parent)
-    : QObject(parent), m_db(db), m_buy(std::make_unique<TdmBuy>(db))
+    : QObject(parent), m_db(db), m_pdts(db)
 {
 }
 
@@ -29,15 +29,9 @@ TdmBuyBack::~TdmBuyBack() = default;
 BillDef TdmBuyBack::buyBackDef()
 {
     using namespace billfamily;
-    BillDef d;
-    d.billKind = kBuyBackKind;
-    d.title = kBuyBackKind;
-    d.headerTable = QStringLiteral("T_Buy_Back");
-    d.itemTable = QStringLiteral("T_Buy_BackItem");
-    d.classNo = kBuyBackClass;
-    d.duplicateMessage = kMsgBillNoDuplicate;
-    d.defaultLayout = QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]");
+    BillDef d = trade::billDef(kBuyBackKind, QStringLiteral("T_Buy_Back"), QStringLiteral("T_Buy_BackItem"), kBuyBackClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
+                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]"));
 
     using E = HeaderField::Editor;
     // The refund mode is chosen from its list; the window adds that box.
@@ -61,7 +55,7 @@ BillDef TdmBuyBack::buyBackDef()
 
     auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
         return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return m_buy->pdt(text(s.value(row, kPdtNo))).*member; });
+                         [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
     };
     d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &BuyPdt::pdtName), pdtField("PdtSpec", "规格", 80, &BuyPdt::pdtSpec),
                           pdtField("Manufacturer", "生产厂家", 140, &BuyPdt::manufacturer), amountField()};
@@ -100,29 +94,10 @@ BillSession& TdmBuyBack::buyBack()
 
 void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 {
-    const RowSet* h = s.master();
-    auto header = [h](const char* c) { return h ? text(h->value(QString::fromLatin1(c))) : QString(); };
-    auto applyPrice = [&] {
-        s.setValue(QStringLiteral("Price"),
-                   m_buy->defaultPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), header("ProviderNo")).toDouble());
-    };
-    if (column == kPdtNo) {
-        const QString typed = text(s.value(row, kPdtNo));
-        const BuyPdt p = m_buy->findPdt(typed);
-        if (p.found && p.pdtNo != typed)
-            s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
-        const QString unit = p.found ? p.unitName : QString();
-        if (text(s.value(row, kUnitName)) == unit)
-            applyPrice();
-        else
-            s.setValue(kUnitName, unit);
-    } else if (column == kUnitName) {
-        applyPrice();
-    } else if (column == kBatchNo) {
-        const auto dates = m_buy->batchDates(header("StoreNo"), text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
-        s.setValue(QStringLiteral("ManuDate"), dates.first);
-        s.setValue(QStringLiteral("AbateDate"), dates.second);
-    }
+    if (column == kBatchNo)
+        trade::takeBatchDates(s, row, m_db);
+    else
+        trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }
 
 BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
@@ -132,29 +107,21 @@ BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
 
 std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s)
 {
-    if (!billfamily::takesRows(s))
+    const auto provider = trade::partyForCopy(s, trade::buySide());
+    if (!provider)
         return std::nullopt;
-    const QString provider = text(s.head().value(QStringLiteral("ProviderNo")));
-    if (provider.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoProvider, kCaptionNotice);
-        return std::nullopt;
-    }
-    return SelectBuyPick(provider);
+    return SelectBuyPick(*provider);
 }
 
 bool TdmBuyBack::usePick(BillSession& s, const QString& pickBillNo)
 {
-    if (!billfamily::takesRows(s))
+    const auto provider = trade::partyForCopy(s, trade::buySide());
+    if (!provider)
         return false;
     RowSet& h = s.head();
-    const QString provider = text(h.value(QStringLiteral("ProviderNo")));
-    if (provider.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoProvider, kCaptionNotice);
-        return false;
-    }
     // Only what the selection offers: an approved receipt of this supplier.
     if (!sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_Buy_Pick WHERE BillNo=? AND IsAudit<>0 AND ProviderNo=?"),
-                      {pickBillNo, provider}))
+                      {pickBillNo, *provider}))
         return false;
     const QString store = text(h.value(QStringLiteral("StoreNo")));
     // The batch dates are those of the return's store, where the goods leave from.

@@ -4,7 +4,7 @@
 // average cost, so a return at another price moves the average cost by the difference);
 // withdrawing puts the same rows back. "引用进货单" copies an approved receipt of the supplier.
 
-#include "purchase/BillFamily.h"
+#include "trade/BillFamily.h"
 #include "purchase/udmBuy.h"
 
 #include <QObject>
@@ -23,7 +23,8 @@ public:
     ~TdmBuyBack() override;
 
     QSqlDatabase database() const { return m_db; }
-    TdmBuy& buy() { return *m_buy; }
+    // Forgets the cached drugs (the drug list changed).
+    void refreshLookups() { m_pdts.clear(); }
 
     BillDef buyBackDef();
     BillSession& buyBack();
@@ -45,6 +46,6 @@ private:
     void itemChanged(RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    std::unique_ptr<TdmBuy> m_buy;
+    trade::PdtCache m_pdts;
     std::unique_ptr<BillSession> m_session;
 };

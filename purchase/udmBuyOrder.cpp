@@ -1,16 +1,15 @@
 #include "purchase/udmBuyOrder.h"
 
-#include "purchase/uPublic_FuncBuy.h"
+#include "trade/uPublic_FuncBuy.h"
 
 using billfamily::text;
 
 namespace {
 const QString kPdtNo = QStringLiteral("PdtNo");
-const QString kUnitName = QStringLiteral("UnitName");
 } // namespace
 
 TdmBuyOrder::TdmBuyOrder(const QSqlDatabase& db, QObject* parent)
-    : QObject(parent), m_db(db), m_buy(std::make_unique<TdmBuy>(db))
+    : QObject(parent), m_db(db), m_pdts(db)
 {
 }
 
@@ -19,15 +18,9 @@ TdmBuyOrder::~TdmBuyOrder() = default;
 BillDef TdmBuyOrder::buyOrderDef()
 {
     using namespace billfamily;
-    BillDef d;
-    d.billKind = kBuyOrderKind;
-    d.title = kBuyOrderKind;
-    d.headerTable = QStringLiteral("T_Buy_Order");
-    d.itemTable = QStringLiteral("T_Buy_OrderItem");
-    d.classNo = kBuyOrderClass;
-    d.duplicateMessage = kMsgBillNoDuplicate;
-    d.defaultLayout = QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]"
-                                     "Amt[90]Agio[60]SaleRate1[70]SaleRate2[70]");
+    BillDef d = trade::billDef(kBuyOrderKind, QStringLiteral("T_Buy_Order"), QStringLiteral("T_Buy_OrderItem"), kBuyOrderClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]"
+                                     "Amt[90]Agio[60]SaleRate1[70]SaleRate2[70]"));
 
     using E = HeaderField::Editor;
     // The stop flag is chosen from its two-entry list; the window adds that box.
@@ -46,13 +39,13 @@ BillDef TdmBuyOrder::buyOrderDef()
 
     auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
         return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return m_buy->pdt(text(s.value(row, kPdtNo))).*member; });
+                         [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
     };
     auto marginField = [this](const char* name, const char* label, Money BuyPdt::*member) {
         return calcField(
             name, label, 70,
             [this, member](const RowSet& s, int row) -> QVariant {
-                return buyMargin(m_buy->pdt(text(s.value(row, kPdtNo))).*member, Money::fromVariant(s.value(row, QStringLiteral("Price"))),
+                return buyMargin(m_pdts.pdt(text(s.value(row, kPdtNo))).*member, Money::fromVariant(s.value(row, QStringLiteral("Price"))),
                                  s.value(row, QStringLiteral("Agio")).toDouble());
             },
             FieldFormat::Mask, QStringLiteral("#0.00"));
@@ -87,24 +80,7 @@ BillSession& TdmBuyOrder::buyOrder()
 
 void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 {
-    const RowSet* h = s.master();
-    auto applyPrice = [&] {
-        const QString provider = h ? text(h->value(QStringLiteral("ProviderNo"))) : QString();
-        s.setValue(QStringLiteral("Price"), m_buy->defaultPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), provider).toDouble());
-    };
-    if (column == kPdtNo) {
-        const QString typed = text(s.value(row, kPdtNo));
-        const BuyPdt p = m_buy->findPdt(typed);
-        if (p.found && p.pdtNo != typed)
-            s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
-        const QString unit = p.found ? p.unitName : QString();
-        if (text(s.value(row, kUnitName)) == unit)
-            applyPrice();
-        else
-            s.setValue(kUnitName, unit);
-    } else if (column == kUnitName) {
-        applyPrice();
-    }
+    trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }
 
 BillAudit::Result TdmBuyOrder::audit(BillSession& s, std::optional<bool> wanted)

@@ -3,7 +3,7 @@
 // sets IsAudit, and an approved order that is not stopped (IsStop 0) is what a receipt's
 // "引用订购单" offers. The drug, price and margin rules are the receipt's (TdmBuy).
 
-#include "purchase/BillFamily.h"
+#include "trade/BillFamily.h"
 #include "purchase/udmBuy.h"
 
 #include <QObject>
@@ -21,8 +21,8 @@ public:
     ~TdmBuyOrder() override;
 
     QSqlDatabase database() const { return m_db; }
-    // The receipt's module: drugs, supplier prices, margins.
-    TdmBuy& buy() { return *m_buy; }
+    // Forgets the cached drugs (the drug list changed).
+    void refreshLookups() { m_pdts.clear(); }
 
     BillDef buyOrderDef();
     BillSession& buyOrder();
@@ -36,6 +36,6 @@ private:
     void itemChanged(RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    std::unique_ptr<TdmBuy> m_buy;
+    trade::PdtCache m_pdts;
     std::unique_ptr<BillSession> m_session;
 };

@@ -1,63 +1,26 @@
 #include "purchase/ufrmBuyOrder.h"
 
-#include "core/udmSys.h"
-#include "framework/ui_GridTools.h"
-#include "purchase/ui_BillExtras.h"
-
 namespace {
-QSqlDatabase business(const QSqlDatabase& db) { return db.isValid() ? db : dmSys ? dmSys->cnn() : QSqlDatabase(); }
+TradeBillWindow windowOf(TdmBuyOrder* dm)
+{
+    TradeBillWindow w;
+    w.objectName = QStringLiteral("frmBuyOrder");
+    w.side = &trade::buySide();
+    w.excel = true;
+    w.daysLabel = true;
+    w.choiceColumn = QStringLiteral("IsStop");
+    w.choiceLabel = QStringLiteral("中止订单：");
+    w.choices = billfamily::stopChoices();
+    w.priceHistory = &TdmBuyOrder::priceHistory;
+    w.audit = [dm](BillSession& s) { return dm->audit(s); };
+    w.refreshLookups = [dm] { dm->refreshLookups(); };
+    return w;
+}
 } // namespace
 
-TfrmBuyOrder::TfrmBuyOrder(const QSqlDatabase& db, QWidget* parent)
-    : TfrmBuyOrder(std::make_unique<TdmBuyOrder>(business(db)), db, parent)
-{
-}
+TfrmBuyOrder::TfrmBuyOrder(const QSqlDatabase& db, QWidget* parent) : TfrmBuyOrder(new TdmBuyOrder(business(db)), db, parent) {}
 
-TfrmBuyOrder::TfrmBuyOrder(std::unique_ptr<TdmBuyOrder> dm, const QSqlDatabase& db, QWidget* parent)
-    : TfrmBaseBill1(dm->buyOrderDef(), db, parent), m_dm(dm.release())
+TfrmBuyOrder::TfrmBuyOrder(TdmBuyOrder* dm, const QSqlDatabase& db, QWidget* parent)
+    : TfrmTradeBill(dm->buyOrderDef(), windowOf(dm), dm, db, parent), m_dm(dm)
 {
-    m_dm->setParent(this);
-    setObjectName(QStringLiteral("frmBuyOrder"));
-    HiddenCommands.remove(Cmd::Excel);
-    billui::addDaysLabel(this);
-    setPrintFormats({QStringLiteral("格式一"), QStringLiteral("格式二")});
-    cbxIsStop = billui::addChoice(this, QStringLiteral("IsStop"), QStringLiteral("中止订单："), billfamily::stopChoices());
-    mnuPriceHis = billui::addCommand(this, "mnuPriceHis", billui::kBuyPriceCaption, QStringLiteral("Ctrl+D"), true,
-                                         [this] {
-                                             if (const auto r = TdmBuyOrder::priceHistory(bill()))
-                                                 billui::showPriceHistory(billui::kBuyPriceCaption, *r);
-                                         });
-    mnuStockView = billui::addCommand(this, "mnuStockView", billui::kStockStatusCaption, QStringLiteral("Ctrl+T"), true,
-                                        [this] { billui::showStockStatus(billfamily::currentPdtNo(bill()), connection(), this); });
-    billui::addToolButton(this, "btnExcel", commandAction(Cmd::Excel), QStringLiteral("Excel"));
-    UpdateCommands();
-}
-
-void TfrmBuyOrder::UpdateCommands()
-{
-    TfrmBaseBill1::UpdateCommands();
-    if (!mnuStockView)
-        return;   // still being built
-    billui::updateCommands(this, nullptr, mnuPriceHis, billui::kBuyPriceCaption, mnuStockView);
-}
-
-void TfrmBuyOrder::commandTriggered(Cmd c)
-{
-    if (c == Cmd::Audit) {
-        commitFocusedField();
-        m_dm->audit(bill());
-        UpdateCommands();
-        return;
-    }
-    if (c == Cmd::Excel) {
-        ExportGrid(DBGrid1);
-        return;
-    }
-    TfrmBaseBill1::commandTriggered(c);
-}
-
-void TfrmBuyOrder::MDataSet1RefreshLookUp()
-{
-    m_dm->buy().refreshLookups();
-    TfrmBaseBill1::MDataSet1RefreshLookUp();
 }

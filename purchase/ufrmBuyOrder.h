@@ -1,29 +1,20 @@
 #pragma once
-// TfrmBuyOrder: the purchase order window ("订购单") over a session of the order (TdmBuyOrder):
-// the stop flag, the purchase price history, the stock view and the grid's export.
+// TfrmBuyOrder: the purchase order window ("订购单") over a session of the bill (TdmBuyOrder), declared on the
+// trade bill window: the stop flag, the price history, the stock view and the grid to Excel.
 
-#include "framework/ufrmBaseBill1.h"
 #include "purchase/udmBuyOrder.h"
+#include "trade/ufrmTradeBill.h"
 
-class TBillChoiceBox;
-
-class TfrmBuyOrder : public TfrmBaseBill1 {
+class TfrmBuyOrder : public TfrmTradeBill {
     Q_OBJECT
 public:
     // db: the business connection (TdmSys::cnn() when not given).
     explicit TfrmBuyOrder(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
     TdmBuyOrder& dm() { return *m_dm; }
-    TBillChoiceBox* cbxIsStop = nullptr;
-    QAction *mnuPriceHis = nullptr, *mnuStockView = nullptr;
-
-protected:
-    void UpdateCommands() override;
-    void commandTriggered(Cmd c) override;
-    void MDataSet1RefreshLookUp() override;
 
 private:
-    TfrmBuyOrder(std::unique_ptr<TdmBuyOrder> dm, const QSqlDatabase& db, QWidget* parent);
+    TfrmBuyOrder(TdmBuyOrder* dm, const QSqlDatabase& db, QWidget* parent);
 
     TdmBuyOrder* m_dm;   // a child of the window, so it outlives the bill session
 };

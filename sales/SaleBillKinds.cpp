@@ -4,6 +4,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "sales/udmSale.h"
+#include "trade/TradeKinds.h"
 
 #include <QJsonArray>
 
@@ -11,32 +12,15 @@ namespace sales {
 
 namespace {
 
-const QString kErrorCaption = QStringLiteral("错误");
 const QString kNoSuchDelivery = QStringLiteral("销售单不存在或未审核，或不是该客户的、没有该药品: ");
 
 billjson::Options common()
 {
-    billjson::Options o;
-    // What the window does not let anyone type: the number comes from the rule, the operator
-    // from the login, the approval from the approval command, the cost from the approval (or
-    // from the delivery a row was copied from).
-    o.ignoredHeader = {QStringLiteral("ID"), QStringLiteral("IsAudit"), QStringLiteral("OperAcc"), QStringLiteral("Sel")};
-    o.ignoredItem = {QStringLiteral("ID"), QStringLiteral("BillNo"), QStringLiteral("Cost")};
-    o.references = {{QStringLiteral("ClientNo"), QStringLiteral("TF_Client"), QStringLiteral("ClientNo"), QStringLiteral("客户不存在: ")},
-                    {QStringLiteral("EmpNo"), QStringLiteral("TF_Emp"), QStringLiteral("EmpNo"), QStringLiteral("业务员不存在: ")}};
-    o.unitOfDrug = [](const QSqlDatabase& db, const QString& pdtNo, const QString& unit) {
-        return sql::hasRows(db,
-                            QStringLiteral("SELECT PdtNo FROM v_Pdt_Unit WHERE PdtNo=? AND UPPER(TRIM(UnitName))=UPPER(TRIM(?))"),
-                            {pdtNo, unit});
-    };
-    o.openBill = [](BillSession& s, const QString& no) { return billfamily::openBill(s, no); };
-    o.openNew = [](BillSession& s) { billfamily::openNew(s); };
+    // The cost comes from the approval (or from the delivery a row was copied from).
+    billjson::Options o = trade::jsonOptions(trade::saleSide());
+    o.ignoredHeader << QStringLiteral("Sel");
+    o.ignoredItem << QStringLiteral("Cost");
     return o;
-}
-
-billjson::Reference payMode()
-{
-    return {QStringLiteral("PayModeNo"), QStringLiteral("TD_PayMode"), QStringLiteral("PayModeNo"), QStringLiteral("结算方式不存在: ")};
 }
 
 QJsonValue member(const QJsonObject& o, const QString& column)
@@ -45,18 +29,6 @@ QJsonValue member(const QJsonObject& o, const QString& column)
         if (it.key().compare(column, Qt::CaseInsensitive) == 0)
             return it.value();
     return QJsonValue(QJsonValue::Undefined);
-}
-
-// A header value that the window picks from a fixed list must be one of the list's.
-bool choiceOk(const QJsonObject& bill, const QString& column, const billfamily::Choices* list)
-{
-    if (!list)
-        return true;
-    const QJsonValue v = member(bill.value(QLatin1String("header")).toObject(), column);
-    if (v.isUndefined() || billfamily::isChoice(*list, v.toVariant()))
-        return true;
-    ShowMsg(billjson::kBadValue + column, kErrorCaption, MsgIcon::Error);
-    return false;
 }
 
 // A return row that names a delivery is a copy of that delivery's row: the window only makes
@@ -85,44 +57,11 @@ bool deliveriesOk(const QSqlDatabase& db, const QJsonObject& bill)
                                          "WHERE A.BillNo=? AND A.IsAudit<>0 AND UPPER(A.ClientNo)=UPPER(?) "
                                          "AND UPPER(B.PdtNo)=UPPER(?) AND B.Cost IS NOT NULL"),
                           {pick, client, pdt})) {
-            ShowMsg(kNoSuchDelivery + pick, kErrorCaption, MsgIcon::Error);
+            ShowMsg(kNoSuchDelivery + pick, trade::kKindErrorCaption, MsgIcon::Error);
             return false;
         }
     }
     return true;
-}
-
-billkinds::Kind kind(const QString& name, int right, BillSession& (TdmSale::*session)(), billjson::Options (*options)(),
-                     const QString& choiceColumn, const billfamily::Choices* choices)
-{
-    billkinds::Kind k;
-    k.name = name;
-    k.right = right;
-    k.save = [=](const QSqlDatabase& db, const QJsonObject& bill) -> std::optional<QString> {
-        if (!choiceOk(bill, choiceColumn, choices))
-            return std::nullopt;
-        if (name == kSaleBackKind && !deliveriesOk(db, bill))
-            return std::nullopt;
-        TdmSale dm(db);
-        return billjson::save((dm.*session)(), bill, options());
-    };
-    k.audit = [=](const QSqlDatabase& db, const QString& billNo, bool approve) {
-        TdmSale dm(db);
-        BillSession& s = (dm.*session)();
-        if (!billfamily::openBill(s, billNo)) {
-            ShowMsg(billkinds::kNoSuchBill + billNo, kErrorCaption, MsgIcon::Error);
-            return false;
-        }
-        return dm.audit(s, approve) == BillAudit::Result::Done;
-    };
-    k.show = [=](const QSqlDatabase& db, const QString& billNo) -> std::optional<QJsonObject> {
-        TdmSale dm(db);
-        BillSession& s = (dm.*session)();
-        if (!billfamily::openBill(s, billNo))
-            return std::nullopt;
-        return billjson::show(s);
-    };
-    return k;
 }
 
 } // namespace
@@ -130,7 +69,7 @@ billkinds::Kind kind(const QString& name, int right, BillSession& (TdmSale::*ses
 billjson::Options saleOrderJsonOptions()
 {
     billjson::Options o = common();
-    o.references << payMode();
+    o.references << trade::payModeReference();
     o.itemOrder = {QStringLiteral("PdtNo"), QStringLiteral("UnitName")};
     return o;
 }
@@ -138,7 +77,7 @@ billjson::Options saleOrderJsonOptions()
 billjson::Options salePickJsonOptions()
 {
     billjson::Options o = common();
-    o.references << payMode();
+    o.references << trade::payModeReference();
     // The drug proposes its first-expiring batch; a given batch replaces it.
     o.itemOrder = {QStringLiteral("PdtNo"), QStringLiteral("UnitName"), QStringLiteral("BatchNo")};
     return o;
@@ -154,11 +93,14 @@ billjson::Options saleBackJsonOptions()
 
 void registerBillKinds()
 {
-    billkinds::add(kind(kSaleOrderKind, kSaleOrderRight, &TdmSale::saleOrder, &saleOrderJsonOptions, QStringLiteral("IsStop"),
-                        &billfamily::stopChoices()));
-    billkinds::add(kind(kSalePickKind, kSalePickRight, &TdmSale::salePick, &salePickJsonOptions, QString(), nullptr));
-    billkinds::add(kind(kSaleBackKind, kSaleBackRight, &TdmSale::saleBack, &saleBackJsonOptions, QStringLiteral("RefundMode"),
-                        &billfamily::saleRefundChoices()));
+    billkinds::add(trade::kind({kSaleOrderKind, kSaleOrderRight, &saleOrderJsonOptions,
+                                QStringLiteral("IsStop"), &billfamily::stopChoices()},
+                               &TdmSale::saleOrder));
+    billkinds::add(trade::kind({kSalePickKind, kSalePickRight, &salePickJsonOptions}, &TdmSale::salePick));
+    billkinds::add(trade::kind({kSaleBackKind, kSaleBackRight, &saleBackJsonOptions,
+                                QStringLiteral("RefundMode"), &billfamily::saleRefundChoices(),
+                                &deliveriesOk},
+                               &TdmSale::saleBack));
 }
 
 } // namespace sales

@@ -5,9 +5,9 @@
 #include "core/Sql.h"
 #include "core/Transaction.h"
 #include "core/udmSys.h"
-#include "purchase/BillExchange.h"
-#include "purchase/uPublic_FuncBuy.h"
-#include "purchase/udmBuy.h"
+#include "trade/BillExchange.h"
+#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeData.h"
 #include "stock/uPublic_Stock.h"
 
 #include <QDir>
@@ -45,14 +45,12 @@ QString storeOf(const QSqlDatabase& db, const QString& headerTable, const QStrin
     return text(sql::scalar(db, QStringLiteral("SELECT StoreNo FROM %1 WHERE BillNo=?").arg(headerTable), {billNo}));
 }
 
-QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
 } // namespace
 
-TdmSale::TdmSale(const QSqlDatabase& db, QObject* parent) : QObject(parent), m_db(db)
+TdmSale::TdmSale(const QSqlDatabase& db, QObject* parent) : QObject(parent), m_db(db), m_pdts(db)
 {
     if (dmSys)
-        m_templatePath = TdmBuy::templatePath(dmSys->dataDir());
+        m_templatePath = trade::templatePath(dmSys->dataDir());
 }
 
 TdmSale::~TdmSale() = default;
@@ -67,15 +65,8 @@ FieldDef TdmSale::pdtField(const char* name, const char* label, int width, QStri
 
 BillDef TdmSale::saleOrderDef()
 {
-    BillDef d;
-    d.billKind = kSaleOrderKind;
-    d.title = kSaleOrderKind;
-    d.headerTable = QStringLiteral("T_Sale_Order");
-    d.itemTable = QStringLiteral("T_Sale_OrderItem");
-    d.classNo = kSaleOrderClass;
-    d.duplicateMessage = kMsgBillNoDuplicate;
-    d.defaultLayout =
-        QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]Amt[90]Agio[60]SaleRate[70]");
+    BillDef d = trade::billDef(kSaleOrderKind, QStringLiteral("T_Sale_Order"), QStringLiteral("T_Sale_OrderItem"), kSaleOrderClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]Amt[90]Agio[60]SaleRate[70]"));
 
     using E = HeaderField::Editor;
     // The stop flag is chosen from its two-entry list; the window adds that box.
@@ -121,15 +112,9 @@ BillDef TdmSale::saleOrderDef()
 
 BillDef TdmSale::salePickDef()
 {
-    BillDef d;
-    d.billKind = kSalePickKind;
-    d.title = kSalePickKind;
-    d.headerTable = QStringLiteral("T_Sale_Pick");
-    d.itemTable = QStringLiteral("T_Sale_PickItem");
-    d.classNo = kSalePickClass;
-    d.duplicateMessage = kMsgBillNoDuplicate;
-    d.defaultLayout = QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]SaleRate[70]");
+    BillDef d = trade::billDef(kSalePickKind, QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), kSalePickClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
+                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]SaleRate[70]"));
 
     using E = HeaderField::Editor;
     d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("销售日期："), E::Date},
@@ -186,7 +171,7 @@ BillDef TdmSale::salePickDef()
             stock::UpdateCost(c.db, rows);
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
-    d.afterCommit << [this](const AuditContext& c) { refreshPriceList(c); };
+    d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
     d.afterCommit << [](const AuditContext& c) {
         if (!c.approving)
             return;
@@ -202,15 +187,9 @@ BillDef TdmSale::salePickDef()
 
 BillDef TdmSale::saleBackDef()
 {
-    BillDef d;
-    d.billKind = kSaleBackKind;
-    d.title = kSaleBackKind;
-    d.headerTable = QStringLiteral("T_Sale_Back");
-    d.itemTable = QStringLiteral("T_Sale_BackItem");
-    d.classNo = kSaleBackClass;
-    d.duplicateMessage = kMsgBillNoDuplicate;
-    d.defaultLayout = QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]");
+    BillDef d = trade::billDef(kSaleBackKind, QStringLiteral("T_Sale_Back"), QStringLiteral("T_Sale_BackItem"), kSaleBackClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
+                                     "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]"));
 
     using E = HeaderField::Editor;
     // The refund mode is chosen from its list; the window adds that box.
@@ -300,35 +279,14 @@ BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 
 void TdmSale::drugAndUnit(RowSet& s, int row, const QString& column)
 {
-    const RowSet* h = s.master();
-    auto applyPrice = [&] {
-        const QString client = h ? text(h->value(kClientNo)) : QString();
-        s.setValue(QStringLiteral("Price"), defaultPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), client).toDouble());
-    };
-    if (column == kPdtNo) {
-        const QString typed = text(s.value(row, kPdtNo));
-        const SalePdt p = findPdt(typed);
-        // The row keeps the drug's number as stored: the postings join by the exact number.
-        if (p.found && p.pdtNo != typed)
-            s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
-        const QString unit = p.found ? p.unitName : QString();
-        if (text(s.value(row, kUnitName)) == unit)
-            applyPrice();   // another drug in the same unit still needs its own price
-        else
-            s.setValue(kUnitName, unit);
-    } else if (column == kUnitName) {
-        applyPrice();
-    }
+    trade::drugAndUnit(s, row, column, m_pdts, trade::saleSide());
 }
 
 void TdmSale::applyBatch(RowSet& s, int row, const QString& batchNo)
 {
     s.setValue(kBatchNo, batchNo);
     // Set again even when the batch text did not change: the drug may have.
-    const RowSet* h = s.master();
-    const auto dates = batchDates(h ? text(h->value(QStringLiteral("StoreNo"))) : QString(), text(s.value(row, kPdtNo)), batchNo);
-    s.setValue(QStringLiteral("ManuDate"), dates.first);
-    s.setValue(QStringLiteral("AbateDate"), dates.second);
+    trade::takeBatchDates(s, row, m_db);
 }
 
 void TdmSale::orderItemChanged(RowSet& s, int row, const QString& column) { drugAndUnit(s, row, column); }
@@ -343,11 +301,7 @@ void TdmSale::pickItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kUnitName) {
         drugAndUnit(s, row, column);
     } else if (column == kBatchNo) {
-        const RowSet* h = s.master();
-        const auto dates = batchDates(h ? text(h->value(QStringLiteral("StoreNo"))) : QString(), text(s.value(row, kPdtNo)),
-                                      text(s.value(row, kBatchNo)));
-        s.setValue(QStringLiteral("ManuDate"), dates.first);
-        s.setValue(QStringLiteral("AbateDate"), dates.second);
+        trade::takeBatchDates(s, row, m_db);
     }
 }
 
@@ -359,11 +313,7 @@ void TdmSale::backItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kPickBillNo) {
         restampCopiedCost(s, row);
     } else if (column == kBatchNo) {
-        const RowSet* h = s.master();
-        const auto dates = batchDates(h ? text(h->value(QStringLiteral("StoreNo"))) : QString(), text(s.value(row, kPdtNo)),
-                                      text(s.value(row, kBatchNo)));
-        s.setValue(QStringLiteral("ManuDate"), dates.first);
-        s.setValue(QStringLiteral("AbateDate"), dates.second);
+        trade::takeBatchDates(s, row, m_db);
     }
 }
 
@@ -386,57 +336,9 @@ void TdmSale::restampCopiedCost(RowSet& s, int row)
     s.setValue(kCost, 0);
 }
 
-SalePdt TdmSale::pdt(const QString& pdtNo)
-{
-    if (pdtNo.isEmpty())
-        return {};
-    auto it = m_pdts.constFind(pdtNo);
-    if (it != m_pdts.constEnd())
-        return *it;
-    SalePdt p;
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, BuyPrice FROM TF_Pdt WHERE PdtNo=?"),
-                            {pdtNo});
-    if (q.next()) {
-        p.found = true;
-        p.pdtNo = text(q.value(0));
-        p.pdtName = text(q.value(1));
-        p.pdtSpec = text(q.value(2));
-        p.manufacturer = text(q.value(3));
-        p.unitName = text(q.value(4));
-        p.buyPrice = Money::fromVariant(q.value(5));
-    }
-    m_pdts.insert(pdtNo, p);
-    return p;
-}
-
-SalePdt TdmSale::findPdt(const QString& code)
-{
-    const QString c = code.trimmed();
-    if (c.isEmpty())
-        return {};
-    QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE PdtNo=?"), {c});
-    if (!stored.isValid())
-        stored = sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE UPPER(PdtNo)=UPPER(?) ORDER BY ID"), {c});
-    return stored.isValid() ? pdt(stored.toString()) : SalePdt{};
-}
-
 Money TdmSale::defaultPrice(const QString& pdtNo, const QString& unitName, const QString& clientNo)
 {
-    if (pdtNo.isEmpty())
-        return {};
-    const QVariant last = sql::scalar(m_db,
-                                      QStringLiteral("SELECT Price FROM TF_PdtPriceClient WHERE PdtNo=? AND UnitName=? "
-                                                     "AND ClientNo=? ORDER BY ID"),
-                                      {pdtNo, unitName, clientNo});
-    const Money p = Money::fromVariant(last);
-    if (last.isValid() && !p.isZero())
-        return p;
-    // The wholesale price of that unit: the drug's own for the drug's unit, the unit's otherwise.
-    return Money::fromVariant(sql::scalar(m_db,
-                                          QStringLiteral("SELECT SalePrice2 FROM v_Pdt_Unit WHERE PdtNo=? "
-                                                         "AND UPPER(TRIM(UnitName))=UPPER(TRIM(?)) ORDER BY Rate"),
-                                          {pdtNo, unitName}));
+    return trade::defaultPrice(m_db, trade::saleSide(), pdtNo, unitName, clientNo);
 }
 
 std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QString& pdtNo)
@@ -463,17 +365,6 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
     return best;
 }
 
-QPair<QString, QString> TdmSale::batchDates(const QString& storeNo, const QString& pdtNo, const QString& batchNo)
-{
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT ManuDate, AbateDate FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? "
-                                           "AND BatchNo=?"),
-                            {storeNo, pdtNo, batchNo});
-    if (!q.next())
-        return {};
-    return {text(q.value(0)), text(q.value(1))};
-}
-
 std::optional<Money> TdmSale::deliveryCost(const QString& pickBillNo, const QString& pdtNo, const QString& unitName)
 {
     if (pickBillNo.isEmpty() || pdtNo.isEmpty())
@@ -498,8 +389,6 @@ std::optional<Money> TdmSale::deliveryCost(const QString& pickBillNo, const QStr
     return converted;
 }
 
-void TdmSale::refreshLookups() { m_pdts.clear(); }
-
 double TdmSale::pickMargin(const Money& price, double agio, const Money& cost, const Money& buyPrice)
 {
     if (!cost.isZero())
@@ -507,80 +396,23 @@ double TdmSale::pickMargin(const Money& price, double agio, const Money& cost, c
     return saleMargin(price, agio, buyPrice);
 }
 
-// ---------------------------------------------------------------- price list
-
-void TdmSale::refreshPriceList(const AuditContext& c)
-{
-    // Its own transaction, after the approval's: delete and insert stand or fall together, so a
-    // failure here cannot lose the customer's last prices, and it cannot undo the approval.
-    try {
-        WriteTransaction tx(c.db);
-        const QString client = text(sql::scalar(c.db, QStringLiteral("SELECT ClientNo FROM T_Sale_Pick WHERE BillNo=?"), {c.billNo}));
-        // The bill's few rows drive the delete: joined, the engine may start from every past row
-        // of the partner's drugs.
-        sql::exec(c.db,
-                  QStringLiteral("DELETE FROM TF_PdtPriceClient WHERE ClientNo=? AND (PdtNo, UnitName) IN "
-                                 "(SELECT PdtNo, UnitName FROM T_Sale_PickItem WHERE BillNo=?)"),
-                  {client, c.billNo});
-        sql::exec(c.db,
-                  QStringLiteral("INSERT INTO TF_PdtPriceClient (PdtNo, UnitName, Price, ClientNo) "
-                                 "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM T_Sale_PickItem WHERE BillNo=? ORDER BY ID"),
-                  {client, c.billNo});
-        tx.commit();
-    } catch (const DbError& e) {
-        qWarning("customer price list: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
-        throw BusinessError(kMsgClientPriceRefreshFailed, QStringLiteral("错误"));
-    }
-}
-
 // ---------------------------------------------------------------- commands
 
-std::optional<SearchCatalogue> TdmSale::useOrderCatalogue(BillSession& s)
-{
-    if (!takesRows(s))
-        return std::nullopt;
-    const QString client = text(s.head().value(kClientNo));
-    if (client.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoClient, kCaptionNotice);
-        return std::nullopt;
-    }
-    return SelectSaleOrder(client);
-}
+std::optional<SearchCatalogue> TdmSale::useOrderCatalogue(BillSession& s) { return trade::orderCatalogue(s, trade::saleSide()); }
 
 bool TdmSale::useOrder(BillSession& s, const QString& orderBillNo)
 {
-    if (!takesRows(s))
-        return false;
-    const QString client = text(s.head().value(kClientNo));
-    if (client.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoClient, kCaptionNotice);
-        return false;
-    }
-    // Only what the selection offers: an approved order of this customer that is not stopped.
-    if (!sql::hasRows(m_db,
-                      QStringLiteral("SELECT ID FROM T_Sale_Order WHERE BillNo=? AND IsAudit<>0 AND IsStop=0 AND ClientNo=?"),
-                      {orderBillNo, client}))
+    const auto rows = trade::orderRows(s, trade::saleSide(), orderBillNo);
+    if (!rows)
         return false;
     const QString store = text(s.head().value(QStringLiteral("StoreNo")));
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.Quantity, A.Price, A.Agio, A.BillNo AS OrderBillNo "
-                                           "FROM T_Sale_OrderItem A WHERE A.BillNo=? ORDER BY A.ID"),
-                            {orderBillNo});
-    const QList<QVariantList> rows = readAll(q);
     RowSet& items = s.items();
     CopyingRows copying(s);
-    for (const QVariantList& r : rows) {
-        if (!items.append())
+    for (const QVariantList& r : *rows) {
+        if (!trade::appendOrderRow(items, r))
             break;
-        const QString pdtNo = text(r[0]);
-        items.setValue(kPdtNo, pdtNo);
-        items.setValue(kUnitName, text(r[1]));
-        items.setValue(QStringLiteral("Quantity"), r[2].toDouble());
-        items.setValue(QStringLiteral("Price"), Money::fromVariant(r[3]).toDouble());
-        items.setValue(QStringLiteral("Agio"), r[4].toDouble());
-        items.setValue(QStringLiteral("OrderBillNo"), text(r[5]));
         // Each row goes out of the batch that expires first, as a typed row would.
-        if (const auto b = firstExpiring(store, pdtNo)) {
+        if (const auto b = firstExpiring(store, text(r[0]))) {
             items.setValue(kBatchNo, b->batchNo);
             items.setValue(QStringLiteral("ManuDate"), b->manuDate);
             items.setValue(QStringLiteral("AbateDate"), b->abateDate);
@@ -592,27 +424,19 @@ bool TdmSale::useOrder(BillSession& s, const QString& orderBillNo)
 
 std::optional<SearchCatalogue> TdmSale::usePickCatalogue(BillSession& s)
 {
-    if (!takesRows(s))
+    const auto client = trade::partyForCopy(s, trade::saleSide());
+    if (!client)
         return std::nullopt;
-    const QString client = text(s.head().value(kClientNo));
-    if (client.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoClient, kCaptionNotice);
-        return std::nullopt;
-    }
-    return SelectSalePick(client);
+    return SelectSalePick(*client);
 }
 
 bool TdmSale::usePick(BillSession& s, const QString& pickBillNo)
 {
-    if (!takesRows(s))
+    const auto client = trade::partyForCopy(s, trade::saleSide());
+    if (!client)
         return false;
-    const QString client = text(s.head().value(kClientNo));
-    if (client.trimmed().isEmpty()) {
-        ShowMsg(kMsgNoClient, kCaptionNotice);
-        return false;
-    }
     if (!sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_Sale_Pick WHERE BillNo=? AND IsAudit<>0 AND ClientNo=?"),
-                      {pickBillNo, client}))
+                      {pickBillNo, *client}))
         return false;
     const QString store = text(s.head().value(QStringLiteral("StoreNo")));
     // The batch dates come along: approving the return writes them onto the batch's stock row,
@@ -651,53 +475,6 @@ std::optional<billfamily::PriceHistoryRequest> TdmSale::priceHistory(BillSession
 
 // ---------------------------------------------------------------- exchange
 
-bool TdmSale::canExport(BillSession& s)
-{
-    RowSet& h = s.head();
-    if (!h.isActive() || h.isEmpty())
-        return false;
-    if (s.ds().hasPendingChanges() || h.rowStatus(h.current()) == RowSet::RowStatus::Inserted) {
-        ShowMsg(kMsgSaveBeforeExport, kCaptionReminder);
-        return false;
-    }
-    return true;
-}
+bool TdmSale::canExport(BillSession& s) { return trade::canExport(s); }
 
-bool TdmSale::exportBill(BillSession& s, const QString& path)
-{
-    if (!canExport(s))
-        return false;
-    RowSet& h = s.head();
-    if (path.trimmed().isEmpty()) {
-        ShowMsg(kMsgExportFailed, kCaptionNotice);
-        return false;
-    }
-    // The databases this program works on, and the template, are never an export's target,
-    // whatever the answer to the overwrite question.
-    QStringList guarded;
-    if (!m_templatePath.isEmpty())
-        guarded << absolute(m_templatePath);
-    if (m_db.driverName() == QLatin1String("QSQLITE"))
-        guarded << absolute(m_db.databaseName());
-    if (dmSys)
-        for (const char* f : {"dat.db", "inf.db", "tmp.db"})
-            guarded << absolute(QDir(dmSys->dataDir()).filePath(QString::fromLatin1(f)));
-    if (guarded.contains(absolute(path))) {
-        ShowMsg(kMsgExportFailed, kCaptionNotice);
-        return false;
-    }
-    if (QFileInfo::exists(path) && !AskYesNo(kMsgOverwrite, kCaptionReminder, true)) {
-        ShowMsg(kMsgExportFailed, kCaptionNotice);
-        return false;
-    }
-    try {
-        exchange::writeBill(m_db, QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), text(h.value(kBillNo)),
-                            m_templatePath, path);
-    } catch (const DbError& e) {
-        qWarning("export: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
-        ShowMsg(kMsgExportFailed, kCaptionNotice);
-        return false;
-    }
-    ShowMsg(QStringLiteral("数据已成功导出到文件") + path + QStringLiteral("中!"), kCaptionNotice);
-    return true;
-}
+bool TdmSale::exportBill(BillSession& s, const QString& path) { return trade::exportBill(s, m_templatePath, path); }

@@ -12,7 +12,8 @@
 // at, typed rows at the average cost when the return is approved.
 
 #include "core/Money.h"
-#include "purchase/BillFamily.h"
+#include "trade/BillFamily.h"
+#include "trade/TradeData.h"
 
 #include <QHash>
 #include <QObject>
@@ -39,15 +40,11 @@ inline const QString kMsgClientEmpty = QStringLiteral("客户名称不能为空!
 inline const QString kMsgSaleStoreEmpty = QStringLiteral("销售仓库不能为空!");
 inline const QString kMsgSaleBackDateEmpty = QStringLiteral("退货日期不能为空!");
 inline const QString kMsgSaleBackStoreEmpty = QStringLiteral("退货仓库不能为空!");
-inline const QString kMsgNoClient = QStringLiteral("您没有选择客户，不能做此操作！");
-inline const QString kMsgClientPriceRefreshFailed = QStringLiteral("审核已完成，但客户价格表未能更新!");
+inline const QString kMsgNoClient = trade::saleSide().noPartyMessage;
+inline const QString kMsgClientPriceRefreshFailed = trade::saleSide().priceListFailed;
 
 // A drug as the sales rows see it.
-struct SalePdt {
-    bool found = false;
-    QString pdtNo, pdtName, pdtSpec, manufacturer, unitName;
-    Money buyPrice;   // in the drug's own unit
-};
+using SalePdt = trade::Pdt;
 
 // A batch with its dates.
 struct SaleBatch {
@@ -77,8 +74,8 @@ public:
     BillAudit::Result audit(BillSession& s, std::optional<bool> wanted = std::nullopt);
 
     // ---- follow-up rules of a row ----
-    SalePdt pdt(const QString& pdtNo);       // by the exact number, cached
-    SalePdt findPdt(const QString& code);    // a number typed in any letter case, blanks trimmed
+    SalePdt pdt(const QString& pdtNo) { return m_pdts.pdt(pdtNo); }      // by the exact number, cached
+    SalePdt findPdt(const QString& code) { return m_pdts.find(code); }   // a number typed in any letter case
     // The customer's last list price of the drug in the unit, else the wholesale price SalePrice2
     // of that unit, else 0.
     Money defaultPrice(const QString& pdtNo, const QString& unitName, const QString& clientNo);
@@ -86,13 +83,11 @@ public:
     // expiry date before any dated one, then the dates in text order (the same on both engines),
     // then the batch number. Nothing when the store holds none of the drug.
     std::optional<SaleBatch> firstExpiring(const QString& storeNo, const QString& pdtNo);
-    // Manufacture and expiry dates of a batch in a store; empty when it is not in stock there.
-    QPair<QString, QString> batchDates(const QString& storeNo, const QString& pdtNo, const QString& batchNo);
     // The cost per unitName of a drug as a delivery took it out: the delivery's row of that
     // drug in that unit, else its cost converted through the units' rates. Nothing when the
     // delivery has no row of the drug or the unit is not the drug's.
     std::optional<Money> deliveryCost(const QString& pickBillNo, const QString& pdtNo, const QString& unitName);
-    void refreshLookups();
+    void refreshLookups() { m_pdts.clear(); }
 
     // ---- calculated values ----
     // The delivery's expected margin: against the row's cost once approved, else against the
@@ -126,15 +121,14 @@ private:
     void orderItemChanged(RowSet& items, int row, const QString& column);
     void pickItemChanged(RowSet& items, int row, const QString& column);
     void backItemChanged(RowSet& items, int row, const QString& column);
-    // Drug -> unit -> price, shared by the three bills; true when the drug changed.
+    // Drug -> unit -> price, shared by the three bills (trade::drugAndUnit).
     void drugAndUnit(RowSet& items, int row, const QString& column);
     void applyBatch(RowSet& items, int row, const QString& batchNo);
     void restampCopiedCost(RowSet& items, int row);
-    void refreshPriceList(const AuditContext& c);
     FieldDef pdtField(const char* name, const char* label, int width, QString SalePdt::*member);
 
     QSqlDatabase m_db;
-    QHash<QString, SalePdt> m_pdts;
+    trade::PdtCache m_pdts;
     QString m_templatePath;
     std::unique_ptr<BillSession> m_order, m_pick, m_back;
 };

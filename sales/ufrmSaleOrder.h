@@ -1,29 +1,20 @@
 #pragma once
-// TfrmSaleOrder: the sales order window ("订销单") over a session of the order (TdmSale): the
-// stop flag, the sales price history, the stock view and the grid's export.
+// TfrmSaleOrder: the sales order window ("订销单") over a session of the bill (TdmSale), declared on the
+// trade bill window: the stop flag, the sales price history, the stock view and the grid to Excel.
 
-#include "framework/ufrmBaseBill1.h"
 #include "sales/udmSale.h"
+#include "trade/ufrmTradeBill.h"
 
-class TBillChoiceBox;
-
-class TfrmSaleOrder : public TfrmBaseBill1 {
+class TfrmSaleOrder : public TfrmTradeBill {
     Q_OBJECT
 public:
     // db: the business connection (TdmSys::cnn() when not given).
     explicit TfrmSaleOrder(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
     TdmSale& dm() { return *m_dm; }
-    TBillChoiceBox* cbxIsStop = nullptr;
-    QAction *mnuPriceHis = nullptr, *mnuStockView = nullptr;
-
-protected:
-    void UpdateCommands() override;
-    void commandTriggered(Cmd c) override;
-    void MDataSet1RefreshLookUp() override;
 
 private:
-    TfrmSaleOrder(std::unique_ptr<TdmSale> dm, const QSqlDatabase& db, QWidget* parent);
+    TfrmSaleOrder(TdmSale* dm, const QSqlDatabase& db, QWidget* parent);
 
-    TdmSale* m_dm;
+    TdmSale* m_dm;   // a child of the window, so it outlives the bill session
 };

@@ -72,15 +72,15 @@ struct RowSource {
                           AmountKind amount, const QString& storeColumn = QStringLiteral("StoreNo"));
 };
 
-// Registers the bill's (drug, barcode) pairs: a pair not yet known gets one row, a known pair is
-// re-dated to today and points to the row's batch when the row has one (the greatest batch
-// number when the bill carries the pair with several). Rows without drug or barcode are skipped.
 // How many of a row's unit make one base unit, as SQL for a row alias (PdtNo, UnitName) joined to
 // its drug's alias (TF_Pdt); NULL when the unit is not one of the drug's (the units v_Pdt_Unit
 // lists, looked up through the indexes rather than the view, which makes the engines read the
 // whole catalogue when joined to a bill).
 QString UnitRateSql(const QString& row, const QString& pdt);
 
+// Registers the bill's (drug, barcode) pairs: a pair not yet known gets one row, a known pair is
+// re-dated to today and points to the row's batch when the row has one (the greatest batch
+// number when the bill carries the pair with several). Rows without drug or barcode are skipped.
 void UpdateBarcode(const QSqlDatabase& db, const RowSource& rows);
 
 // Adds (Plus) or takes off (Minus) the bill's quantities per store, drug and batch and its

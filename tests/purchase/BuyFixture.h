@@ -101,7 +101,7 @@ protected:
         Bill r;
         r.dm = std::make_unique<TdmBuy>(c);
         r.s = &r.dm->buyPick();
-        TdmBuy::openNew(*r.s);
+        billfamily::openNew(*r.s);
         if (fillHeader) {
             r.head().setValue(QStringLiteral("ProviderNo"), QStringLiteral("P1"));
             r.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1"));
@@ -113,7 +113,7 @@ protected:
         Bill r;
         r.dm = std::make_unique<TdmBuy>(c);
         r.s = &r.dm->buyPick();
-        EXPECT_TRUE(TdmBuy::openBill(*r.s, billNo));
+        EXPECT_TRUE(billfamily::openBill(*r.s, billNo));
         return r;
     }
 

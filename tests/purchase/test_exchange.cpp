@@ -2,7 +2,7 @@
 // way, a sales delivery file, and files that are broken or built to do harm.
 
 #include "core/udmSys.h"
-#include "purchase/BillExchange.h"
+#include "trade/BillExchange.h"
 #include "tests/purchase/BuyFixture.h"
 
 #include <QCryptographicHash>

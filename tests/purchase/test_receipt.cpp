@@ -135,7 +135,7 @@ TEST_P(Receipt, CalculatedColumnsAmountAndMargins)
     EXPECT_NEAR(s.value(QStringLiteral("SaleRate2")).toDouble(), 33.3333, 1e-4);
     EXPECT_EQ(s.field(QStringLiteral("SaleRate1")).display(s.value(QStringLiteral("SaleRate1"))), QStringLiteral("66.67"));
     r.add(QStringLiteral("A01"), 2, 20);
-    EXPECT_EQ(TdmBuy::total(s), money("67"));
+    EXPECT_EQ(billfamily::total(s), money("67"));
 
     struct Case {
         const char* sale;
@@ -144,7 +144,7 @@ TEST_P(Receipt, CalculatedColumnsAmountAndMargins)
         double margin;
     } cases[] = {{"15", "10", 100, 50}, {"15", "0", 100, 0}, {"15", "10", 0, 0}, {"15", "20", 100, -25}, {"0", "10", 100, -100}};
     for (const Case& c : cases)
-        EXPECT_NEAR(TdmBuy::margin(money(c.sale), money(c.price), c.agio), c.margin, 1e-9) << c.sale << " " << c.price;
+        EXPECT_NEAR(billfamily::buyMargin(money(c.sale), money(c.price), c.agio), c.margin, 1e-9) << c.sale << " " << c.price;
 }
 
 TEST_P(Receipt, ChecksListEveryFailingRuleOfTheHeaderOrOfTheFirstBadRow)
@@ -267,13 +267,13 @@ TEST_P(Receipt, ApprovalPostsStockAndWithdrawalRestoresEveryTotal)
     EXPECT_TRUE(r.head().isRecordLocked());
     EXPECT_FALSE(r.head().setValue(QStringLiteral("Memo"), QStringLiteral("x")));
     EXPECT_FALSE(r.items().canEdit());
-    EXPECT_FALSE(TdmBuy::editable(*r.s));
+    EXPECT_FALSE(billfamily::editable(*r.s));
 
     // Withdrawn: every quantity, amount and cost as before; the bill is editable again.
     EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
     EXPECT_EQ(isAudit(no), 0);
     EXPECT_EQ(books(), before);
-    EXPECT_TRUE(TdmBuy::editable(*r.s));
+    EXPECT_TRUE(billfamily::editable(*r.s));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_PdtPriceProvider")).toInt(), priceRowsBefore + 3);
 
     // ...and it can be approved and withdrawn again, exactly.
@@ -320,7 +320,7 @@ TEST_P(Receipt, ApprovalRefusalsChangeNothing)
 
     // A row whose unit is not one of its drug's (the unit was removed from the drug meanwhile).
     execOk(db(), QStringLiteral("UPDATE T_Buy_PickItem SET UnitName='片' WHERE PdtNo='D04'"));
-    TdmBuy::openBill(*r.s, no);
+    billfamily::openBill(*r.s, no);
     sink.clear();
     EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Conflict);
     ASSERT_EQ(sink.entries.size(), 1);
@@ -421,28 +421,28 @@ TEST_P(Receipt, UseOrderCopiesTheWholeOrderEachTime)
 TEST_P(Receipt, StockStatusPriceHistoryAndFind)
 {
     auto r = newReceipt(db());
-    EXPECT_EQ(TdmBuy::currentPdtNo(*r.s), QString());
+    EXPECT_EQ(billfamily::currentPdtNo(*r.s), QString());
     r.add(QStringLiteral("D04"), 1, 7);
-    EXPECT_EQ(TdmBuy::currentPdtNo(*r.s), QStringLiteral("D04"));
+    EXPECT_EQ(billfamily::currentPdtNo(*r.s), QStringLiteral("D04"));
     ASSERT_TRUE(r.save());
 
-    EXPECT_TRUE(TdmBuy::priceHistoryAllowed());
+    EXPECT_TRUE(TdmBuy::priceHistory(*r.s).has_value());
     CurrentRights = rightsWithout({25});
-    EXPECT_FALSE(TdmBuy::priceHistoryAllowed());
+    EXPECT_FALSE(TdmBuy::priceHistory(*r.s).has_value());
     EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
 
     // A window opened on every receipt finds one saved elsewhere later.
     auto window = std::make_unique<TdmBuy>(db());
     BillSession& w = window->buyPick();
-    TdmBuy::openAll(w);
+    billfamily::openAll(w);
     w.ds().Undo();
     auto other = newReceipt(db());
     other.add(QStringLiteral("A01"), 1, 10);
     ASSERT_TRUE(other.save());
-    EXPECT_TRUE(TdmBuy::locate(w, other.billNo()));
+    EXPECT_TRUE(billfamily::locate(w, other.billNo()));
     EXPECT_EQ(w.head().value(QStringLiteral("BillNo")).toString(), other.billNo());
     EXPECT_EQ(w.items().count(), 1);
-    EXPECT_FALSE(TdmBuy::locate(w, QStringLiteral("JH000000000000")));
+    EXPECT_FALSE(billfamily::locate(w, QStringLiteral("JH000000000000")));
     EXPECT_EQ(w.def().findCatalogue().keyColumn, QStringLiteral("BillNo"));
 }
 
@@ -462,7 +462,7 @@ TEST_P(Receipt, TwoWorkstationsApprovingOneReceiptPostItOnce)
             QSqlDatabase c = scratch().open(name);
             TdmBuy dm(c);
             BillSession& b = dm.buyPick();
-            TdmBuy::openBill(b, no);
+            billfamily::openBill(b, no);
             // Both show the bill unapproved before either approves it.
             ++loaded;
             while (loaded.load() < 2)
@@ -500,7 +500,7 @@ TEST_P(Receipt, TwoWorkstationsSavingNewReceiptsGetTheirOwnNumbers)
             for (int i = 0; i < 3; ++i) {
                 TdmBuy dm(c);
                 BillSession& b = dm.buyPick();
-                TdmBuy::openNew(b);
+                billfamily::openNew(b);
                 b.head().setValue(QStringLiteral("ProviderNo"), QStringLiteral("P1"));
                 b.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1"));
                 b.items().append();

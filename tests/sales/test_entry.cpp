@@ -3,8 +3,8 @@
 
 #include "tests/sales/SaleFixture.h"
 
-#include "purchase/BillExchange.h"
-#include "purchase/uPublic_FuncBuy.h"
+#include "trade/BillExchange.h"
+#include "trade/uPublic_FuncBuy.h"
 
 #include <QFileInfo>
 

@@ -10,7 +10,7 @@
 #include "purchase/ufrmBuyOrder.h"
 #include "core/ufrmShowChild.h"
 #include "purchase/ufrmPurchase.h"
-#include "purchase/ui_BillExtras.h"
+#include "trade/ui_BillExtras.h"
 #include "sales/ufrmSales.h"
 #include "sales/ufrmSaleBack.h"
 #include "sales/ufrmSaleOrder.h"

@@ -1,4 +1,4 @@
-#include "purchase/BillFamily.h"
+#include "trade/BillFamily.h"
 
 #include "core/DbError.h"
 #include <QSqlRecord>
@@ -8,7 +8,7 @@
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
-#include "purchase/udmBuy.h"
+#include "trade/TradeSide.h"
 #include "stock/uPublic_Stock.h"
 
 namespace billfamily {
@@ -91,6 +91,14 @@ Money lineAmount(const RowSet& s, int row)
 {
     return ::lineAmount(s.value(row, QStringLiteral("Quantity")).toDouble(), s.value(row, QStringLiteral("Price")),
                         s.value(row, QStringLiteral("Agio")).toDouble());
+}
+
+Money total(const RowSet& s)
+{
+    Money m;
+    for (int r = 0; r < s.count(); ++r)
+        m += lineAmount(s, r);
+    return m;
 }
 
 FieldDef amountField()

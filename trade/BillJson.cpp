@@ -1,4 +1,4 @@
-#include "purchase/BillJson.h"
+#include "trade/BillJson.h"
 
 #include "core/BillKinds.h"
 #include "core/Dialect.h"
@@ -42,15 +42,6 @@ QVariant fromJson(const QJsonValue& v)
 bool isValue(const QJsonValue& v) { return !v.isArray() && !v.isObject(); }
 
 // The stored spelling of a code, found in any letter case; empty when there is none.
-QString storedCode(const QSqlDatabase& db, const Reference& r, const QString& code)
-{
-    const QString c = code.trimmed();
-    const QVariant exact = sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1=?").arg(r.key, r.table), {c});
-    if (exact.isValid())
-        return exact.toString();
-    return sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE UPPER(%1)=UPPER(?) ORDER BY ID").arg(r.key, r.table), {c})
-        .toString();
-}
 
 } // namespace
 
@@ -112,7 +103,7 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
         for (const Reference& r : o.references) {
             if (r.column != column || v.toString().trimmed().isEmpty())
                 continue;
-            const QString code = storedCode(db, r, v.toString());
+            const QString code = storedCode(db, r.table, r.key, v.toString());
             if (code.isEmpty())
                 return refuse(r.missing + v.toString());
             v = code;
@@ -203,6 +194,19 @@ QJsonObject show(BillSession& s)
     if (amt >= 0)
         out.insert(QStringLiteral("Amount"), total.toDouble());
     return out;
+}
+
+QString storedCode(const QSqlDatabase& db, const QString& table, const QString& column, const QString& code)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return {};
+    const QVariant exact = sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1=?").arg(column, table), {c});
+    if (exact.isValid())
+        return exact.toString();
+    return sql::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID").arg(column, table, Dialect::of(db).codeEquals(column)),
+                       {c})
+        .toString();
 }
 
 } // namespace billjson

@@ -39,6 +39,10 @@ struct Options {
     std::function<void(BillSession&)> openNew;
 };
 
+// The stored spelling of a master code (table and column constants of the caller), found in any
+// letter case through the code's unique index; empty when there is none.
+QString storedCode(const QSqlDatabase& db, const QString& table, const QString& column, const QString& code);
+
 // Fills the session from JSON and saves it. Reports every refusal through ShowMsg and returns
 // the bill number when saved.
 std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o);

@@ -45,6 +45,8 @@ FieldDef calcField(const char* name, const char* label, int width, std::function
 // "金额": Quantity * Price * Agio / 100.
 FieldDef amountField();
 Money lineAmount(const RowSet& items, int row);
+// The bill's total: the sum of its line amounts.
+Money total(const RowSet& items);
 // (sale price - discounted price) / discounted price * 100, 0 without a price: the purchase margins.
 double buyMargin(const Money& salePrice, const Money& price, double agio);
 // (discounted price - base) / base * 100, 0 when the base is 0: the sales margins.

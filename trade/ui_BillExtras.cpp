@@ -1,4 +1,4 @@
-#include "purchase/ui_BillExtras.h"
+#include "trade/ui_BillExtras.h"
 
 #include "core/CommandTable.h"
 #include "core/DbError.h"

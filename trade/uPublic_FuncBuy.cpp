@@ -1,4 +1,4 @@
-#include "purchase/uPublic_FuncBuy.h"
+#include "trade/uPublic_FuncBuy.h"
 
 #include "core/Dialect.h"
 #include "core/Sql.h"

@@ -1,4 +1,4 @@
-#include "purchase/BillExchange.h"
+#include "trade/BillExchange.h"
 
 #include "core/DbError.h"
 #include "core/Dialect.h"

@@ -1,0 +1,275 @@
+#include "trade/TradeData.h"
+
+#include "core/DbError.h"
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "core/Transaction.h"
+#include "core/udmSys.h"
+#include "trade/BillExchange.h"
+#include "trade/BillFamily.h"
+#include "trade/uPublic_FuncBuy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace trade {
+
+using billfamily::text;
+
+Pdt PdtCache::pdt(const QString& pdtNo)
+{
+    if (pdtNo.isEmpty())
+        return {};
+    auto it = m_pdts.constFind(pdtNo);
+    if (it != m_pdts.constEnd())
+        return *it;
+    Pdt p;
+    QSqlQuery q = sql::exec(m_db,
+                            QStringLiteral("SELECT PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, BuyPrice, SalePrice1, "
+                                           "SalePrice2 FROM TF_Pdt WHERE PdtNo=?"),
+                            {pdtNo});
+    if (q.next()) {
+        p.found = true;
+        p.pdtNo = text(q.value(0));
+        p.pdtName = text(q.value(1));
+        p.pdtSpec = text(q.value(2));
+        p.manufacturer = text(q.value(3));
+        p.unitName = text(q.value(4));
+        p.buyPrice = Money::fromVariant(q.value(5));
+        p.salePrice1 = Money::fromVariant(q.value(6));
+        p.salePrice2 = Money::fromVariant(q.value(7));
+    }
+    m_pdts.insert(pdtNo, p);
+    return p;
+}
+
+Pdt PdtCache::find(const QString& code)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return {};
+    QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE PdtNo=?"), {c});
+    if (!stored.isValid())
+        stored = sql::scalar(
+            m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1 ORDER BY ID").arg(Dialect::of(m_db).codeEquals(QStringLiteral("PdtNo"))),
+            {c});
+    return stored.isValid() ? pdt(stored.toString()) : Pdt{};
+}
+
+Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtNo, const QString& unitName,
+                   const QString& party)
+{
+    if (pdtNo.isEmpty())
+        return {};
+    const QVariant last = sql::scalar(db,
+                                      QStringLiteral("SELECT Price FROM %1 WHERE PdtNo=? AND UnitName=? AND %2=? ORDER BY ID")
+                                          .arg(side.priceListTable, side.partyColumn),
+                                      {pdtNo, unitName, party});
+    const Money p = Money::fromVariant(last);
+    if (last.isValid() && !p.isZero())
+        return p;
+    // The side's price of that unit: the drug's own for the drug's unit, the unit's otherwise.
+    return Money::fromVariant(sql::scalar(db,
+                                          QStringLiteral("SELECT %1 FROM v_Pdt_Unit WHERE PdtNo=? "
+                                                         "AND UPPER(TRIM(UnitName))=UPPER(TRIM(?)) ORDER BY Rate")
+                                              .arg(side.unitPriceColumn),
+                                          {pdtNo, unitName}));
+}
+
+QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
+                                   const QString& batchNo)
+{
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT ManuDate, AbateDate FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? "
+                                           "AND BatchNo=?"),
+                            // Stock rows hold '' for no batch; an empty cell may read as NULL.
+                            {storeNo, pdtNo, batchNo.isNull() ? QStringLiteral("") : batchNo});
+    if (!q.next())
+        return {};
+    return {text(q.value(0)), text(q.value(1))};
+}
+
+void drugAndUnit(RowSet& s, int row, const QString& column, PdtCache& pdts, const Side& side)
+{
+    const QString kPdtNo = QStringLiteral("PdtNo");
+    const QString kUnitName = QStringLiteral("UnitName");
+    const RowSet* h = s.master();
+    auto applyPrice = [&] {
+        const QString party = h ? text(h->value(side.partyColumn)) : QString();
+        const Money p = defaultPrice(pdts.database(), side, text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), party);
+        s.setValue(QStringLiteral("Price"), p.toDouble());
+    };
+    if (column == kPdtNo) {
+        const QString typed = text(s.value(row, kPdtNo));
+        const Pdt p = pdts.find(typed);
+        if (p.found && p.pdtNo != typed)
+            s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
+        const QString unit = p.found ? p.unitName : QString();
+        if (text(s.value(row, kUnitName)) == unit)
+            applyPrice();   // another drug in the same unit still needs its own price
+        else
+            s.setValue(kUnitName, unit);
+    } else if (column == kUnitName) {
+        applyPrice();
+    }
+}
+
+void takeBatchDates(RowSet& s, int row, const QSqlDatabase& db)
+{
+    const RowSet* h = s.master();
+    const auto dates = batchDates(db, h ? text(h->value(QStringLiteral("StoreNo"))) : QString(),
+                                  text(s.value(row, QStringLiteral("PdtNo"))), text(s.value(row, QStringLiteral("BatchNo"))));
+    s.setValue(QStringLiteral("ManuDate"), dates.first);
+    s.setValue(QStringLiteral("AbateDate"), dates.second);
+}
+
+void refreshPriceList(const AuditContext& c, const Side& side)
+{
+    try {
+        WriteTransaction tx(c.db);
+        const QString party = text(sql::scalar(
+            c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(side.partyColumn, side.pickHeader), {c.billNo}));
+        // The bill's few rows drive the delete: joined, the engine may start from every past row
+        // of the partner's drugs.
+        sql::exec(c.db,
+                  QStringLiteral("DELETE FROM %1 WHERE %2=? AND (PdtNo, UnitName) IN "
+                                 "(SELECT PdtNo, UnitName FROM %3 WHERE BillNo=?)")
+                      .arg(side.priceListTable, side.partyColumn, side.pickItems),
+                  {party, c.billNo});
+        sql::exec(c.db,
+                  QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) "
+                                 "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM %3 WHERE BillNo=? ORDER BY ID")
+                      .arg(side.priceListTable, side.partyColumn, side.pickItems),
+                  {party, c.billNo});
+        tx.commit();
+    } catch (const DbError& e) {
+        qWarning("partner price list: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
+        throw BusinessError(side.priceListFailed, QStringLiteral("错误"));
+    }
+}
+
+std::optional<QString> partyForCopy(BillSession& s, const Side& side)
+{
+    if (!billfamily::takesRows(s))
+        return std::nullopt;
+    const QString party = text(s.head().value(side.partyColumn));
+    if (party.trimmed().isEmpty()) {
+        ShowMsg(side.noPartyMessage, kCaptionNotice);
+        return std::nullopt;
+    }
+    return party;
+}
+
+BillDef billDef(const QString& kind, const QString& headerTable, const QString& itemTable, int classNo,
+                const QString& defaultLayout)
+{
+    BillDef d;
+    d.billKind = kind;
+    d.title = kind;
+    d.headerTable = headerTable;
+    d.itemTable = itemTable;
+    d.classNo = classNo;
+    d.duplicateMessage = kMsgBillNoDuplicate;
+    d.defaultLayout = defaultLayout;
+    return d;
+}
+
+std::optional<SearchCatalogue> orderCatalogue(BillSession& s, const Side& side)
+{
+    const auto party = partyForCopy(s, side);
+    if (!party)
+        return std::nullopt;
+    return buycat::selectOrder(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+}
+
+std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, const QString& orderBillNo)
+{
+    const auto party = partyForCopy(s, side);
+    if (!party)
+        return std::nullopt;
+    const QSqlDatabase db = s.db();
+    if (!sql::hasRows(db,
+                      QStringLiteral("SELECT ID FROM %1 WHERE BillNo=? AND IsAudit<>0 AND IsStop=0 AND %2=?")
+                          .arg(side.orderHeader, side.partyColumn),
+                      {orderBillNo, *party}))
+        return std::nullopt;
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.Quantity, A.Price, A.Agio, A.BillNo AS OrderBillNo "
+                                           "FROM %1 A WHERE A.BillNo=? ORDER BY A.ID")
+                                .arg(side.orderItems),
+                            {orderBillNo});
+    return billfamily::readAll(q);
+}
+
+bool appendOrderRow(RowSet& items, const QVariantList& r)
+{
+    if (!items.append())
+        return false;
+    items.setValue(QStringLiteral("PdtNo"), text(r[0]));
+    items.setValue(QStringLiteral("UnitName"), text(r[1]));
+    items.setValue(QStringLiteral("Quantity"), r[2].toDouble());
+    items.setValue(QStringLiteral("Price"), Money::fromVariant(r[3]).toDouble());
+    items.setValue(QStringLiteral("Agio"), r[4].toDouble());
+    items.setValue(QStringLiteral("OrderBillNo"), text(r[5]));
+    return true;
+}
+
+QString templatePath(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("imexp.db")); }
+
+bool canExport(BillSession& s)
+{
+    RowSet& h = s.head();
+    if (!h.isActive() || h.isEmpty())
+        return false;
+    if (s.ds().hasPendingChanges() || h.rowStatus(h.current()) == RowSet::RowStatus::Inserted) {
+        ShowMsg(kMsgSaveBeforeExport, kCaptionReminder);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+} // namespace
+
+bool exportBill(BillSession& s, const QString& templatePath, const QString& path)
+{
+    if (!canExport(s))
+        return false;
+    if (path.trimmed().isEmpty()) {
+        ShowMsg(kMsgExportFailed, kCaptionNotice);
+        return false;
+    }
+    const QSqlDatabase db = s.db();
+    // The databases this program works on, and the template, are never an export's target,
+    // whatever the answer to the overwrite question.
+    QStringList guarded;
+    if (!templatePath.isEmpty())
+        guarded << absolute(templatePath);
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        guarded << absolute(db.databaseName());
+    if (dmSys)
+        for (const char* f : {"dat.db", "inf.db", "tmp.db"})
+            guarded << absolute(QDir(dmSys->dataDir()).filePath(QString::fromLatin1(f)));
+    if (guarded.contains(absolute(path))) {
+        ShowMsg(kMsgExportFailed, kCaptionNotice);
+        return false;
+    }
+    if (QFileInfo::exists(path) && !AskYesNo(kMsgOverwrite, kCaptionReminder, true)) {
+        ShowMsg(kMsgExportFailed, kCaptionNotice);
+        return false;
+    }
+    try {
+        exchange::writeBill(db, s.def().headerTable, s.def().itemTable, text(s.head().value(QStringLiteral("BillNo"))),
+                            templatePath, path);
+    } catch (const DbError& e) {
+        qWarning("export: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
+        ShowMsg(kMsgExportFailed, kCaptionNotice);
+        return false;
+    }
+    ShowMsg(QStringLiteral("数据已成功导出到文件") + path + QStringLiteral("中!"), kCaptionNotice);
+    return true;
+}
+
+} // namespace trade

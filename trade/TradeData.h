@@ -1,0 +1,95 @@
+#pragma once
+// The data pieces every trade bill reads the same way on either side: the drug as a row sees it
+// (cached per module), the default price of a row, a batch's dates in a store, the partner's
+// price list refreshed after an approval, the party a copy command needs, and the export of a
+// saved bill to an exchange file.
+
+#include "core/Money.h"
+#include "framework/BillDef.h"
+#include "trade/TradeSide.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace trade {
+
+// A drug as the bill rows see it.
+struct Pdt {
+    bool found = false;
+    QString pdtNo, pdtName, pdtSpec, manufacturer, unitName;
+    Money buyPrice, salePrice1, salePrice2;   // in the drug's own unit
+};
+
+// The drugs a module's rules have looked up, read once each.
+class PdtCache {
+public:
+    explicit PdtCache(const QSqlDatabase& db) : m_db(db) {}
+    // By the exact number.
+    Pdt pdt(const QString& pdtNo);
+    // A number typed in any letter case, blanks trimmed: the exact spelling first, then the
+    // stored one whatever its case (through the code index).
+    Pdt find(const QString& code);
+    // Forgets the drugs read (the drug list changed).
+    void clear() { m_pdts.clear(); }
+    QSqlDatabase database() const { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    QHash<QString, Pdt> m_pdts;
+};
+
+// The partner's last list price of the drug in the unit, else the side's price of that unit
+// (purchase price, wholesale price), else 0.
+Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtNo, const QString& unitName,
+                   const QString& party);
+
+// Manufacture and expiry dates of a batch in a store; empty when the store has no row of it.
+QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
+                                   const QString& batchNo);
+
+// The follow-up of a row's drug and unit, the same in every trade bill: a drug typed in any
+// letter case is kept as the catalogue spells it (the postings join by the exact number), the row
+// takes the drug's unit, and the price follows drug and unit (defaultPrice for the bill's party).
+// Other columns are left alone.
+void drugAndUnit(RowSet& items, int row, const QString& column, PdtCache& pdts, const Side& side);
+// The row's batch dates from its store's stock row of the batch (the header's StoreNo).
+void takeBatchDates(RowSet& items, int row, const QSqlDatabase& db);
+
+// After the approval of a receipt or delivery: the partner's list prices of the bill's drugs and
+// units become the bill's prices. Its own transaction, after the approval's, so a failure here
+// cannot lose the partner's last prices and cannot undo the approval; it is reported with the
+// side's message (BusinessError).
+void refreshPriceList(const AuditContext& c, const Side& side);
+
+// The party of a bill that is to take copied rows; nullopt when the bill cannot take rows now,
+// or (with the side's message) when no party is chosen.
+std::optional<QString> partyForCopy(BillSession& s, const Side& side);
+
+// A trade bill's declaration as every one starts: its kind (the bill numbers' and the caption's
+// name), tables, window class and default grid layout; the duplicate-number message.
+BillDef billDef(const QString& kind, const QString& headerTable, const QString& itemTable, int classNo,
+                const QString& defaultLayout);
+
+// "引用订购单" / "引用订销单": the party's approved orders that are not stopped; nullopt when the
+// bill cannot take rows or (with the message) has no party.
+std::optional<SearchCatalogue> orderCatalogue(BillSession& s, const Side& side);
+// The rows of an order the bill may copy (drug, unit, quantity, price, discount, the order's
+// number): only an order the selection offers; nullopt otherwise.
+std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, const QString& orderBillNo);
+// Appends one of those rows as ordered (the follow-up rules do not run over copied values when the
+// caller copies inside billfamily::CopyingRows); false when the set takes no row. The caller posts.
+bool appendOrderRow(RowSet& items, const QVariantList& row);
+
+// The exchange template beside the data.
+QString templatePath(const QString& dataDir);
+
+// The bill shown may be exported: it is saved (otherwise the user is told).
+bool canExport(BillSession& s);
+// Writes the shown, saved bill to an exchange file. An empty path is a cancelled dialog. Never
+// writes over the databases or the template; asks before overwriting a file; shows the outcome.
+bool exportBill(BillSession& s, const QString& templatePath, const QString& path);
+
+} // namespace trade

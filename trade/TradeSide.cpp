@@ -1,0 +1,49 @@
+#include "trade/TradeSide.h"
+
+namespace trade {
+
+const Side& buySide()
+{
+    static const Side s{true,
+                        QStringLiteral("ProviderNo"),
+                        QStringLiteral("TF_Provider"),
+                        QStringLiteral("供应商不存在: "),
+                        QStringLiteral("TF_PdtPriceProvider"),
+                        QStringLiteral("BuyPrice"),
+                        QStringLiteral("T_Buy_Pick"),
+                        QStringLiteral("T_Buy_PickItem"),
+                        QStringLiteral("T_Buy_Order"),
+                        QStringLiteral("T_Buy_OrderItem"),
+                        QStringLiteral("T_Buy_Back"),
+                        QStringLiteral("T_Buy_BackItem"),
+                        25,
+                        QStringLiteral("查历史进价"),
+                        QStringLiteral("引用进货单"),
+                        QStringLiteral("您没有选择供应商，不能做此操作！"),
+                        QStringLiteral("审核已完成，但供应商价格表未能更新!")};
+    return s;
+}
+
+const Side& saleSide()
+{
+    static const Side s{false,
+                        QStringLiteral("ClientNo"),
+                        QStringLiteral("TF_Client"),
+                        QStringLiteral("客户不存在: "),
+                        QStringLiteral("TF_PdtPriceClient"),
+                        QStringLiteral("SalePrice2"),
+                        QStringLiteral("T_Sale_Pick"),
+                        QStringLiteral("T_Sale_PickItem"),
+                        QStringLiteral("T_Sale_Order"),
+                        QStringLiteral("T_Sale_OrderItem"),
+                        QStringLiteral("T_Sale_Back"),
+                        QStringLiteral("T_Sale_BackItem"),
+                        35,
+                        QStringLiteral("查历史售价"),
+                        QStringLiteral("引用销售单"),
+                        QStringLiteral("您没有选择客户，不能做此操作！"),
+                        QStringLiteral("审核已完成，但客户价格表未能更新!")};
+    return s;
+}
+
+} // namespace trade

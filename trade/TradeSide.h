@@ -1,0 +1,57 @@
+#pragma once
+// The two sides of the trade: buying from suppliers and selling to customers. Their bills are
+// one design with other tables and words; a side description carries what differs, so the
+// shared rules, data pieces and windows are written once and read their side's entries.
+
+#include <QString>
+
+// ---- texts both sides show ----
+inline const QString kMsgBillNoEmpty = QStringLiteral("单号不能为空!");
+inline const QString kMsgEmpEmpty = QStringLiteral("业务员不能为空!");
+inline const QString kMsgStoreMissing = QStringLiteral("仓库不存在!");
+inline const QString kMsgBillNoDuplicate = QStringLiteral("单号不能重复!");
+inline const QString kMsgPdtNoEmpty = QStringLiteral("药品编号不能为空!");
+inline const QString kMsgPdtNameEmpty = QStringLiteral("药品名称不能为空!");
+inline const QString kMsgQtyNotPositive = QStringLiteral("数量必须大于零!");
+inline const QString kMsgPriceNotPositive = QStringLiteral("单价必须大于零!");
+inline const QString kMsgAgioRange = QStringLiteral("折扣必须大于0并且少于或等于100!");
+
+inline const QString kCaptionNotice = QStringLiteral("提示");
+inline const QString kCaptionReminder = QStringLiteral("提醒");
+inline const QString kMsgSaveBeforeExport = QStringLiteral("请先保存单据，再导出！");
+inline const QString kMsgExportFailed = QStringLiteral("创建导出文件失败!");
+inline const QString kMsgOverwrite = QStringLiteral("文件已存在, 覆盖它吗?");
+inline const QString kMsgCannotOpenFile = QStringLiteral("无法打开外部数据文件!");
+inline const QString kMsgAlreadyAudited = QStringLiteral("该单据已经审核!");
+inline const QString kMsgNotAudited = QStringLiteral("该单据还没有审核!");
+
+// The exchange file dialogs.
+inline const QString kExportDialogTitle = QStringLiteral("指定备份文件");
+inline const QString kImportDialogTitle = QStringLiteral("查找备份文件");
+inline const QString kExchangeFilter = QStringLiteral("备份文件(*.dbb);;所有文件(*.*)");
+inline const QString kExchangeSuffix = QStringLiteral("dbb");
+
+namespace trade {
+
+// One side of the trade. Table and column names are constants of this library.
+struct Side {
+    bool buying = true;
+    QString partyColumn;       // ProviderNo / ClientNo
+    QString partyTable;        // TF_Provider / TF_Client
+    QString partyMissing;      // "供应商不存在: " / "客户不存在: ", followed by the code
+    QString priceListTable;    // the partner's last prices: TF_PdtPriceProvider / TF_PdtPriceClient
+    QString unitPriceColumn;   // the default price of a unit in v_Pdt_Unit: BuyPrice / SalePrice2
+    QString pickHeader, pickItems;     // receipt / delivery
+    QString orderHeader, orderItems;   // purchase order / sales order
+    QString backHeader, backItems;     // purchase return / sales return
+    int priceRight = 0;        // the price history: 25 / 35
+    QString priceCommand;      // the price history's command: "查历史进价" / "查历史售价"
+    QString usePickCaption;    // the return's copy command: "引用进货单" / "引用销售单"
+    QString noPartyMessage;    // "您没有选择供应商，不能做此操作！" / "您没有选择客户，不能做此操作！"
+    QString priceListFailed;   // the approval stands but the partner's price list was not refreshed
+};
+
+const Side& buySide();
+const Side& saleSide();
+
+} // namespace trade

@@ -1,0 +1,99 @@
+#include "trade/ufrmTradeBill.h"
+
+#include "core/udmSys.h"
+#include "framework/ui_GridTools.h"
+#include "trade/ui_BillExtras.h"
+
+QSqlDatabase TfrmTradeBill::business(const QSqlDatabase& db)
+{
+    return db.isValid() ? db : dmSys ? dmSys->cnn() : QSqlDatabase();
+}
+
+TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* module, const QSqlDatabase& db, QWidget* parent)
+    : TfrmBaseBill1(def, db, parent), m_w(std::move(w))
+{
+    module->setParent(this);
+    setObjectName(m_w.objectName);
+    IssuesStock = m_w.issuesStock;
+    InStockOnly = m_w.inStockOnly;
+    if (m_w.excel)
+        HiddenCommands.remove(Cmd::Excel);
+    if (m_w.daysLabel)
+        billui::addDaysLabel(this);
+    setPrintFormats(m_w.printFormats);
+    if (!m_w.choiceColumn.isEmpty()) {
+        TBillChoiceBox* box = billui::addChoice(this, m_w.choiceColumn, m_w.choiceLabel, m_w.choices);
+        (m_w.choiceColumn == QLatin1String("IsStop") ? cbxIsStop : cbxRefundMode) = box;
+    }
+    if (!m_w.copyCaption.isEmpty()) {
+        QAction* a = billui::addCommand(this, m_w.copyName, m_w.copyCaption, QStringLiteral("Ctrl+O"), true, [this] { copyFromBill(); });
+        (QLatin1String(m_w.copyName) == QLatin1String("mnuUsePick") ? mnuUsePick : mnuUseOrder) = a;
+    }
+    // The command is "查历史进价" on both sides; the sales side opens the sales price history.
+    mnuPriceHis = billui::addCommand(this, "mnuPriceHis", billui::kBuyPriceCaption, QStringLiteral("Ctrl+D"), true, [this] {
+        if (const auto r = m_w.priceHistory(bill()))
+            billui::showPriceHistory(m_w.side->priceCommand, *r);
+    });
+    mnuStockView = billui::addCommand(this, "mnuStockView", billui::kStockStatusCaption, QStringLiteral("Ctrl+T"), true,
+                                      [this] {
+                                          const QString pdt = billfamily::currentPdtNo(bill());
+                                          if (!pdt.isEmpty())
+                                              showStock(pdt);
+                                      });
+    if (m_w.excel)
+        billui::addToolButton(this, "btnExcel", commandAction(Cmd::Excel), QStringLiteral("Excel"));
+    UpdateCommands();
+}
+
+void TfrmTradeBill::UpdateCommands()
+{
+    TfrmBaseBill1::UpdateCommands();
+    if (!mnuStockView)
+        return;   // still being built
+    billui::updateCommands(this, copyCommand(), mnuPriceHis, m_w.side->priceCommand, mnuStockView);
+}
+
+void TfrmTradeBill::commandTriggered(Cmd c)
+{
+    if (c == Cmd::Audit) {
+        commitFocusedField();
+        m_w.audit(bill());
+        UpdateCommands();
+        return;
+    }
+    if (c == Cmd::Excel && m_w.excel) {
+        ExportGrid(DBGrid1);
+        return;
+    }
+    TfrmBaseBill1::commandTriggered(c);
+}
+
+void TfrmTradeBill::MDataSet1RefreshLookUp()
+{
+    m_w.refreshLookups();
+    TfrmBaseBill1::MDataSet1RefreshLookUp();
+}
+
+bool TfrmTradeBill::gridEnter(const QString& field)
+{
+    if (!m_w.typedBatchInStock)
+        return TfrmBaseBill1::gridEnter(field);
+    // A typed batch must have stock in the store; the list it opens then shows the batches with
+    // stock.
+    InStockOnly = true;
+    const bool consumed = TfrmBaseBill1::gridEnter(field);
+    InStockOnly = m_w.inStockOnly;
+    return consumed;
+}
+
+void TfrmTradeBill::showStock(const QString& pdtNo) { billui::showStockStatus(pdtNo, connection(), this); }
+
+void TfrmTradeBill::copyFromBill()
+{
+    const auto catalogue = m_w.copyCatalogue(bill());
+    if (!catalogue)
+        return;
+    const QString chosen = billui::chooseBill(*catalogue, connection(), this);
+    if (!chosen.isEmpty())
+        m_w.copyRows(bill(), chosen);
+}
