@@ -1,6 +1,7 @@
 #include "core/Money.h"
 
 #include <cmath>
+#include <limits>
 
 double roundHalfAway(double v, int decimals)
 {
@@ -151,5 +152,8 @@ Money Money::timesQuantityRate(double quantity, double ratePercent) const
         ++result;
     else if (rest * 2 <= -divisor)
         --result;
+    const Wide limit = Wide(std::numeric_limits<std::int64_t>::max());
+    if (result > limit || result < -limit)
+        return fromDouble(toDouble() * quantity * ratePercent / 100.0);   // saturates
     return fromRaw(std::int64_t(result));
 }

@@ -157,12 +157,7 @@ BillDef TdmBuy::buyPickDef()
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
     // Approving puts the goods into stock; withdrawing takes the same rows out again.
-    d.posting << [](const AuditContext& c) {
-        const stock::RowSource rows = pickRows(c.billNo);
-        stock::UpdateBarcode(c.db, rows);
-        stock::UpdateBatchDate(c.db, rows);
-        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus);
-    };
+    d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, pickRows(c.billNo)); };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
     d.afterCommit << [](const AuditContext& c) {
         if (c.approving)

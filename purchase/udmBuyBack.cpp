@@ -105,24 +105,13 @@ BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
     return billfamily::audit(s, wanted, true);
 }
 
-std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s)
-{
-    const auto provider = trade::partyForCopy(s, trade::buySide());
-    if (!provider)
-        return std::nullopt;
-    return SelectBuyPick(*provider);
-}
+std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s) { return trade::pickCatalogue(s, trade::buySide()); }
 
 bool TdmBuyBack::usePick(BillSession& s, const QString& pickBillNo)
 {
-    const auto provider = trade::partyForCopy(s, trade::buySide());
-    if (!provider)
+    if (!trade::pickOffered(s, trade::buySide(), pickBillNo))
         return false;
     RowSet& h = s.head();
-    // Only what the selection offers: an approved receipt of this supplier.
-    if (!sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_Buy_Pick WHERE BillNo=? AND IsAudit<>0 AND ProviderNo=?"),
-                      {pickBillNo, *provider}))
-        return false;
     const QString store = text(h.value(QStringLiteral("StoreNo")));
     // The batch dates are those of the return's store, where the goods leave from.
     QSqlQuery q = sql::exec(m_db,

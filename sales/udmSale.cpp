@@ -230,10 +230,7 @@ BillDef TdmSale::saleBackDef()
     d.posting << [](const AuditContext& c) {
         if (c.approving)
             stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
-        const stock::RowSource rows = backRows(c.billNo);
-        stock::UpdateBarcode(c.db, rows);
-        stock::UpdateBatchDate(c.db, rows);
-        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus);
+        trade::postGoodsIn(c, backRows(c.billNo));
     };
     d.afterCommit << [](const AuditContext& c) {
         if (c.approving)
@@ -422,21 +419,11 @@ bool TdmSale::useOrder(BillSession& s, const QString& orderBillNo)
     return true;
 }
 
-std::optional<SearchCatalogue> TdmSale::usePickCatalogue(BillSession& s)
-{
-    const auto client = trade::partyForCopy(s, trade::saleSide());
-    if (!client)
-        return std::nullopt;
-    return SelectSalePick(*client);
-}
+std::optional<SearchCatalogue> TdmSale::usePickCatalogue(BillSession& s) { return trade::pickCatalogue(s, trade::saleSide()); }
 
 bool TdmSale::usePick(BillSession& s, const QString& pickBillNo)
 {
-    const auto client = trade::partyForCopy(s, trade::saleSide());
-    if (!client)
-        return false;
-    if (!sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_Sale_Pick WHERE BillNo=? AND IsAudit<>0 AND ClientNo=?"),
-                      {pickBillNo, *client}))
+    if (!trade::pickOffered(s, trade::saleSide(), pickBillNo))
         return false;
     const QString store = text(s.head().value(QStringLiteral("StoreNo")));
     // The batch dates come along: approving the return writes them onto the batch's stock row,

@@ -215,6 +215,30 @@ bool appendOrderRow(RowSet& items, const QVariantList& r)
     return true;
 }
 
+std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side)
+{
+    const auto party = partyForCopy(s, side);
+    if (!party)
+        return std::nullopt;
+    return buycat::selectPick(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+}
+
+bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
+{
+    const auto party = partyForCopy(s, side);
+    return party && sql::hasRows(s.db(),
+                                 QStringLiteral("SELECT ID FROM %1 WHERE BillNo=? AND IsAudit<>0 AND %2=?")
+                                     .arg(side.pickHeader, side.partyColumn),
+                                 {pickBillNo, *party});
+}
+
+void postGoodsIn(const AuditContext& c, const stock::RowSource& rows)
+{
+    stock::UpdateBarcode(c.db, rows);
+    stock::UpdateBatchDate(c.db, rows);
+    stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus);
+}
+
 QString templatePath(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("imexp.db")); }
 
 bool canExport(BillSession& s)

@@ -6,6 +6,7 @@
 
 #include "core/Money.h"
 #include "framework/BillDef.h"
+#include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
 #include <QHash>
@@ -82,6 +83,16 @@ std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, c
 // Appends one of those rows as ordered (the follow-up rules do not run over copied values when the
 // caller copies inside billfamily::CopyingRows); false when the set takes no row. The caller posts.
 bool appendOrderRow(RowSet& items, const QVariantList& row);
+
+// "引用进货单" / "引用销售单" of a return: the party's approved receipts (deliveries); nullopt as
+// orderCatalogue.
+std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side);
+// Whether the return may copy that receipt (delivery): an approved one of the bill's party.
+bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo);
+
+// The posting of goods coming in (a receipt, a sales return): the bill's barcodes and batch
+// dates registered, then the stock moved with the approval's sign.
+void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
 
 // The exchange template beside the data.
 QString templatePath(const QString& dataDir);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <cmath>
 
 using namespace medi::test;
 
@@ -53,6 +54,24 @@ TEST(MoneyValue, LineAmountOfTheBookExamples)
     // 3 boxes at 12.50 with 80 percent: 30.00; without discount 37.50
     EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * (3 * 80 / 100.0)).toString(2), QStringLiteral("30.00"));
     EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * 3.0).toString(2), QStringLiteral("37.50"));
+}
+
+TEST(MoneyValue, LineAmountIsOneExactProductRoundedOnce)
+{
+    // The products a double gets wrong by a hair land on the exact half and round away from zero.
+    struct Case { const char* price; double qty; double agio; const char* amount; };
+    const Case cases[] = {
+        {"12.50", 3, 80, "30.0000"},          {"0.0001", 0.5, 100, "0.0001"},   {"-0.0001", 0.5, 100, "-0.0001"},
+        {"1.0005", 1, 50, "0.5003"},          {"2.675", 1, 100, "2.6750"},      {"0.3333", 3, 100, "0.9999"},
+        {"19.99", 0.333333, 100, "6.6633"},   {"7.15", 1.5, 99.5, "10.6714"},   {"100", 1e-6, 100, "0.0001"},
+        {"1000000", 1000000, 100, "1000000000000.0000"},
+    };
+    for (const Case& c : cases) {
+        const Money price = Money::fromString(QString::fromLatin1(c.price));
+        EXPECT_EQ(price.timesQuantityRate(c.qty, c.agio).toString(4), QString::fromLatin1(c.amount)) << c.price << " " << c.qty;
+    }
+    EXPECT_TRUE(Money::fromString(QStringLiteral("5")).timesQuantityRate(std::nan(""), 100).isZero());
+    EXPECT_TRUE(Money::fromString(QStringLiteral("5")).timesQuantityRate(1, INFINITY).isZero());
 }
 
 namespace {

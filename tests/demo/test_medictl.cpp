@@ -6,6 +6,8 @@
 #include "demo/DemoGenerator.h"
 #include "tests/support/SysFixture.h"
 
+#include "tests/support/Medictl.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,12 +16,6 @@
 using namespace medi::test;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
 
 } // namespace
 
@@ -37,22 +33,7 @@ protected:
     Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(),
                 const QString& pwd = QString())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("MEDICTL_PASSWORD"));
-        if (!user.isEmpty())
-            env.insert(QStringLiteral("MEDICTL_PASSWORD"), pwd);
-        p.setProcessEnvironment(env);
-        QStringList all{QStringLiteral("--data"), folder()};
-        if (!user.isEmpty())
-            all << QStringLiteral("--user") << user;
-        p.start(QStringLiteral(MEDICTL_PATH), all + args);
-        EXPECT_TRUE(p.waitForStarted());
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(300000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, input, user, pwd, 300000);
     }
     int count(const char* table) { return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(); }
 };

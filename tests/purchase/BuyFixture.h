@@ -9,30 +9,11 @@
 #include "core/uPublic_Var.h"
 #include "purchase/udmBuy.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/Session.h"
 
 #include <QMap>
 
 namespace medi::test {
-
-// Keeps the session globals a test changes and puts them back.
-struct SessionGlobals {
-    QString oper = CurrentOperAcc, rights = CurrentRights, store = CurrentStoreNo;
-    ~SessionGlobals()
-    {
-        CurrentOperAcc = oper;
-        CurrentRights = rights;
-        CurrentStoreNo = store;
-    }
-};
-
-// Every right but the listed positions.
-inline QString rightsWithout(std::initializer_list<int> missing)
-{
-    QString r(250, QLatin1Char('1'));
-    for (int p : missing)
-        r[p - 1] = QLatin1Char('0');
-    return r;
-}
 
 class BuyTest : public DbEngineTest {
 protected:

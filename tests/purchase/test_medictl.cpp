@@ -5,6 +5,8 @@
 #include "tests/purchase/BuyFixture.h"
 #include "tests/support/SysFixture.h"
 
+#include "tests/support/Medictl.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -12,12 +14,6 @@
 using namespace medi::test;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
 
 } // namespace
 
@@ -44,24 +40,9 @@ protected:
     }
 
     Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(),
-            const QString& pwd = QString())
+                const QString& pwd = QString())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("MEDICTL_PASSWORD"));
-        if (!user.isEmpty())
-            env.insert(QStringLiteral("MEDICTL_PASSWORD"), pwd);
-        p.setProcessEnvironment(env);
-        QStringList all{QStringLiteral("--data"), folder()};
-        if (!user.isEmpty())
-            all << QStringLiteral("--user") << user;
-        p.start(QStringLiteral(MEDICTL_PATH), all + args);
-        EXPECT_TRUE(p.waitForStarted());
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, input, user, pwd);
     }
     Outcome bill(const QStringList& args, const QString& user, const QString& pwd, const QByteArray& input = {})
     {

@@ -22,19 +22,6 @@ namespace {
 
 const QString kPdtNo = QStringLiteral("PdtNo");
 
-// Shared by two threads.
-class LockedSink : public MessageSink {
-public:
-    void show(const QString& text, const QString&, MsgIcon) override
-    {
-        QMutexLocker l(&m);
-        texts << text;
-    }
-    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
-    QMutex m;
-    QStringList texts;
-};
-
 QString thisMonth() { return QStringLiteral("JH") + QDate::currentDate().toString(QStringLiteral("yyyyMM")); }
 
 } // namespace
@@ -453,7 +440,7 @@ TEST_P(Receipt, TwoWorkstationsApprovingOneReceiptPostItOnce)
     ASSERT_TRUE(r.save());
     const QString no = r.billNo();
 
-    LockedSink shared;
+    SharedSink shared;
     ScopedMessageSink s(&shared);
     std::atomic<int> done{0}, conflicts{0}, loaded{0};
     auto worker = [&](int id) {
@@ -488,7 +475,7 @@ TEST_P(Receipt, TwoWorkstationsApprovingOneReceiptPostItOnce)
 
 TEST_P(Receipt, TwoWorkstationsSavingNewReceiptsGetTheirOwnNumbers)
 {
-    LockedSink shared;
+    SharedSink shared;
     ScopedMessageSink s(&shared);
     std::atomic<int> ready{0};
     QMutex m;

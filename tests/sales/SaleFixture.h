@@ -13,6 +13,7 @@
 #include "purchase/udmBuyOrder.h"
 #include "sales/udmSale.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/Session.h"
 
 #include <QMap>
 #include <QMutex>
@@ -20,37 +21,6 @@
 #include <memory>
 
 namespace medi::test {
-
-struct SaleGlobals {
-    QString oper = CurrentOperAcc, rights = CurrentRights, store = CurrentStoreNo;
-    ~SaleGlobals()
-    {
-        CurrentOperAcc = oper;
-        CurrentRights = rights;
-        CurrentStoreNo = store;
-    }
-};
-
-inline QString allRightsBut(std::initializer_list<int> missing)
-{
-    QString r(250, QLatin1Char('1'));
-    for (int p : missing)
-        r[p - 1] = QLatin1Char('0');
-    return r;
-}
-
-// A sink several threads may show through.
-class SharedSink : public MessageSink {
-public:
-    void show(const QString& text, const QString&, MsgIcon) override
-    {
-        QMutexLocker l(&m);
-        texts << text;
-    }
-    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
-    QMutex m;
-    QStringList texts;
-};
 
 enum class Kind { Receipt, BuyOrder, BuyBack, SaleOrder, Delivery, SaleBack };
 
@@ -100,7 +70,7 @@ protected:
         schemasetup::ensure(db(), schema::Store::Dat);
         seed(db());
         CurrentOperAcc = QStringLiteral("销售员");
-        CurrentRights = allRightsBut({});
+        CurrentRights = rightsWithout({});
         CurrentStoreNo = QStringLiteral("01");
     }
 
@@ -245,7 +215,7 @@ protected:
         return scalar(db(), QStringLiteral("SELECT IsAudit FROM %1 WHERE BillNo=?").arg(table), {billNo}).toInt();
     }
 
-    SaleGlobals globals;
+    SessionGlobals globals;
     RecordingSink sink;
     ScopedMessageSink scoped{&sink};
 };

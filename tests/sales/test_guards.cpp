@@ -75,7 +75,7 @@ TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
     ASSERT_TRUE(d.save());
     const auto before = books();
 
-    CurrentRights = allRightsBut({3});
+    CurrentRights = rightsWithout({3});
     sink.clear();
     EXPECT_EQ(d.approve(), BillAudit::Result::NoRight);
     EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
@@ -84,11 +84,11 @@ TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
     EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), d.billNo()), 0);
 
     // The price history: refused without the right even with customer and drug at hand...
-    CurrentRights = allRightsBut({35});
+    CurrentRights = rightsWithout({35});
     sink.clear();
     EXPECT_FALSE(TdmSale::priceHistory(*d.s));
     EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
-    CurrentRights = allRightsBut({25});
+    CurrentRights = rightsWithout({25});
     Bill o = newBill(Kind::BuyOrder);
     o.add(QStringLiteral("A01"), 1, 5);
     Bill pb = newBill(Kind::BuyBack);
@@ -100,7 +100,7 @@ TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
 
     // ...and with it, it opens for the party and the row's drug over the last year; without a
     // party (or, on a return, a store) nothing happens and nothing is said.
-    CurrentRights = allRightsBut({});
+    CurrentRights = rightsWithout({});
     sink.clear();
     const auto req = TdmSale::priceHistory(*d.s);
     ASSERT_TRUE(req);

@@ -6,17 +6,13 @@
 #include "tests/sales/SaleFixture.h"
 #include "tests/support/SysFixture.h"
 
+#include "tests/support/Medictl.h"
+
 #include <QJsonDocument>
 #include <QProcess>
 
 namespace medi::test {
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out, err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-};
 
 class SaleMedictl : public SaleTest {
 protected:
@@ -30,30 +26,16 @@ protected:
             ASSERT_TRUE(sys->connected());
         }
         execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
-               {QStringLiteral("业务"), password::hash(QStringLiteral("pw1")), allRightsBut({})});
+               {QStringLiteral("业务"), password::hash(QStringLiteral("pw1")), rightsWithout({})});
         execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
-               {QStringLiteral("采购"), password::hash(QStringLiteral("pw2")), allRightsBut({32})});
+               {QStringLiteral("采购"), password::hash(QStringLiteral("pw2")), rightsWithout({32})});
         ASSERT_EQ(run({QStringLiteral("config"), QStringLiteral("StoreNo=01")}).code, 0);
     }
 
-    Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(), const QString& pwd = QString())
+    Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(),
+                const QString& pwd = QString())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("MEDICTL_PASSWORD"));
-        if (!user.isEmpty())
-            env.insert(QStringLiteral("MEDICTL_PASSWORD"), pwd);
-        p.setProcessEnvironment(env);
-        QStringList all{QStringLiteral("--data"), folder()};
-        if (!user.isEmpty())
-            all << QStringLiteral("--user") << user;
-        p.start(QStringLiteral(MEDICTL_PATH), all + args);
-        EXPECT_TRUE(p.waitForStarted());
-        if (!input.isEmpty())
-            p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, input, user, pwd);
     }
     Outcome bill(const QStringList& args, const QString& json = QString())
     {
