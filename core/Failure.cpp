@@ -119,13 +119,23 @@ QString describe(const std::exception& e, const QString& where, const QString& f
         // The system's own messages (a refusal raised as DbError) are shown; the generic SQL
         // failure texts are not words for the person.
         const QString m = d->message();
-        if (m == QLatin1String("SQL 错误") || m == QLatin1String("数据库事务失败") || !hasChinese(m))
+        if (m == QStringLiteral("SQL 错误") || m == QStringLiteral("数据库事务失败") || !hasChinese(m))
             return fallback;
         return m;
     }
     log(where, QString::fromLocal8Bit(e.what()));
     const QString cause = causeOf(QString::fromLocal8Bit(e.what()));
     return cause.isEmpty() ? fallback : cause;
+}
+
+QString knownCause(const std::exception& e, const QString& where)
+{
+    if (const auto* d = dynamic_cast<const DbError*>(&e)) {
+        log(where, d->message() + QStringLiteral(" | ") + d->detail());
+        return causeOf(d->detail() + QLatin1Char(' ') + d->message());
+    }
+    log(where, QString::fromLocal8Bit(e.what()));
+    return causeOf(QString::fromLocal8Bit(e.what()));
 }
 
 QString describeUnknown(const QString& where, const QString& fallback)

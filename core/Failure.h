@@ -35,6 +35,11 @@ QString causeOf(const QString& detail);
 // The text for the person: a BusinessError's own message; for any other failure the known cause,
 // else fallback. The detail is logged under where.
 QString describe(const std::exception& e, const QString& where, const QString& fallback = kFailedMsg);
+// Logs the failure under where and returns its cause in words when it is one of the known ones
+// (causeOf of a DbError's detail, or of another exception's text), else an empty text. For callers
+// that have a message of their own for everything else (the save's and the approval's conflict
+// messages).
+QString knownCause(const std::exception& e, const QString& where);
 QString describeUnknown(const QString& where, const QString& fallback = kFailedMsg);
 
 // Runs f; an exception of any kind is logged, shown through ShowMsg with the caption "错误", and

@@ -214,8 +214,10 @@ std::optional<QString> checkColumn(const schema::Column& column, const QVariant&
     using schema::ColType;
     switch (column.type) {
     case ColType::Text:
+        // Line breaks and tabs are part of texts (a name over two lines comes and goes through
+        // CSV as it is); every other control character is refused.
         return value.isNull() ? std::nullopt
-                              : checkText(column.name, value.toString(), column.size > 0 ? column.size : 20, false, label);
+                              : checkText(column.name, value.toString(), column.size > 0 ? column.size : 20, true, label);
     case ColType::Memo:
         return value.isNull() ? std::nullopt : checkText(column.name, value.toString(), 0, true, label);
     default: return checkNumber(column.name, column.type, value, label);

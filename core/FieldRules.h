@@ -48,7 +48,7 @@ std::optional<QString> checkNumber(const QString& column, schema::ColType type, 
 
 // Whether a text fits the column: at most width characters (code points, as both engines count
 // them; 0 = no limit) and no control characters (NUL, the C0 and C1 controls, DEL; line breaks
-// and tabs are allowed only where multiLine is set, i.e. in long-text columns).
+// and tabs are allowed where multiLine is set, which checkColumn sets for every stored text).
 std::optional<QString> checkText(const QString& column, const QString& value, int width, bool multiLine,
                                  const QString& label = QString());
 

@@ -50,8 +50,12 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
     } catch (const std::exception& e) {
         // A rule of a posting step says why; a damaged, read-only or full file or a lost
         // connection is named; anything else is the approval's conflict message.
-        QString text = failure::describe(e, QStringLiteral("audit"), kAuditConflictMsg);
-        if (dynamic_cast<const ConflictError*>(&e) || text == failure::kBusyMsg)
+        QString text;
+        if (const auto* b = dynamic_cast<const BusinessError*>(&e))
+            text = b->message();
+        else
+            text = failure::knownCause(e, QStringLiteral("audit"));
+        if (text.isEmpty() || text == failure::kBusyMsg)
             text = kAuditConflictMsg;
         ShowMsg(text, kAuditConflictCaption, MsgIcon::Error);
         // Show the bill as it is stored now (approved elsewhere, or gone).

@@ -105,10 +105,10 @@ QString TMDataSet::failureMessage(const std::exception& e, const QString& where,
 {
     // A row changed or locked elsewhere is what the system's conflict message says; a damaged,
     // read-only or full file, or a lost connection, is named; anything else is the conflict message.
-    const QString text = failure::describe(e, where, conflictMessage);
-    if (dynamic_cast<const ConflictError*>(&e) || text == failure::kBusyMsg)
+    const QString cause = failure::knownCause(e, where);
+    if (cause.isEmpty() || cause == failure::kBusyMsg)
         return conflictMessage;
-    return text;
+    return cause;
 }
 
 bool TMDataSet::isDuplicateKey(const std::exception& e)
@@ -156,7 +156,7 @@ bool TMDataSet::Save(const QSqlDatabase& db)
     } catch (const std::exception& e) {
         putBack(before);
         if (!DuplicateMessage.isEmpty() && isDuplicateKey(e)) {
-            failure::describe(e, QStringLiteral("save"));
+            failure::knownCause(e, QStringLiteral("save"));
             ShowMsg(DuplicateMessage, kErrorCaption, MsgIcon::Error);
         } else {
             ShowMsg(failureMessage(e, QStringLiteral("save"), kSaveConflictMsg), kErrorCaption, MsgIcon::Error);

@@ -454,9 +454,8 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         *out = in.toByteArray();
         return true;
     default:
-        // A control character (NUL above all) is never part of a text; line breaks and tabs
-        // only of a long text.
-        if (!in.isNull() && fieldrules::hasControlCharacters(in.toString(), t == ColType::Memo))
+        // A control character (NUL above all) is never part of a text; line breaks and tabs are.
+        if (!in.isNull() && fieldrules::hasControlCharacters(in.toString(), true))
             return false;
         *out = in.isNull() ? QVariant() : QVariant(in.toString());
         return true;

@@ -127,7 +127,7 @@ bool setCells(RowSet& set, const QHash<int, QString>& cells, const QStringList& 
             continue;
         if (!set.setValue(column, it.value())) {
             // A control character is named, never echoed back.
-            if (fieldrules::hasControlCharacters(it.value(), false))
+            if (fieldrules::hasControlCharacters(it.value(), true))
                 *problems << set.refusal(column, it.value());
             else
                 *problems << invalidValueMsg(cols.labels.value(column, column), it.value());

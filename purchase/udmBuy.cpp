@@ -115,6 +115,7 @@ QString TdmBuy::templatePath(const QString& dataDir)
 BillDef TdmBuy::buyPickDef()
 {
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kBuyPickKind;
     d.title = kBuyPickKind;
     d.headerTable = QStringLiteral("T_Buy_Pick");

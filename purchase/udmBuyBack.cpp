@@ -30,6 +30,7 @@ BillDef TdmBuyBack::buyBackDef()
 {
     using namespace billfamily;
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kBuyBackKind;
     d.title = kBuyBackKind;
     d.headerTable = QStringLiteral("T_Buy_Back");

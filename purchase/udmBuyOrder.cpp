@@ -20,6 +20,7 @@ BillDef TdmBuyOrder::buyOrderDef()
 {
     using namespace billfamily;
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kBuyOrderKind;
     d.title = kBuyOrderKind;
     d.headerTable = QStringLiteral("T_Buy_Order");

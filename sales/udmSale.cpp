@@ -68,6 +68,7 @@ FieldDef TdmSale::pdtField(const char* name, const char* label, int width, QStri
 BillDef TdmSale::saleOrderDef()
 {
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kSaleOrderKind;
     d.title = kSaleOrderKind;
     d.headerTable = QStringLiteral("T_Sale_Order");
@@ -122,6 +123,7 @@ BillDef TdmSale::saleOrderDef()
 BillDef TdmSale::salePickDef()
 {
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kSalePickKind;
     d.title = kSalePickKind;
     d.headerTable = QStringLiteral("T_Sale_Pick");
@@ -203,6 +205,7 @@ BillDef TdmSale::salePickDef()
 BillDef TdmSale::saleBackDef()
 {
     BillDef d;
+    d.noItemsMessage = kMsgNoItems;
     d.billKind = kSaleBackKind;
     d.title = kSaleBackKind;
     d.headerTable = QStringLiteral("T_Sale_Back");

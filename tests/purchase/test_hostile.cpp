@@ -19,7 +19,7 @@ namespace {
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Hostile {
+struct HostileCase {
     const char* what;
     bool header;        // a header column, else an item column
     const char* column;
@@ -73,7 +73,7 @@ protected:
 TEST_P(Hostile, EveryFieldKindRefusesWhatItCannotHoldAndWritesNothing)
 {
     const QString nul = QStringLiteral("L") + QChar(0) + QStringLiteral("2");
-    const QList<Hostile> cases = {
+    const QList<HostileCase> cases = {
         {"quantity inf", false, "Quantity", kInf},
         {"quantity nan", false, "Quantity", kNaN},
         {"quantity 1e308", false, "Quantity", 1e308},
@@ -91,7 +91,7 @@ TEST_P(Hostile, EveryFieldKindRefusesWhatItCannotHoldAndWritesNothing)
         {"agio 1e308", false, "Agio", 1e308},
         {"agio negative", false, "Agio", -3.0},
         {"batch with NUL", false, "BatchNo", nul},
-        {"batch with a tab", false, "BatchNo", QStringLiteral("L\t2")},
+        {"batch with a bell", false, "BatchNo", QStringLiteral("L\a2")},
         {"batch over-long", false, "BatchNo", QString(200, QLatin1Char('9'))},
         {"term 1e308", true, "GatheringTerm", 1e308},
         {"term negative", true, "GatheringTerm", -5},
@@ -102,7 +102,7 @@ TEST_P(Hostile, EveryFieldKindRefusesWhatItCannotHoldAndWritesNothing)
         {"memo with NUL", true, "Memo", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
         {"memo with an escape", true, "Memo", QStringLiteral("a\x1b[2Jb")},
     };
-    for (const Hostile& c : cases) {
+    for (const HostileCase& c : cases) {
         sink.clear();
         Bill r = newReceipt(db());
         r.add(QStringLiteral("A01"), 2, 10.0, QStringLiteral("L2"));
@@ -193,7 +193,7 @@ TEST_P(Hostile, AFailingLookupDuringASaveIsAMessageAndWritesNothing)
 {
     // The batch's dates are looked up in the stock rows when the batch is set; make that lookup
     // fail as a damaged table would.
-    execOk(db(), QStringLiteral("ALTER TABLE TF_PdtStockItem RENAME TO TF_PdtStockItem_away"));
+    ASSERT_TRUE(QSqlQuery(db()).exec(QStringLiteral("ALTER TABLE TF_PdtStockItem RENAME TO TF_PdtStockItem_away")));
     TdmBuy dm(db());
     const QJsonObject bill{
         {QStringLiteral("header"), QJsonObject{{QStringLiteral("ProviderNo"), QStringLiteral("P1")}, {QStringLiteral("EmpNo"), QStringLiteral("E1")}}},
@@ -202,7 +202,7 @@ TEST_P(Hostile, AFailingLookupDuringASaveIsAMessageAndWritesNothing)
                                                          {QStringLiteral("Quantity"), 1}}}}};
     std::optional<QString> no;
     EXPECT_NO_THROW(no = billjson::save(dm.buyPick(), bill, purchase::buyPickJsonOptions()));
-    execOk(db(), QStringLiteral("ALTER TABLE TF_PdtStockItem_away RENAME TO TF_PdtStockItem"));
+    ASSERT_TRUE(QSqlQuery(db()).exec(QStringLiteral("ALTER TABLE TF_PdtStockItem_away RENAME TO TF_PdtStockItem")));
     EXPECT_FALSE(no.has_value());
     ASSERT_FALSE(sink.texts().isEmpty());
     expectPlainWords(sink.texts());
