@@ -40,7 +40,8 @@ Money lineAmount(double quantity, Money price, double agio)
     return Money::fromDouble(price.toDouble() * quantity * agio / 100.0);
 }
 
-bool validQuantity(double q) { return std::isfinite(q) && q > kEps; }
+// Above nothing and within the column rule's range of a quantity (core/FieldRules).
+bool validQuantity(double q) { return std::isfinite(q) && q > kEps && q <= fieldrules::kMaxQuantity; }
 
 bool parseQuantity(const QString& text, double* q)
 {
