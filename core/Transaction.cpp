@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Dialect.h"
+#include "core/Failure.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -18,8 +19,14 @@ thread_local QHash<QString, TxState> g_tx;
 void run(const QSqlDatabase& db, const QString& text)
 {
     QSqlQuery q(db);
-    if (!q.exec(text))
-        throw DbError(QStringLiteral("数据库事务失败"), q.lastError().text() + QStringLiteral(" | ") + text);
+    if (!q.exec(text)) {
+        const QString detail = q.lastError().text() + QStringLiteral(" | ") + text;
+        // Waiting for the writer lock ran out (SQLite's busy timeout, PostgreSQL's lock_timeout):
+        // the same words on both engines.
+        if (failure::causeOf(detail) == failure::kBusyMsg)
+            throw DbError(failure::kBusyMsg, detail);
+        throw DbError(QStringLiteral("数据库事务失败"), detail);
+    }
 }
 } // namespace
 
@@ -36,6 +43,8 @@ WriteTransaction::WriteTransaction(const QSqlDatabase& db) : m_db(db), m_name(db
     if (d.isPg()) {
         run(db, QStringLiteral("BEGIN"));
         try {
+            // The writer lock is waited for as long as SQLite's busy timeout, not without limit.
+            run(db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(failure::kBusyTimeoutMs));
             run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
         } catch (...) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

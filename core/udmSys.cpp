@@ -1,4 +1,5 @@
 #include "core/udmSys.h"
+#include "core/Failure.h"
 
 #include "core/DbError.h"
 #include "core/MessageSink.h"
@@ -51,7 +52,7 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& path)
     closeConnection(connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(failure::kBusyTimeoutMs));
     if (!db.open())
         throw DbError(QStringLiteral("无法打开数据库文件"), db.lastError().text());
     QSqlQuery q(db);
@@ -80,6 +81,7 @@ TdmSys::TdmSys(const SysOptions& options) : m_options(options), m_prefix(options
     closeAll();
     m_dataDir = QDir(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir).absolutePath();
     QDir().mkpath(m_dataDir);
+    failure::setLogFolder(m_dataDir);
 
     if (!openTemp() || !openInfo()) {
         ShowMsg(kClientFilesBroken, kStartFailedCaption, MsgIcon::Error);

@@ -1,6 +1,7 @@
 #include "framework/BillAudit.h"
 
 #include "core/DbError.h"
+#include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
@@ -22,6 +23,10 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
 
     const int row = head->current();
     const int oldState = head->value(QStringLiteral("IsAudit")).toInt();
+    if (oldState == 0 && !noItemsMessage.isEmpty() && ds.Item1DataSource && ds.Item1DataSource->isEmpty()) {
+        ShowMsg(noItemsMessage, kAuditConflictCaption, MsgIcon::Error);
+        return Result::Conflict;
+    }
     AuditContext ctx;
     ctx.db = db;
     ctx.billNo = head->value(ds.MasterID).toString();
@@ -43,9 +48,16 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
             s(ctx);
         tx.commit();
     } catch (const std::exception& e) {
-        const auto* d = dynamic_cast<const DbError*>(&e);
-        qWarning("audit failed: %s %s", e.what(), d ? qPrintable(d->detail()) : "");
-        ShowMsg(kAuditConflictMsg, kAuditConflictCaption, MsgIcon::Error);
+        // A rule of a posting step says why; a damaged, read-only or full file or a lost
+        // connection is named; anything else is the approval's conflict message.
+        QString text;
+        if (const auto* b = dynamic_cast<const BusinessError*>(&e))
+            text = b->message();
+        else
+            text = failure::knownCause(e, QStringLiteral("audit"));
+        if (text.isEmpty() || text == failure::kBusyMsg)
+            text = kAuditConflictMsg;
+        ShowMsg(text, kAuditConflictCaption, MsgIcon::Error);
         // Show the bill as it is stored now (approved elsewhere, or gone).
         ds.Refresh();
         return Result::Conflict;
@@ -57,11 +69,10 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
             s(ctx);
         } catch (const BusinessError& e) {
             ShowMsg(e.message(), e.caption());
-        } catch (const DbError& e) {
-            qWarning("after approval: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
-            ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
         } catch (const std::exception& e) {
-            qWarning("after approval: %s", e.what());
+            ShowMsg(failure::describe(e, QStringLiteral("after approval")), QStringLiteral("错误"), MsgIcon::Error);
+        } catch (...) {
+            failure::describeUnknown(QStringLiteral("after approval"));
         }
     }
     return Result::Done;

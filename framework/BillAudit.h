@@ -34,6 +34,8 @@ public:
 
     QList<Step> postingSteps;       // inside the transaction, in order
     QList<Step> afterCommitSteps;   // after the commit, in order
+    // Approving a bill without item rows is refused with this message (empty: allowed).
+    QString noItemsMessage;
 
     enum class Result { Done, NoRight, NoBill, SaveFailed, Conflict };
     Result run(TMDataSet& ds, const QSqlDatabase& db) const;

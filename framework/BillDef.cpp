@@ -82,7 +82,13 @@ BillSession::BillSession(BillDef def, const QSqlDatabase& db)
             m_def.validateItem(m, *ds.Item1DataSource, m_db);
         m.throwIfAny();
     };
+    // After the item pass, which drops a row appended but never typed into.
+    m_ds.BeforeSave = [this](TMDataSet& ds) {
+        if (!m_def.noItemsMessage.isEmpty() && ds.Item1DataSource && ds.Item1DataSource->isEmpty())
+            throw ValidationError(m_def.noItemsMessage);
+    };
     m_audit.postingSteps = m_def.posting;
+    m_audit.noItemsMessage = m_def.noItemsMessage;
     m_audit.afterCommitSteps = m_def.afterCommit;
 }
 

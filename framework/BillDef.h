@@ -33,6 +33,9 @@ struct BillDef {
     int classNo = 0;         // layout and print class
     QString defaultLayout;   // the item grid's columns when none are stored
     QString duplicateMessage = QStringLiteral("单号不能重复!");
+    // A bill without item rows is refused with this message when it is saved (and approved);
+    // empty: a bill of the kind may have no rows. The bills of drugs set "没有药品明细!".
+    QString noItemsMessage;
 
     QList<HeaderField> headerFields;
     QList<FieldDef> itemFields;        // labels, widths and formats of stored item columns

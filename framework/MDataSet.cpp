@@ -1,5 +1,6 @@
 #include "framework/MDataSet.h"
 
+#include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Transaction.h"
 
@@ -100,6 +101,16 @@ void TMDataSet::itemPass(RowSet* items, const Handler& validate, const QString& 
     items->moveTo(remembered);
 }
 
+QString TMDataSet::failureMessage(const std::exception& e, const QString& where, const QString& conflictMessage)
+{
+    // A row changed or locked elsewhere is what the system's conflict message says; a damaged,
+    // read-only or full file, or a lost connection, is named; anything else is the conflict message.
+    const QString cause = failure::knownCause(e, where);
+    if (cause.isEmpty() || cause == failure::kBusyMsg)
+        return conflictMessage;
+    return cause;
+}
+
 bool TMDataSet::isDuplicateKey(const std::exception& e)
 {
     const auto* d = dynamic_cast<const DbError*>(&e);
@@ -144,12 +155,17 @@ bool TMDataSet::Save(const QSqlDatabase& db)
         return false;
     } catch (const std::exception& e) {
         putBack(before);
-        const auto* d = dynamic_cast<const DbError*>(&e);
-        qWarning("save failed: %s %s", e.what(), d ? qPrintable(d->detail()) : "");
-        if (!DuplicateMessage.isEmpty() && isDuplicateKey(e))
+        if (!DuplicateMessage.isEmpty() && isDuplicateKey(e)) {
+            failure::knownCause(e, QStringLiteral("save"));
             ShowMsg(DuplicateMessage, kErrorCaption, MsgIcon::Error);
-        else
-            ShowMsg(kSaveConflictMsg, kErrorCaption, MsgIcon::Error);
+        } else {
+            ShowMsg(failureMessage(e, QStringLiteral("save"), kSaveConflictMsg), kErrorCaption, MsgIcon::Error);
+        }
+        emit operationDone();
+        return false;
+    } catch (...) {
+        putBack(before);
+        ShowMsg(failure::describeUnknown(QStringLiteral("save"), kSaveConflictMsg), kErrorCaption, MsgIcon::Error);
         emit operationDone();
         return false;
     }
@@ -159,7 +175,9 @@ bool TMDataSet::Save(const QSqlDatabase& db)
     } catch (const BusinessError& e) {
         ShowMsg(e.message(), e.caption());
     } catch (const std::exception& e) {
-        qWarning("after commit: %s", e.what());
+        failure::describe(e, QStringLiteral("after save"));
+    } catch (...) {
+        failure::describeUnknown(QStringLiteral("after save"));
     }
     emit operationDone();
     return true;
@@ -218,16 +236,14 @@ bool TMDataSet::Delete(const QSqlDatabase& db)
         putBack(before);
         if (const auto* b = dynamic_cast<const BusinessError*>(&e))
             ShowMsg(b->message(), kErrorCaption, MsgIcon::Error);
-        else {
-            qWarning("delete failed: %s", e.what());
-            ShowMsg(kDeleteConflictMsg, kErrorCaption, MsgIcon::Error);
-        }
+        else
+            ShowMsg(failureMessage(e, QStringLiteral("delete"), kDeleteConflictMsg), kErrorCaption, MsgIcon::Error);
         // Show what the database holds now (an approved or vanished bill), unless edits are
         // pending: those are never dropped by a re-read.
         try {
             Refresh();
         } catch (const std::exception& e2) {
-            qWarning("refresh after failed delete: %s", e2.what());
+            failure::describe(e2, QStringLiteral("refresh after delete"));
         }
         emit operationDone();
         return false;
@@ -235,7 +251,7 @@ bool TMDataSet::Delete(const QSqlDatabase& db)
     try {
         raise(AfterDelete, *this);
     } catch (const std::exception& e) {
-        qWarning("after delete: %s", e.what());
+        failure::describe(e, QStringLiteral("after delete"));
     }
     emit operationDone();
     return true;

@@ -124,6 +124,7 @@ private:
     void putBack(const Snap& s);
     void itemPass(RowSet* items, const Handler& validate, const QString& keyColumn);
     static bool isDuplicateKey(const std::exception& e);
+    static QString failureMessage(const std::exception& e, const QString& where, const QString& conflictMessage);
 
     bool m_saving = false;
 };

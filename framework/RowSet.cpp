@@ -1,12 +1,15 @@
 #include "framework/RowSet.h"
 
+#include "core/DbError.h"
 #include "core/Dialect.h"
+#include "core/FieldRules.h"
 #include "core/Money.h"
 #include "core/Sql.h"
 #include "core/YqString.h"
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -393,11 +396,23 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         }
         if (isText && !TYqString::IsInteger(in.toString()))
             return false;
+        if (!isText && (in.typeId() == QMetaType::Double || in.typeId() == QMetaType::Float)) {
+            // A number that is no whole number, or beyond any column, is no value of the column;
+            // a whole one outside the column's range is kept as it is, for the range rule to name.
+            const double d = in.toDouble();
+            if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9e15)
+                return false;
+            *out = qlonglong(d);
+            return true;
+        }
         bool ok = false;
-        const qlonglong v = in.toLongLong(&ok);
+        const qlonglong v = (isText ? QVariant(in.toString().trimmed()) : in).toLongLong(&ok);
         if (!ok)
             return false;
-        *out = int(v);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            *out = int(v);
+        else
+            *out = v;
         return true;
     }
     case ColType::Double:
@@ -408,12 +423,19 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         }
         if (isText && !TYqString::IsFloat(in.toString()))
             return false;
+        if (in.typeId() == QMetaType::Bool)
+            return false;   // true/false is no quantity, price or rate
         bool ok = false;
         double v = isText ? in.toString().trimmed().toDouble(&ok) : in.toDouble(&ok);
         if (!ok || !std::isfinite(v))
             return false;
-        if (t == ColType::Money)
-            v = (isText ? Money::fromString(in.toString().trimmed()) : Money::fromDouble(v)).toDouble();
+        // Money takes four decimals; a magnitude beyond what it can hold is kept as typed, so that
+        // the column's range rule refuses it by name instead of storing a clamped or zero value.
+        if (t == ColType::Money && std::fabs(v) <= fieldrules::kMaxAmount) {
+            bool exact = false;
+            const Money m = isText ? Money::fromString(in.toString().trimmed(), &exact) : Money::fromDouble(v);
+            v = (isText && !exact ? Money::fromDouble(v) : m).toDouble();
+        }
         *out = v;
         return true;
     }
@@ -432,6 +454,9 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         *out = in.toByteArray();
         return true;
     default:
+        // A control character (NUL above all) is never part of a text; line breaks and tabs are.
+        if (!in.isNull() && fieldrules::hasControlCharacters(in.toString(), true))
+            return false;
         *out = in.isNull() ? QVariant() : QVariant(in.toString());
         return true;
     }
@@ -742,10 +767,60 @@ bool RowSet::deleteCurrent()
     return true;
 }
 
+QString RowSet::labelOf(int col) const
+{
+    // The window's caption without its colon ("付款期限：" names the field 付款期限), else the
+    // system's caption of the column.
+    const FieldDef& f = m_fields[col];
+    QString label = f.label.trimmed();
+    while (label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    if (label.isEmpty() || label.compare(f.name, Qt::CaseInsensitive) == 0)
+        return fieldrules::caption(f.name);
+    return label;
+}
+
+QString RowSet::refusal(const QString& column, const QVariant& v) const
+{
+    const int col = indexOf(column);
+    if (col < 0 || col >= m_stored || col == m_idCol)
+        return QStringLiteral("未知的字段: ") + column;
+    const QString label = labelOf(col);
+    QVariant conv;
+    const bool converted = convertInput(col, v, &conv);
+    if (const auto msg = fieldrules::checkColumn(m_table->columns[col], converted ? conv : v, label))
+        return *msg;
+    return converted ? QString() : label + QStringLiteral("不正确!");
+}
+
+void RowSet::checkRow(const Row& r, QStringList* messages) const
+{
+    const bool inserted = r.status == RowStatus::Inserted;
+    for (int i = 0; i < m_stored; ++i) {
+        if (i == m_idCol || (!inserted && sameValue(i, r.values[i], r.original[i])))
+            continue;
+        if (const auto msg = fieldrules::checkColumn(m_table->columns[i], r.values[i], labelOf(i)))
+            if (!messages->contains(*msg))
+                messages->append(*msg);
+    }
+}
+
+void RowSet::checkBeforeWrite(const QVector<Row>& rows) const
+{
+    QStringList messages;
+    for (const Row& r : rows)
+        if (r.status != RowStatus::Clean)
+            checkRow(r, &messages);
+    if (!messages.isEmpty())
+        throw BusinessError(messages.join(QLatin1Char('\n')), QStringLiteral("Error"));
+}
+
 void RowSet::writeCurrent(const QSqlDatabase& db, const QString& guardColumn)
 {
     if (m_mode != Mode::Immediate || m_cur < 0 || m_cur >= count())
         return;
+    // Every value is checked against its column's rule before anything is written.
+    checkBeforeWrite({m_rows[m_cur]});
     QString guard;
     if (!guardColumn.isEmpty()) {
         guard = schema::canonicalColumn(m_table->name, guardColumn);
@@ -839,6 +914,7 @@ void RowSet::applyUpdates(const QSqlDatabase& db)
         else
             post();
     }
+    checkBeforeWrite(m_rows);
     for (const Row& d : m_deleted) {
         if (sql::execAffected(db, QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_table->name), {d.original[m_idCol]}) != 1)
             throw ConflictError(QStringLiteral("row gone meanwhile: ") + m_table->name);

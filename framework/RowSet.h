@@ -125,6 +125,9 @@ public:
     // cannot be a value of the column (a word typed for a number).
     bool setValue(const QString& column, const QVariant& v);
     bool setValue(int col, const QVariant& v);
+    // Why a value cannot be stored in a column, in the system's words ("数量不正确！",
+    // "批号不能含有控制字符!", "备注不能超过80个字符!"); empty when it can.
+    QString refusal(const QString& column, const QVariant& v) const;
     // Sets a value of a given row (the grid edits rows without moving the current one first).
     bool setValueAt(int row, int col, const QVariant& v);
     // Sets a value as the program does (the master key copied into item rows): no read-only
@@ -213,6 +216,11 @@ private:
     void writeValue(int row, int col, const QVariant& v);
     void removeRow(int row);
     bool convertInput(int col, const QVariant& in, QVariant* out) const;
+    // The column rules of core/FieldRules over the values a write would store (all of a new row,
+    // the changed ones of an edited row); throws BusinessError listing every refusal.
+    void checkRow(const Row& r, QStringList* messages) const;
+    QString labelOf(int col) const;
+    void checkBeforeWrite(const QVector<Row>& rows) const;
     bool sameValue(int col, const QVariant& a, const QVariant& b) const;
     QVariant bindValue(int col, const QVariant& v) const;
     QVariant readValue(int col, const QVariant& v) const;

@@ -1,5 +1,6 @@
 #include "framework/ufrmBaseEdit.h"
 
+#include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Question.h"
 #include "core/udmSys.h"
@@ -139,9 +140,11 @@ bool TfrmBaseEdit::runCommand(Cmd c)
 {
     if (!commandStates().isEnabled(c))
         return false;
-    commandTriggered(c);
+    // The window command's boundary: a failure of any kind is the system's message, the window
+    // stays as it was and the program goes on.
+    const bool done = failure::guard(QStringLiteral("command"), [&] { commandTriggered(c); });
     UpdateCommands();
-    return true;
+    return done;
 }
 
 bool TfrmBaseEdit::runMessage(int message)

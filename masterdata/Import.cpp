@@ -1,6 +1,8 @@
 #include "masterdata/Import.h"
 
 #include "core/Dialect.h"
+#include "core/Failure.h"
+#include "core/FieldRules.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
@@ -11,7 +13,9 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 using namespace md;
 
@@ -122,7 +126,11 @@ bool setCells(RowSet& set, const QHash<int, QString>& cells, const QStringList& 
         if (column == skipColumn || it.value().isEmpty())
             continue;
         if (!set.setValue(column, it.value())) {
-            *problems << invalidValueMsg(cols.labels.value(column, column), it.value());
+            // A control character is named, never echoed back.
+            if (fieldrules::hasControlCharacters(it.value(), true))
+                *problems << set.refusal(column, it.value());
+            else
+                *problems << invalidValueMsg(cols.labels.value(column, column), it.value());
             ok = false;
         }
     }
@@ -163,8 +171,12 @@ QString tableOf(const QString& name)
 
 QStringList columnsOf(const QString& table) { return columnsFor(table).order; }
 
-QString decode(const QByteArray& bytes)
+// The file's text: UTF-8 (a byte-order mark dropped), else GB18030. A file that is neither is
+// refused with the first line that neither reads (*badLine, 1-based), so no character is ever
+// replaced silently. A line break never falls inside a character in either encoding.
+QString decode(const QByteArray& bytes, int* badLine)
 {
+    *badLine = 0;
     QByteArray b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
         b.remove(0, 3);
@@ -172,8 +184,32 @@ QString decode(const QByteArray& bytes)
     const QString text = utf8.decode(b);
     if (!utf8.hasError())
         return text;
-    const icu::UnicodeString u(b.constData(), int32_t(b.size()), "GB18030");
-    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("GB18030", &status);
+    if (U_FAILURE(status)) {
+        *badLine = 1;
+        return QString();
+    }
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QString out;
+    const QList<QByteArray> lines = b.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        status = U_ZERO_ERROR;
+        ucnv_reset(conv);
+        std::vector<UChar> buf(size_t(line.size()) * 2 + 4);
+        const int32_t n = ucnv_toUChars(conv, buf.data(), int32_t(buf.size()), line.constData(), int32_t(line.size()), &status);
+        if (U_FAILURE(status)) {
+            *badLine = i + 1;
+            ucnv_close(conv);
+            return QString();
+        }
+        if (i > 0)
+            out += QLatin1Char('\n');
+        out += QString(reinterpret_cast<const QChar*>(buf.data()), n);
+    }
+    ucnv_close(conv);
+    return out;
 }
 
 QList<QStringList> parseCsv(const QString& text, QList<int>* lines)
@@ -292,7 +328,13 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
         return r;
     }
     QList<int> lines;
-    const QList<QStringList> rows = parseCsv(decode(content), &lines);
+    int badLine = 0;
+    const QString text = decode(content, &badLine);
+    if (badLine > 0) {
+        r.errors << lineMsg(badLine, S("文件编码无法识别(不是UTF-8也不是GB18030),没有导入任何数据!"));
+        return r;
+    }
+    const QList<QStringList> rows = parseCsv(text, &lines);
     if (rows.isEmpty()) {
         r.errors << S("文件中没有标题行!");
         return r;
@@ -434,12 +476,8 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
             return r;
         }
         tx.commit();
-    } catch (const DbError& e) {
-        r.errors << e.message();
-        r.inserted = r.updated = r.unchanged = 0;
-        return r;
     } catch (const std::exception& e) {
-        r.errors << QString::fromUtf8(e.what());
+        r.errors << failure::describe(e, QStringLiteral("import"));
         r.inserted = r.updated = r.unchanged = 0;
         return r;
     }

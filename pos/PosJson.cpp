@@ -1,10 +1,12 @@
 #include "pos/PosJson.h"
 
 #include "core/Dialect.h"
+#include "core/FieldRules.h"
 #include "core/Sql.h"
 #include "pos/uPublic_Pos.h"
 
 #include <QJsonArray>
+#include <cmath>
 
 namespace pos {
 
@@ -12,7 +14,8 @@ namespace {
 
 QString str(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toVariant().toString(); }
 
-// A number given as a number or as text; def when missing; false when present but not a number.
+// A number given as a number or as text; def when missing; false when present but not a number
+// (true/false, an array or an object are none).
 bool number(const QJsonObject& o, const char* key, double def, double* out)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -22,9 +25,30 @@ bool number(const QJsonObject& o, const char* key, double def, double* out)
     }
     if (v.isDouble()) {
         *out = v.toDouble();
-        return true;
+        return std::isfinite(*out);
     }
+    if (!v.isString())
+        return false;
     return parseQuantity(v.toString(), out);
+}
+
+const QString kUnknownFieldMsg = QStringLiteral("未知的字段: ");
+const QString kBadValueMsg = QStringLiteral("字段值无效: ");
+
+// The keys a part of the sale may carry; anything else is refused by name, so that a misspelt
+// key ("Quantiy") never sells at a default. Values must be texts or numbers.
+void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
+{
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        bool known = false;
+        for (const char* a : allowed)
+            known = known || it.key() == QLatin1String(a);
+        if (!known)
+            throw BusinessError(kUnknownFieldMsg + it.key(), QStringLiteral("提醒"));
+        const QJsonValue v = it.value();
+        if (v.isBool() || v.isArray() || v.isObject())
+            throw BusinessError(kBadValueMsg + it.key(), QStringLiteral("提醒"));
+    }
 }
 
 QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
@@ -33,7 +57,15 @@ QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString()
 
 QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QString& operAcc, const QString& defaultStore)
 {
+    for (auto it = sale.constBegin(); it != sale.constEnd(); ++it)
+        if (it.key() != QLatin1String("header") && it.key() != QLatin1String("lines"))
+            throw BusinessError(kUnknownFieldMsg + it.key(), QStringLiteral("提醒"));
+    if (sale.contains(QLatin1String("header")) && !sale.value(QLatin1String("header")).isObject())
+        throw BusinessError(kBadValueMsg + QStringLiteral("header"), QStringLiteral("提醒"));
+    if (sale.contains(QLatin1String("lines")) && !sale.value(QLatin1String("lines")).isArray())
+        throw BusinessError(kBadValueMsg + QStringLiteral("lines"), QStringLiteral("提醒"));
     const QJsonObject h = sale.value(QLatin1String("header")).toObject();
+    checkKeys(h, {"StoreNo", "ClientNo", "EmpNo", "IllName", "Sex", "Old", "Phone", "ChckDate", "History", "Doctor", "Content"});
     SettleInput in;
     in.operAcc = operAcc;
     in.storeNo = str(h, "StoreNo").trimmed();
@@ -43,7 +75,12 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
     in.header.empNo = str(h, "EmpNo").trimmed();
     in.header.illName = str(h, "IllName");
     in.header.sex = str(h, "Sex");
-    in.header.old = h.value(QLatin1String("Old")).toVariant().toInt();
+    {
+        double old = 0;
+        if (!number(h, "Old", 0, &old) || old != std::floor(old) || old < 0 || old > fieldrules::kMaxAge)
+            throw BusinessError(QStringLiteral("年龄不正确!"), QStringLiteral("提醒"));
+        in.header.old = int(old);
+    }
     in.header.phone = str(h, "Phone");
     const QString chck = str(h, "ChckDate").trimmed();
     if (!chck.isEmpty()) {
@@ -56,7 +93,10 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
     in.header.content = str(h, "Content");
 
     for (const QJsonValue& v : sale.value(QLatin1String("lines")).toArray()) {
+        if (!v.isObject())
+            throw BusinessError(kBadValueMsg + QStringLiteral("lines"), QStringLiteral("提醒"));
         const QJsonObject o = v.toObject();
+        checkKeys(o, {"PdtNo", "Code", "BatchNo", "UnitName", "Quantity", "Agio", "Price"});
         PosLine l;
         l.pdtNo = str(o, "PdtNo").trimmed();
         l.batchNo = str(o, "BatchNo").trimmed();
@@ -72,13 +112,16 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
         l.unitName = str(o, "UnitName").trimmed();
         if (!number(o, "Quantity", 1, &l.quantity) || !validQuantity(l.quantity))
             throw BusinessError(kBadQtyMsg, kBadQtyCaption);
-        if (!number(o, "Agio", 100, &l.agio) || l.agio < 0)
+        if (!number(o, "Agio", 100, &l.agio))
             throw BusinessError(kAgioNotNumberMsg, QStringLiteral("提醒"));
+        if (!(l.agio > 0) || l.agio > 100)
+            throw BusinessError(kAgioRangeMsg, QStringLiteral("提醒"));
         const bool priceGiven = o.contains(QLatin1String("Price")) && !o.value(QLatin1String("Price")).isNull();
         if (priceGiven) {
             double p = 0;
-            if (!number(o, "Price", 0, &p) || p < 0)
+            if (!number(o, "Price", 0, &p))
                 throw BusinessError(QStringLiteral("单价不正确!"), QStringLiteral("提醒"));
+            fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Price"), p);
             l.price = Money::fromDouble(p);
         }
         completeLine(db, l, priceGiven);

@@ -1,5 +1,7 @@
 #include "pos/uPublic_Pos.h"
 
+#include "core/FieldRules.h"
+
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -36,7 +38,8 @@ Money lineAmount(double quantity, Money price, double agio)
     return price.timesQuantityRate(quantity, agio);
 }
 
-bool validQuantity(double q) { return std::isfinite(q) && q > kEps; }
+// Above nothing and within the column rule's range of a quantity (core/FieldRules).
+bool validQuantity(double q) { return std::isfinite(q) && q > kEps && q <= fieldrules::kMaxQuantity; }
 
 bool parseQuantity(const QString& text, double* q)
 {
@@ -314,12 +317,44 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
 {
     if (in.lines.isEmpty())
         throw BusinessError(QStringLiteral("没有要结单的药品!"), QStringLiteral("提醒"));
+    // The column rules of every value this sale writes, before anything is written: a sale of
+    // 1e308 or at a discount of 0 or above 100 never reaches the books, and a text too wide for
+    // its column says so instead of failing as a communication error.
     for (const PosLine& l : in.lines) {
-        if (!validQuantity(l.quantity) || !std::isfinite(l.agio))
+        if (!validQuantity(l.quantity))
             throw BusinessError(kBadQtyMsg, kBadQtyCaption);
+        fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Quantity"), l.quantity);
+        fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Price"), l.price.toDouble());
+        if (!std::isfinite(l.agio) || !(l.agio > 0) || l.agio > 100)
+            throw BusinessError(kAgioRangeMsg, QStringLiteral("提醒"));
+        if (std::fabs(l.quantity) * l.price.toDouble() > fieldrules::kMaxAmount)
+            throw BusinessError(QStringLiteral("金额不能大于1000000000000!"), QStringLiteral("提醒"));
+        fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("PdtNo"), l.pdtNo);
+        fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("UnitName"), l.unitName);
+        fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("BatchNo"), l.batchNo);
+    }
+    {
+        const QString t = QStringLiteral("T_Sale_Pos");
+        const PosHeader& h = in.header;
+        fieldrules::requireColumn(t, QStringLiteral("StoreNo"), in.storeNo);
+        fieldrules::requireColumn(t, QStringLiteral("ClientNo"), h.clientNo);
+        fieldrules::requireColumn(t, QStringLiteral("EmpNo"), h.empNo);
+        fieldrules::requireColumn(t, QStringLiteral("IllName"), h.illName);
+        fieldrules::requireColumn(t, QStringLiteral("Sex"), h.sex);
+        fieldrules::requireColumn(t, QStringLiteral("Old"), h.old);
+        fieldrules::requireColumn(t, QStringLiteral("Phone"), h.phone);
+        fieldrules::requireColumn(t, QStringLiteral("History"), h.history);
+        fieldrules::requireColumn(t, QStringLiteral("Doctor"), h.doctor);
+        fieldrules::requireColumn(t, QStringLiteral("Content"), h.content);
     }
 
     WriteTransaction tx(db);
+    if (!in.header.clientNo.trimmed().isEmpty()
+        && !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Client WHERE ClientNo = ?"), {in.header.clientNo}))
+        throw BusinessError(kUnknownClientMsg + in.header.clientNo, QStringLiteral("提醒"));
+    if (!in.header.empNo.trimmed().isEmpty()
+        && !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Emp WHERE EmpNo = ?"), {in.header.empNo}))
+        throw BusinessError(kUnknownEmpMsg + in.header.empNo, QStringLiteral("提醒"));
     if (in.storeNo.trimmed().isEmpty()
         || !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Store WHERE StoreNo = ?"), {in.storeNo}))
         throw BusinessError(kUnknownStoreMsg, QStringLiteral("提醒"));

@@ -227,6 +227,8 @@ inline const QString kCloseCaption = QStringLiteral("关闭");
 inline const QString kPrintAsk = QStringLiteral("打印小票吗？");
 inline const QString kPrintCaption = QStringLiteral("打印");
 inline const QString kUnknownDrugMsg = QStringLiteral("药品编号不存在:");
+inline const QString kUnknownClientMsg = QStringLiteral("客户不存在: ");
+inline const QString kUnknownEmpMsg = QStringLiteral("业务员不存在: ");
 inline const QString kUnknownStoreMsg = QStringLiteral("仓库不存在，不能结单!");
 inline const QString kRetailBillKind = QStringLiteral("零售单");
 

@@ -1,6 +1,7 @@
 #include "pos/udmPos.h"
 
 #include "core/Dialect.h"
+#include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
@@ -444,8 +445,13 @@ QString TdmPos::settle()
     } catch (const BusinessError& e) {
         ShowMsg(e.message(), e.caption());
         return {};
-    } catch (const DbError&) {
-        ShowMsg(kSettleFailedMsg, QString());
+    } catch (const std::exception& e) {
+        // Rolled back whole. A damaged, read-only or full file is named (a retry cannot help);
+        // anything else is the counter's retry message. The detail goes to the log.
+        QString text = failure::describe(e, QStringLiteral("settle"), kSettleFailedMsg);
+        if (text == failure::kBusyMsg)
+            text = kSettleFailedMsg;
+        ShowMsg(text, QString());
         return {};
     }
     m_settled.insert(m_slot, r.billNo);

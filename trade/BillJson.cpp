@@ -2,6 +2,7 @@
 
 #include "core/BillKinds.h"
 #include "core/Dialect.h"
+#include "core/Failure.h"
 #include "core/Money.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -39,6 +40,13 @@ QVariant fromJson(const QJsonValue& v)
     }
 }
 
+// Why the row set did not take a value: the column's own words, else the generic refusal.
+QString refusalOf(const RowSet& set, const QString& column, const QVariant& v, const QString& key)
+{
+    const QString why = set.refusal(column, v);
+    return why.isEmpty() ? kBadValue + key : why;
+}
+
 bool isValue(const QJsonValue& v) { return !v.isArray() && !v.isObject(); }
 
 // The stored spelling of a code, found in any letter case; empty when there is none.
@@ -63,7 +71,27 @@ QJsonValue toJson(const QVariant& v)
     }
 }
 
+namespace {
+std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const Options& o);
+}
+
 std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o)
+{
+    // A failure anywhere (a lookup of a row rule, the save) is a message; the save's transaction
+    // has been rolled back by then, so nothing is written.
+    try {
+        return saveBill(s, bill, o);
+    } catch (const BusinessError& e) {
+        return refuse(failure::describe(e, QStringLiteral("bill save")));
+    } catch (const std::exception& e) {
+        return refuse(failure::describe(e, QStringLiteral("bill save")));
+    } catch (...) {
+        return refuse(failure::describeUnknown(QStringLiteral("bill save")));
+    }
+}
+
+namespace {
+std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const Options& o)
 {
     for (auto it = bill.constBegin(); it != bill.constEnd(); ++it)
         if (it.key() != QLatin1String("header") && it.key() != QLatin1String("items"))
@@ -97,7 +125,7 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
             return refuse(kUnknownField + it.key());
         if (column == d.keyColumn || listed(o.ignoredHeader, column) || column == QLatin1String("ID"))
             continue;
-        if (!isValue(it.value()))
+        if (!isValue(it.value()) || it.value().isBool())
             return refuse(kBadValue + it.key());
         QVariant v = fromJson(it.value());
         for (const Reference& r : o.references) {
@@ -109,7 +137,7 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
             v = code;
         }
         if (!h.setValue(column, v))
-            return refuse(kBadValue + it.key());
+            return refuse(refusalOf(h, column, v, it.key()));
     }
 
     if (bill.contains(QLatin1String("items"))) {
@@ -133,7 +161,7 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
                     return refuse(kUnknownField + it.key());
                 if (calculated || column == QLatin1String("ID") || column == d.keyColumn || listed(o.ignoredItem, column))
                     continue;
-                if (!isValue(it.value()))
+                if (!isValue(it.value()) || it.value().isBool())
                     return refuse(kBadValue + it.key());
                 ordered << qMakePair(column, it.value());
             }
@@ -148,9 +176,12 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
                 return refuse(kBillLocked);
             for (const auto& [column, value] : std::as_const(ordered))
                 if (!items.setValue(column, fromJson(value)))
-                    return refuse(kBadValue + column);
+                    return refuse(refusalOf(items, column, fromJson(value), column));
             const QString pdtNo = items.value(QStringLiteral("PdtNo")).toString();
             const QString unit = items.value(QStringLiteral("UnitName")).toString();
+            // A drug the catalogue does not hold is named as such, not as a drug without a name.
+            if (!pdtNo.trimmed().isEmpty() && !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Pdt WHERE PdtNo=?"), {pdtNo}))
+                return refuse(kNoSuchDrug + pdtNo.trimmed());
             if (o.unitOfDrug && !pdtNo.trimmed().isEmpty()
                 && sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Pdt WHERE PdtNo=?"), {pdtNo})
                 && !o.unitOfDrug(db, pdtNo, unit))
@@ -163,6 +194,7 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
         return std::nullopt;
     return h.value(d.keyColumn).toString();
 }
+} // namespace
 
 QJsonObject show(BillSession& s)
 {

@@ -58,6 +58,7 @@ inline const QString kUnknownField = QStringLiteral("未知的字段: ");
 inline const QString kBadValue = QStringLiteral("字段值无效: ");
 inline const QString kBadJson = QStringLiteral("单据格式错误: ");
 inline const QString kBillLocked = QStringLiteral("该单据已经审核，不能修改!");
+inline const QString kNoSuchDrug = QStringLiteral("药品不存在: ");
 inline const QString kNotAUnit = QStringLiteral("单位不是该药品的单位: ");
 
 } // namespace billjson

@@ -171,6 +171,7 @@ BillDef billDef(const QString& kind, const QString& headerTable, const QString& 
     d.itemTable = itemTable;
     d.classNo = classNo;
     d.duplicateMessage = kMsgBillNoDuplicate;
+    d.noItemsMessage = kMsgNoItems;
     d.defaultLayout = defaultLayout;
     return d;
 }

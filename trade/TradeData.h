@@ -70,7 +70,8 @@ void refreshPriceList(const AuditContext& c, const Side& side);
 std::optional<QString> partyForCopy(BillSession& s, const Side& side);
 
 // A trade bill's declaration as every one starts: its kind (the bill numbers' and the caption's
-// name), tables, window class and default grid layout; the duplicate-number message.
+// name), tables, window class and default grid layout; the duplicate-number message, and the
+// refusal of a bill without rows.
 BillDef billDef(const QString& kind, const QString& headerTable, const QString& itemTable, int classNo,
                 const QString& defaultLayout);
 

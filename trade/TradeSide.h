@@ -15,6 +15,7 @@ inline const QString kMsgPdtNameEmpty = QStringLiteral("药品名称不能为空
 inline const QString kMsgQtyNotPositive = QStringLiteral("数量必须大于零!");
 inline const QString kMsgPriceNotPositive = QStringLiteral("单价必须大于零!");
 inline const QString kMsgAgioRange = QStringLiteral("折扣必须大于0并且少于或等于100!");
+inline const QString kMsgNoItems = QStringLiteral("没有药品明细!");
 
 inline const QString kCaptionNotice = QStringLiteral("提示");
 inline const QString kCaptionReminder = QStringLiteral("提醒");

@@ -16,12 +16,14 @@
 #include "pos/ufrmFindPdtPos.h"
 #include "pos/ufrmPos.h"
 
+#include "core/ui_Application.h"
+
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TMediApplication app(argc, argv);
     QApplication::setApplicationName(identity::kCounterTitle);
     QApplication::setWindowIcon(ApplicationIcon());
     BoxSink sink;

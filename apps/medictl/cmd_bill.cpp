@@ -11,6 +11,7 @@
 #include "purchase/BuyBillKinds.h"
 #include "sales/SaleBillKinds.h"
 
+#include "apps/medictl/CliJson.h"
 #include "apps/medictl/CliSecret.h"
 
 #include <QFile>
@@ -53,26 +54,11 @@ QString password()
 
 bool readJson(const QString& file, QJsonObject* out)
 {
-    QFile in;
-    bool opened = false;
-    if (file == QLatin1String("-")) {
-        opened = in.open(stdin, QIODevice::ReadOnly);
-    } else {
-        in.setFileName(file);
-        opened = in.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
-        std::fprintf(stderr, "%s\n", (QStringLiteral("无法读取文件: ") + file).toUtf8().constData());
-        return false;
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &err);
-    if (!doc.isObject()) {
-        std::fprintf(stderr, "%s\n", (QStringLiteral("JSON 格式错误: ") + err.errorString()).toUtf8().constData());
-        return false;
-    }
-    *out = doc.object();
-    return true;
+    QString message;
+    if (medictl::readJsonObject(file, out, &message))
+        return true;
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return false;
 }
 
 void registerKinds()

@@ -2,6 +2,7 @@
 
 #include "core/DataCheck.h"
 #include "core/DbError.h"
+#include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
 #include "core/SchemaSetup.h"
@@ -13,6 +14,7 @@
 #include "core/udmSetup.h"
 #include "core/uPublic_Var.h"
 #include "pos/PosJson.h"
+#include "apps/medictl/CliJson.h"
 #include "apps/medictl/CliSecret.h"
 
 #include <QFile>
@@ -79,6 +81,13 @@ int fail(const QString& message)
     const QByteArray s = message.toUtf8();
     std::fprintf(stderr, "%s\n", s.constData());
     return 2;
+}
+
+// A refusal after a successful login: the message, exit status 1.
+int refuse(const QString& message)
+{
+    fail(message);
+    return 1;
 }
 
 QString readSecret(const char* envName, const QString& prompt)
@@ -246,7 +255,7 @@ int cmdStock(const QString& dataDir, const QStringList& args)
                                     {QStringLiteral("ManuDate"), l.manuDate}, {QStringLiteral("AbateDate"), l.abateDate}});
         o.insert(QStringLiteral("stock"), lots);
     } catch (const DbError& e) {
-        return fail(e.message() + QStringLiteral(": ") + e.detail());
+        return fail(failure::describe(e, QStringLiteral("stock")));
     }
     out(o);
     return 0;
@@ -259,23 +268,10 @@ int cmdPos(const QString& dataDir, const QString& user, const QStringList& args)
         return fail(QStringLiteral("用法: medictl --user ACCOUNT pos settle [FILE|-]"));
     if (user.trimmed().isEmpty())
         return fail(QStringLiteral("请用 --user 指定操作员"));
-    QByteArray json;
-    const QString file = args.size() > 1 ? args[1] : QStringLiteral("-");
-    if (file == QLatin1String("-")) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return fail(QStringLiteral("无法读取标准输入"));
-        json = in.readAll();
-    } else {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("无法读取文件: ") + file);
-        json = in.readAll();
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
-    if (!doc.isObject())
-        return fail(QStringLiteral("JSON 格式错误: ") + err.errorString());
+    QJsonObject sale;
+    QString message;
+    if (!medictl::readJsonObject(args.size() > 1 ? args[1] : QStringLiteral("-"), &sale, &message))
+        return fail(message);
 
     TdmSys sys({Program::Tool, dataDir, QString(), false});
     if (!sys.connected())
@@ -284,17 +280,22 @@ int cmdPos(const QString& dataDir, const QString& user, const QStringList& args)
     login::Session session(sys.cnn());
     if (session.attempt(user, readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
         return 2;
+    // A refusal of the sale's rules or a failed settlement (rolled back whole) is a refusal: 1.
     try {
-        out(pos::SettleJson(sys.cnn(), doc.object(), CurrentOperAcc, CurrentStoreNo));
+        out(pos::SettleJson(sys.cnn(), sale, CurrentOperAcc, CurrentStoreNo));
     } catch (const BusinessError& e) {
-        return fail(e.message());
-    } catch (const DbError& e) {
-        return fail(QStringLiteral("结单时通信失败,请稍后再试!") + QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
+        return refuse(failure::describe(e, QStringLiteral("pos settle")));
+    } catch (const std::exception& e) {
+        return refuse(failure::describe(e, QStringLiteral("pos settle"), QStringLiteral("结单时通信失败,请稍后再试!")));
     }
     return 0;
 }
 
 } // namespace
+
+namespace {
+int runCommand(const QString& cmd, const QString& dataDir, const QString& user, const QStringList& args);
+}
 
 int main(int argc, char** argv)
 {
@@ -302,6 +303,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("medictl"));
     CliSink sink;
     setMessageSink(&sink);
+    // The engines' and Qt's own warnings go to the log file of the data folder, not to the person.
+    failure::installLogHandler();
 
     QStringList args = app.arguments().mid(1);
     QString dataDir, user;
@@ -326,6 +329,25 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString cmd = args.takeFirst();
+    // One boundary for every command: whatever escapes a command ends here as the system's
+    // message and its cause (detail in the log file), never as an abort. Everything a command
+    // writes is one transaction, rolled back by the time the failure arrives here.
+    try {
+        return runCommand(cmd, dataDir, user, args);
+    } catch (const BusinessError& e) {
+        return refuse(failure::describe(e, cmd));
+    } catch (const std::exception& e) {
+        const QString text = failure::describe(e, cmd);
+        return text == QStringLiteral("与数据库的连接已断开,请稍后再试!") ? fail(text) : refuse(text);
+    } catch (...) {
+        return refuse(failure::describeUnknown(cmd));
+    }
+}
+
+namespace {
+
+int runCommand(const QString& cmd, const QString& dataDir, const QString& user, const QStringList& args)
+{
     if (cmd == QLatin1String("help")) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -350,3 +372,5 @@ int main(int argc, char** argv)
         return cmdDemo(dataDir, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
+
+} // namespace

@@ -17,6 +17,8 @@
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 
+#include "core/ui_Application.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -24,7 +26,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TMediApplication app(argc, argv);
     QApplication::setApplicationName(identity::kLedgerTitle);
     QApplication::setWindowIcon(ApplicationIcon());
     BoxSink sink;

@@ -142,7 +142,8 @@ TEST_P(MDataSetTest, FailedSaveLeavesDatabaseUnchangedAndRecordAsTyped)
         {InValidate, QStringLiteral("单号不能为空!\n仓库不存在!")},
         {InSecondItem, QStringLiteral("数量必须大于零!")},
         {InBeforeSaveItem, kSaveConflictMsg},
-        {OnConstraint, kSaveConflictMsg},
+        // The column's width is checked before anything is written, and named.
+        {OnConstraint, QStringLiteral("药品编号不能超过15个字符!")},
         {BeforeCommitting, kSaveConflictMsg},
     };
     seedTwoBills();

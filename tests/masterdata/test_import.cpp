@@ -191,3 +191,36 @@ TEST(Csv, QuotesCommasAndLineBreaks)
 }
 
 } // namespace
+
+// Numbers beyond what a column may hold and texts with control characters are refused by line,
+// and a file that is neither UTF-8 nor GB18030 is refused with the first line that reads as
+// neither; nothing of such a file is stored.
+TEST_P(ImportTest, HostileNumbersTextsAndEncodingsAreRefusedByLine)
+{
+    ASSERT_TRUE(run("drugs", U("PdtNo,PdtName,UnitName\nP1,阿莫西林,盒\n")).ok);
+    const mdimport::Result price = run("drugs", U("PdtNo,PdtName,UnitName,SalePrice1\nP2,感冒灵,盒,1e308\nP3,板蓝根,袋,-1\n"));
+    EXPECT_FALSE(price.ok);
+    ASSERT_EQ(price.errors.size(), 2) << price.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(price.errors[0].startsWith(S("第2行: ")) && price.errors[0].contains(S("不能大于1000000000!")))
+        << price.errors[0].toStdString();
+    EXPECT_TRUE(price.errors[1].startsWith(S("第3行: ")) && price.errors[1].contains(S("必须大于或等于零!")))
+        << price.errors[1].toStdString();
+
+    const mdimport::Result rate = run("units", U("PdtNo,UnitName,Rate\nP1,板,1e308\n"));
+    EXPECT_FALSE(rate.ok);
+    EXPECT_EQ(rate.errors, QStringList{S("第2行: 换算比例不能大于1000000!")});
+
+    const mdimport::Result nul = run("drugs", QByteArray("PdtNo,PdtName,UnitName\nP4,A\0B,x\n", 32));
+    EXPECT_FALSE(nul.ok);
+    ASSERT_EQ(nul.errors.size(), 1);
+    EXPECT_TRUE(nul.errors[0].startsWith(S("第2行: ")) && nul.errors[0].contains(S("控制字符"))) << nul.errors[0].toStdString();
+
+    // "Café" in Latin-1 on line 3: neither encoding reads it.
+    const mdimport::Result latin1 = run("drugs", QByteArray("PdtNo,PdtName,UnitName\nP5,ok,x\nP6,Caf\xE9\n"));
+    EXPECT_FALSE(latin1.ok);
+    ASSERT_EQ(latin1.errors.size(), 1);
+    EXPECT_TRUE(latin1.errors[0].startsWith(S("第3行: "))) << latin1.errors[0].toStdString();
+
+    EXPECT_EQ(count(S("TF_Pdt")), 1);
+    EXPECT_EQ(count(S("TF_PdtUnit")), 0);
+}

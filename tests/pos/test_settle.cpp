@@ -1,6 +1,7 @@
 // The counter's settlement on both engines: the approved retail bill, per-batch items with their
 // cost, stock and average cost afterwards, refusals, a failing database, and two tills at once.
 
+#include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "pos/PosJson.h"
 #include "tests/pos/PosFixture.h"
@@ -58,6 +59,8 @@ protected:
         addUnit(P1, QStringLiteral("盒"), 0.5, 38);   // a box holds two bottles
         addUnit(P1, QStringLiteral("片"), 10, 2.2);   // ten tablets make a bottle
         addDrug(P2, QStringLiteral("支"), 5);
+        execOk(db(), QStringLiteral("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C1', '会员')"));
+        execOk(db(), QStringLiteral("INSERT INTO TF_Emp (EmpNo, EmpName) VALUES ('E1', '店员')"));
         // Bottles of P1: A 5 at 10 (expires later), B 10 at 13 (expires first): 15 at an average of 12.
         receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20270101"}, {"B", 10, 13, "20250601"}});
         receive(S1, P2, QStringLiteral("支"), {{"", 4, 2}});
@@ -344,3 +347,64 @@ TEST_P(PosSettleJson, FillsWhatTheScreenWouldAndPrintsTheItems)
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosSettleJson);
+
+// What the counter takes from outside is held to the same rules as a bill: every hostile value of
+// a line or of the header is refused by name, nothing is written, the books and their check stay.
+TEST_P(PosSettleJson, HostileValuesAreRefusedAndWriteNothing)
+{
+    const auto before = snapshot();
+    ASSERT_TRUE(datacheck::run(db()).isEmpty());
+    struct Case {
+        const char* json;
+        const char* says;   // part of the message
+    };
+    const Case cases[] = {
+        {R"({"lines": [{"PdtNo": "P1", "Quantity": 1e308}]})", "数量"},
+        {R"({"lines": [{"PdtNo": "P1", "Quantity": 1e10}]})", "数量"},
+        {R"({"lines": [{"PdtNo": "P1", "Quantity": true}]})", "Quantity"},
+        {R"({"lines": [{"PdtNo": "P1", "Quantiy": 2}]})", "未知的字段: Quantiy"},
+        {R"({"lines": [{"PdtNo": "P1", "Agio": 1e308}]})", "折扣"},
+        {R"({"lines": [{"PdtNo": "P1", "Agio": 0}]})", "折扣"},
+        {R"({"lines": [{"PdtNo": "P1", "Agio": 100000}]})", "折扣"},
+        {R"({"lines": [{"PdtNo": "P1", "Agio": "abc"}]})", "折扣"},
+        {R"({"lines": [{"PdtNo": "P1", "Price": 1e15}]})", "单价"},
+        {R"({"lines": [{"PdtNo": "P1", "Price": -1}]})", "单价"},
+        {R"({"header": {"ClientNo": "NOBODY"}, "lines": [{"PdtNo": "P1"}]})", "客户不存在: NOBODY"},
+        {R"({"header": {"EmpNo": "NOBODY"}, "lines": [{"PdtNo": "P1"}]})", "业务员不存在: NOBODY"},
+        {R"({"header": {"Old": 1e308}, "lines": [{"PdtNo": "P1"}]})", "年龄"},
+        {R"({"header": {"Sexx": "男"}, "lines": [{"PdtNo": "P1"}]})", "未知的字段: Sexx"},
+        {R"({"lines": [{"PdtNo": "P1"}], "extra": 1})", "未知的字段: extra"},
+        {R"({"lines": [5]})", "lines"},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject sale = QJsonDocument::fromJson(c.json).object();
+        ASSERT_FALSE(sale.isEmpty()) << c.json;
+        try {
+            pos::SettleJson(db(), sale, QStringLiteral("收银员"), S1);
+            ADD_FAILURE() << "settled: " << c.json;
+        } catch (const BusinessError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.json << " -> " << e.message().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before) << c.json;
+    }
+    // A NUL in a text of a line or of the header (JSON text cannot carry it; the till's own input can).
+    const QString nul = QStringLiteral("A") + QChar(0);
+    const QJsonArray line{QJsonObject{{QStringLiteral("PdtNo"), P1}}};
+    for (const QJsonObject& sale :
+         {QJsonObject{{QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("PdtNo"), P1}, {QStringLiteral("BatchNo"), nul}}}}},
+          QJsonObject{{QStringLiteral("header"), QJsonObject{{QStringLiteral("IllName"), nul}}}, {QStringLiteral("lines"), line}}}) {
+        EXPECT_THROW(pos::SettleJson(db(), sale, QStringLiteral("收银员"), S1), BusinessError);
+        EXPECT_EQ(snapshot(), before);
+    }
+    // An over-long text at the till is named, not taken for a communication failure.
+    try {
+        pos::SettleJson(db(), QJsonObject{{QStringLiteral("header"), QJsonObject{{QStringLiteral("IllName"), QString(300, QChar(0x5F20))}}},
+                                          {QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("PdtNo"), P1}}}}},
+                        QStringLiteral("收银员"), S1);
+        ADD_FAILURE() << "an over-long name was settled";
+    } catch (const BusinessError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("病人姓名不能超过"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(datacheck::run(db()).isEmpty());
+}

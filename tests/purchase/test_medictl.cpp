@@ -168,4 +168,42 @@ TEST_P(Medictl, RefusalsLeaveTheBooksAlone)
     EXPECT_TRUE(kind.err.contains(QStringLiteral("进货单")));
 }
 
+// Hostile input through the real program: words for the person, the documented exit codes, no
+// abort, and nothing written.
+TEST_P(Medictl, HostileInputIsRefusedInWordsWithItsExitCode)
+{
+    const QStringList save{QStringLiteral("save"), QStringLiteral("进货单")};
+    const Outcome array = asBuyer(save, QByteArray("[1, 2]"));
+    EXPECT_EQ(array.code, 2);
+    EXPECT_TRUE(array.err.contains(QStringLiteral("必须是一个对象"))) << array.err.toStdString();
+
+    const Outcome huge = asBuyer(save, QByteArray(R"({"header": {"ProviderNo": "P1", "EmpNo": "E1"},
+        "items": [{"PdtNo": "A01", "Quantity": 1e308, "Price": 1}]})"));
+    EXPECT_EQ(huge.code, 1);
+    EXPECT_TRUE(huge.err.contains(QStringLiteral("数量不能大于1000000000!"))) << huge.err.toStdString();
+    const Outcome nul = asBuyer(save, QByteArray(R"({"header": {"ProviderNo": "P1", "EmpNo": "E1"},
+        "items": [{"PdtNo": "A01", "Quantity": 1, "BatchNo": "a\u0000b"}]})"));
+    EXPECT_EQ(nul.code, 1);
+    EXPECT_TRUE(nul.err.contains(QStringLiteral("批号不能含有控制字符!"))) << nul.err.toStdString();
+    const Outcome memo = asBuyer(save, QStringLiteral(R"({"header": {"ProviderNo": "P1", "EmpNo": "E1", "Memo": "%1"},
+        "items": [{"PdtNo": "A01", "Quantity": 1}]})").arg(QString(81, QLatin1Char('m'))).toUtf8());
+    EXPECT_EQ(memo.code, 1);
+    EXPECT_EQ(memo.err.trimmed(), QStringLiteral("备注不能超过80个字符!"));
+    EXPECT_EQ(receipts(), 0);
+
+    const QStringList settle{QStringLiteral("pos"), QStringLiteral("settle")};
+    const Outcome typo = run(settle, QByteArray(R"({"lines": [{"PdtNo": "A01", "Quantiy": 2}]})"), QStringLiteral("采购"),
+                             QStringLiteral("进货 pw'1"));
+    EXPECT_EQ(typo.code, 1);
+    EXPECT_EQ(typo.err.trimmed(), QStringLiteral("未知的字段: Quantiy"));
+    const Outcome agio = run(settle, QByteArray(R"({"lines": [{"PdtNo": "A01", "Agio": 1e308}]})"), QStringLiteral("采购"),
+                             QStringLiteral("进货 pw'1"));
+    EXPECT_EQ(agio.code, 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos")).toInt(), 0);
+    for (const Outcome& o : {array, huge, nul, memo, typo, agio}) {
+        EXPECT_FALSE(o.err.contains(QLatin1String("SQL"))) << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains(QLatin1String("terminate"))) << o.err.toStdString();
+    }
+}
+
 MEDI_INSTANTIATE_DB_TEST(Medictl);

@@ -55,9 +55,11 @@ TEST_P(Receipt, NewBillTakesItsDefaultsAndItsNumberOnlyWhenSaved)
     EXPECT_EQ(b.billNo(), thisMonth() + QStringLiteral("000001"));
     EXPECT_EQ(a.billNo(), thisMonth() + QStringLiteral("000002"));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_PickItem WHERE BillNo=?"), {a.billNo()}).toInt(), 1);
-    // A bill without rows saves too.
+    // A bill without rows is refused.
     auto c = newReceipt(db());
-    EXPECT_TRUE(c.save());
+    sink.clear();
+    EXPECT_FALSE(c.save());
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("没有药品明细!")});
 }
 
 TEST_P(Receipt, DrugUnitPriceAndBatchFollowEachOther)

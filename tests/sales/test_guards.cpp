@@ -45,7 +45,8 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
 
     // The duplicate number is checked once everything else passed, against the bill's own table.
     Bill first = newBill(Kind::Delivery);
-    ASSERT_TRUE(first.save());
+    first.add(QStringLiteral("A01"), 1, 10);
+    ASSERT_TRUE(first.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
     Bill second = newBill(Kind::Delivery);
     second.set("BillNo", first.billNo());
     sink.clear();
@@ -53,7 +54,8 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
     Bill otherKind = newBill(Kind::SaleBack);
     otherKind.set("BillNo", first.billNo());
-    EXPECT_TRUE(otherKind.save());
+    otherKind.add(QStringLiteral("A01"), 1, 10);
+    EXPECT_TRUE(otherKind.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
 
     // Row checks.
     Bill rows = newBill(Kind::SaleBack);

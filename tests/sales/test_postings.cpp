@@ -233,10 +233,9 @@ TEST_P(SalePostingTest, OrderApprovalTouchesNothingButItsFlag)
                       + scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_PdtPriceProvider")).toInt(),
                   prices);
     }
-    // An order without rows saves and approves.
+    // An order without rows is refused.
     Bill empty = newBill(Kind::SaleOrder);
-    ASSERT_TRUE(empty.save());
-    EXPECT_EQ(empty.approve(), BillAudit::Result::Done);
+    EXPECT_FALSE(empty.save());
 }
 
 // Copying a delivery into a return brings the batch's dates, so approving the return cannot

@@ -66,6 +66,17 @@ void typeCell(TfrmBaseBill1& w, int row, const char* column, const QString& text
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
+// One row of A01 as the program fills it.
+void addRow(TfrmBaseBill1& w)
+{
+    RowSet& s = w.items();
+    ASSERT_TRUE(s.append());
+    ASSERT_TRUE(s.setValue(QStringLiteral("PdtNo"), QStringLiteral("A01")));
+    ASSERT_TRUE(s.setValue(QStringLiteral("Quantity"), 1));
+    ASSERT_TRUE(s.setValue(QStringLiteral("Price"), 10));
+    s.post();
+}
+
 } // namespace
 
 class SaleWindows : public SaleTest {
@@ -147,6 +158,7 @@ TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
         EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
         pickCode(w, "ClientNo", "C1");
         pickCode(w, "EmpNo", "E1");
+        addRow(w);   // a bill without rows is not saved
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
         const QString no = w.head().value(QStringLiteral("BillNo")).toString();
@@ -183,6 +195,7 @@ TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
     w.cbxIsStop->setFocus();
     QTest::keyClick(w.cbxIsStop, Qt::Key_Down);
     EXPECT_EQ(w.head().value(QStringLiteral("IsStop")).toInt(), 1);
+    addRow(w);   // a bill without rows is not saved
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
