@@ -63,7 +63,7 @@ int reserveAttempt(const QSqlDatabase& db, const QString& acc)
     }
     q.finish();
     ++failures;
-    const QString lockUntil = failures >= kFreeAttempts ? now.addSecs(kLockSeconds).toString(kStampFormat) : QString();
+    const QString lockUntil = failures >= kFreeAttempts ? now.addSecs(kLockSeconds).toString(kStampFormat) : QStringLiteral("");
     if (exists)
         sql::exec(db, QStringLiteral("UPDATE TS_LoginFail SET Failures=?, LockUntil=? WHERE OperAcc=?"),
                   {failures, lockUntil, acc});

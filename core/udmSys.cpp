@@ -162,7 +162,7 @@ bool TdmSys::businessMayOpen(bool newFolder) const
     case BusinessCreate::Always:
         return true;
     case BusinessCreate::NewFolder:
-        return newFolder && !dat.exists();
+        return newFolder;
     case BusinessCreate::Never:
         return false;
     }
