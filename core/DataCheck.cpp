@@ -4,6 +4,9 @@
 #include "core/Sql.h"
 #include "schema/SchemaDef.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace datacheck {
 
 QList<Problem> run(const QSqlDatabase& db)
@@ -53,6 +56,33 @@ QList<Problem> run(const QSqlDatabase& db)
         while (q.next())
             out << Problem{QStringLiteral("duplicate bill"),
                            QStringLiteral("%1 BillNo=%2 count=%3").arg(t.name, q.value(0).toString(), q.value(1).toString())};
+    }
+    return out;
+}
+
+QList<Problem> fileCheck(const QSqlDatabase& db)
+{
+    QList<Problem> out;
+    const QString rule = QStringLiteral("file");
+    if (Dialect::of(db).engine() == schema::Engine::SQLite) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
+            out << Problem{rule, q.lastError().text()};
+            return out;
+        }
+        while (q.next()) {
+            const QString line = q.value(0).toString();
+            if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+                out << Problem{rule, line};
+        }
+        return out;
+    }
+    for (const schema::Table& t : schema::tables()) {
+        if (t.store != schema::Store::Dat)
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.name)))
+            out << Problem{rule, t.name + QStringLiteral(": ") + q.lastError().text()};
     }
     return out;
 }

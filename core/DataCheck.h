@@ -10,4 +10,7 @@ struct Problem {
     QString detail;   // the offending row
 };
 QList<Problem> run(const QSqlDatabase& db);
+// The file itself: SQLite's integrity check of every page, index and free-list entry; on
+// PostgreSQL every table read through (a damaged page or checksum fails the read). Rule "file".
+QList<Problem> fileCheck(const QSqlDatabase& db);
 }

@@ -7,6 +7,9 @@
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 
+#include <QDateTime>
+#include <algorithm>
+
 namespace login {
 
 QStringList accounts(const QSqlDatabase& db)
@@ -38,6 +41,47 @@ int preselectedStore(const QList<Store>& list, const QString& currentStoreNo)
     return 0;
 }
 
+namespace {
+const QString kStampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+
+// Counts this attempt before the password is checked, so that parallel guesses cannot all pass
+// the lock test before any of them is recorded. Returns the seconds still locked (0: go on).
+int reserveAttempt(const QSqlDatabase& db, const QString& acc)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    WriteTransaction tx(db);
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT Failures, LockUntil FROM TS_LoginFail WHERE OperAcc=?"), {acc});
+    int failures = 0;
+    bool exists = false;
+    if (q.next()) {
+        exists = true;
+        failures = q.value(0).toInt();
+        QDateTime until = QDateTime::fromString(q.value(1).toString(), kStampFormat);
+        until.setTimeSpec(Qt::UTC);
+        if (until.isValid() && until > now)
+            return int(std::max<qint64>(1, now.secsTo(until)));
+    }
+    q.finish();
+    ++failures;
+    const QString lockUntil = failures >= kFreeAttempts ? now.addSecs(kLockSeconds).toString(kStampFormat) : QStringLiteral("");
+    if (exists)
+        sql::exec(db, QStringLiteral("UPDATE TS_LoginFail SET Failures=?, LockUntil=? WHERE OperAcc=?"),
+                  {failures, lockUntil, acc});
+    else
+        sql::exec(db, QStringLiteral("INSERT INTO TS_LoginFail (OperAcc, Failures, LockUntil) VALUES (?,?,?)"),
+                  {acc, failures, lockUntil});
+    tx.commit();
+    return 0;
+}
+
+void clearAttempts(const QSqlDatabase& db, const QString& acc)
+{
+    WriteTransaction tx(db);
+    sql::exec(db, QStringLiteral("DELETE FROM TS_LoginFail WHERE OperAcc=?"), {acc});
+    tx.commit();
+}
+} // namespace
+
 Result Session::fail(Result r)
 {
     if (m_attempts >= 3) {
@@ -56,12 +100,29 @@ Result Session::attempt(const QString& account, const QString& password, const Q
         ShowMsg(kNoSuchUser, kLoginCaption);
         return fail(Result::NoSuchUser);
     }
+    const QString operAcc = q.value(0).toString();
     const QString stored = q.value(1).toString();
     const QString operRights = q.value(2).toString();
     q.finish();
+    try {
+        if (const int locked = reserveAttempt(m_db, operAcc); locked > 0) {
+            ShowMsg(kAccountLocked.arg((locked + 59) / 60), kLoginCaption);
+            return fail(Result::Locked);
+        }
+    } catch (const DbError& e) {
+        // Not knowing the count is no reason to let a guess through.
+        qWarning("login: %s", qPrintable(e.detail()));
+        ShowMsg(kLoginBusy, kLoginCaption);
+        return fail(Result::Locked);
+    }
     if (!password::verify(stored, password)) {
         ShowMsg(kWrongPassword, kLoginCaption);
         return fail(Result::WrongPassword);
+    }
+    try {
+        clearAttempts(m_db, operAcc);
+    } catch (const DbError& e) {
+        qWarning("login: %s", qPrintable(e.detail()));
     }
     if (m_withStore && (storeNo.isEmpty() || !sql::hasRows(m_db, QStringLiteral("SELECT ID FROM TF_Store"))))  {
         // Without a store there is nothing the counter could sell from.

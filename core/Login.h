@@ -25,7 +25,14 @@ QList<Store> stores(const QSqlDatabase& db);
 // store (compared the same way), else the first; -1 for an empty list.
 int preselectedStore(const QList<Store>& stores, const QString& currentStoreNo);
 
-enum class Result { Success, NoSuchUser, WrongPassword, NoStore };
+enum class Result { Success, NoSuchUser, WrongPassword, NoStore, Locked };
+
+// Wrong passwords are counted per account in the business database, so every program and every
+// new medictl process sees the same count. From the kFreeAttempts-th attempt without a success
+// the account is locked for kLockSeconds; each wrong password after that locks it again, so a
+// guesser gets one try per lock period. A right password clears the count.
+inline constexpr int kFreeAttempts = 5;
+inline constexpr int kLockSeconds = 300;
 
 // One showing of the login window. Counts its attempts from 0; the third failure (or any later
 // one) shows the closing message and asks the window to close without a login. On success the
@@ -82,6 +89,8 @@ private:
 inline const QString kLoginCaption = QStringLiteral("登录失败");
 inline const QString kNoSuchUser = QStringLiteral("没有该用户,请重新输入您的帐号!");
 inline const QString kWrongPassword = QStringLiteral("密码错,请重新输入您的密码!");
+inline const QString kAccountLocked = QStringLiteral("该帐号密码错误次数过多,已暂时锁定,请%1分钟后再试!");
+inline const QString kLoginBusy = QStringLiteral("登录时数据正被其他用户使用,请稍后重试!");
 inline const QString kLoginClosed = QStringLiteral("登录失败,请系统管理员联系!");
 inline const QString kReloginBusy = QStringLiteral("请您先关闭所有正在使用的功能，再更换操作员!");
 inline const QString kReloginCaption = QStringLiteral("提醒");

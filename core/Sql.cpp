@@ -127,4 +127,10 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
     return false;
 }
 
+bool isDamage(const QString& engineDetail)
+{
+    return engineDetail.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
+        || engineDetail.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
+}
+
 } // namespace sql

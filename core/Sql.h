@@ -33,6 +33,9 @@ QVariant value(const QVariantMap& row, const QString& name);
 QString placeholders(int count);
 // Whether a table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
+// Whether an engine's error text says the file itself is damaged (SQLite: malformed image, not a
+// database), as opposed to a refused or failed statement.
+bool isDamage(const QString& engineDetail);
 
 // One statement prepared once and run many times with other values (a copy of many rows): the
 // engine parses it once, and PostgreSQL takes one round trip a row.

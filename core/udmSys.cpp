@@ -80,27 +80,95 @@ TdmSys::TdmSys(const SysOptions& options) : m_options(options), m_prefix(options
         dmSys = this;
     closeAll();
     m_dataDir = QDir(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir).absolutePath();
-    QDir().mkpath(m_dataDir);
+    if (!checkWritable())
+        return;
     failure::setLogFolder(m_dataDir);
-
-    if (!openTemp() || !openInfo()) {
-        ShowMsg(kClientFilesBroken, kStartFailedCaption, MsgIcon::Error);
+    // Decided before anything is opened: opening inf.db creates it.
+    const bool newFolder = !QFileInfo::exists(m_dataDir + QStringLiteral("/inf.db"));
+    if (newFolder && !businessMayOpen(true)) {
+        refuse(StartProblem::MissingBusiness, kBusinessMissing.arg(QDir::toNativeSeparators(m_dataDir + QStringLiteral("/dat.db"))));
         return;
     }
-    if (!openDat()) {
-        ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
+    if (!openInfo()) {
+        refuse(StartProblem::ClientFiles, kClientFilesBroken);
         return;
     }
+    if (m_server.isEmpty() && !businessMayOpen(newFolder)) {
+        refuse(StartProblem::MissingBusiness, kBusinessMissing.arg(QDir::toNativeSeparators(m_dataDir + QStringLiteral("/dat.db"))));
+        return;
+    }
+    if (!openTemp()) {
+        refuse(StartProblem::ClientFiles, kClientFilesBroken);
+        return;
+    }
+    if (!openDat())
+        return;
     try {
         ensureAdmin();
         ProbeWildcards();
     } catch (const DbError& e) {
         qWarning("start-up: %s", qPrintable(e.detail()));
-        ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
-        closeConnection(cnnName());
+        if (m_engine == schema::Engine::SQLite && sql::isDamage(e.detail()))
+            refuse(StartProblem::Damaged, kBusinessDamaged.arg(QDir::toNativeSeparators(m_dataDir + QStringLiteral("/dat.db"))));
+        else
+            refuse(StartProblem::CannotConnect, kCannotConnect);
         return;
     }
     m_connected = true;
+}
+
+void TdmSys::refuse(StartProblem problem, const QString& message)
+{
+    m_problem = problem;
+    closeAll();
+    ShowMsg(message, kStartFailedCaption, MsgIcon::Error);
+}
+
+bool TdmSys::checkWritable()
+{
+    // Tried, not read from the permission bits: they say nothing for root or a read-only mount,
+    // and SQLite would otherwise open the file read-only and fail later with a misleading message.
+    const QString folder = QDir::toNativeSeparators(m_dataDir);
+    if (!QDir().mkpath(m_dataDir)) {
+        refuse(StartProblem::ReadOnly, kReadOnlyFolder.arg(folder));
+        return false;
+    }
+    {
+        QFile probe(m_dataDir + QStringLiteral("/.write-test-") + QUuid::createUuid().toString(QUuid::Id128));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            refuse(StartProblem::ReadOnly, kReadOnlyFolder.arg(folder));
+            return false;
+        }
+        probe.close();
+        probe.remove();
+    }
+    for (const char* name : {"inf.db", "tmp.db", "dat.db"}) {
+        const QString path = m_dataDir + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            refuse(StartProblem::ReadOnly, kReadOnlyFile.arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TdmSys::businessMayOpen(bool newFolder) const
+{
+    const QFileInfo dat(m_dataDir + QStringLiteral("/dat.db"));
+    if (dat.exists() && dat.size() > 0)
+        return true;
+    switch (m_options.create) {
+    case BusinessCreate::Always:
+        return true;
+    case BusinessCreate::NewFolder:
+        return newFolder;
+    case BusinessCreate::Never:
+        return false;
+    }
+    return false;
 }
 
 TdmSys::~TdmSys()
@@ -210,6 +278,10 @@ bool TdmSys::openDat()
     } catch (const DbError& e) {
         qWarning("dat: %s", qPrintable(e.detail()));
         closeConnection(name);
+        if (m_engine == schema::Engine::SQLite && sql::isDamage(e.detail()))
+            refuse(StartProblem::Damaged, kBusinessDamaged.arg(QDir::toNativeSeparators(m_dataDir + QStringLiteral("/dat.db"))));
+        else
+            refuse(StartProblem::CannotConnect, kCannotConnect);
         return false;
     }
 }

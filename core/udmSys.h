@@ -15,11 +15,24 @@
 
 enum class Program { Ledger, Counter, Tool };
 
+// When start-up may create the business database (SQLite dat.db). A missing or empty dat.db
+// beside existing workstation settings is a lost book, not a new one: replacing it with an empty
+// book would restart the numbering and hide every bill.
+enum class BusinessCreate {
+    NewFolder,  // only on the first start in a folder without workstation settings (inf.db)
+    Always,     // medictl init: the operator asked for it
+    Never       // read-only commands (medictl check)
+};
+
+// Why a start failed (TdmSys::problem()).
+enum class StartProblem { None, ReadOnly, MissingBusiness, Damaged, ClientFiles, CannotConnect };
+
 struct SysOptions {
     Program program = Program::Ledger;
     QString dataDir;            // empty: --data / MEDI_DATA_DIR / the program's folder
     QString connectionPrefix;   // "" for the program's own instance; tests give each instance its own
     bool compactOnExit = true;
+    BusinessCreate create = BusinessCreate::NewFolder;
 };
 
 // Where the server settings are kept and how a server is reached.
@@ -38,6 +51,7 @@ public:
     TdmSys& operator=(const TdmSys&) = delete;
 
     bool connected() const { return m_connected; }
+    StartProblem problem() const { return m_problem; }
     QSqlDatabase cnn() const;
     QSqlDatabase cnnTemp() const;
     QSqlDatabase cnnInfo() const;
@@ -62,6 +76,9 @@ public:
     static void writeServerSettings(const QSqlDatabase& info, const ServerSettings& s);
 
 private:
+    bool checkWritable();
+    bool businessMayOpen(bool newFolder) const;
+    void refuse(StartProblem problem, const QString& message);
     bool openTemp();
     bool openInfo();
     bool openDat();
@@ -74,6 +91,7 @@ private:
     schema::Engine m_engine = schema::Engine::SQLite;
     ServerSettings m_server;
     bool m_connected = false;
+    StartProblem m_problem = StartProblem::None;
 };
 
 // The program's instance (the first one created).
@@ -90,4 +108,9 @@ QSqlDatabase openSqlite(const QString& connectionName, const QString& path);
 // The messages of a failed start.
 inline const QString kClientFilesBroken = QStringLiteral("客户端文件已被破坏,启动失败!");
 inline const QString kCannotConnect = QStringLiteral("无法连接数据库,启动失败!");
+inline const QString kReadOnlyFolder = QStringLiteral("数据文件夹 %1 是只读的,启动失败! 请让当前用户可以写入该文件夹。");
+inline const QString kReadOnlyFile = QStringLiteral("数据文件 %1 是只读的,启动失败! 请让当前用户可以写入该文件。");
+inline const QString kBusinessMissing = QStringLiteral(
+    "业务数据文件 %1 不存在或为空,启动失败! 未创建新的账簿: 请从备份恢复该文件; 确实要新建账簿时请用 medictl init。");
+inline const QString kBusinessDamaged = QStringLiteral("业务数据文件 %1 已损坏,启动失败! 请从备份恢复该文件。");
 inline const QString kStartFailedCaption = QStringLiteral("启动失败");

@@ -1,7 +1,9 @@
 #include "core/ufrmMessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 QMessageBox::Icon toIcon(MsgIcon i)
@@ -15,12 +17,26 @@ QMessageBox::Icon toIcon(MsgIcon i)
     }
     return QMessageBox::NoIcon;
 }
+
+// A box sized to its text alone has the window manager cut a longer caption to "...": keep the
+// box at least as wide as the caption in a bold title font plus the frame's buttons.
+void fitCaption(QMessageBox& box, const QString& caption)
+{
+    QFont f = box.font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    const int want = QFontMetrics(f).horizontalAdvance(caption) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(want, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 }
 
 void BoxSink::show(const QString& text, const QString& caption, MsgIcon icon)
 {
     QMessageBox box(toIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    fitCaption(box, caption);
     box.exec();
 }
 
@@ -31,5 +47,6 @@ bool BoxSink::ask(const QString& text, const QString& caption, bool defaultNo)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    fitCaption(box, caption);
     return box.exec() == QMessageBox::Yes;
 }

@@ -21,13 +21,15 @@ TfrmPrintCustom::TfrmPrintCustom(QWidget* parent) : QDialog(parent)
     auto mk = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        // Enter on a focused button presses it; elsewhere Enter confirms.
+        b->setAutoDefault(true);
         return b;
     };
     QPushButton* all = mk(QStringLiteral("全选"), "btnSelectAll");
     QPushButton* none = mk(QStringLiteral("全清"), "btnClearAll");
     QPushButton* ok = mk(QStringLiteral("确定"), "btnOK");
     QPushButton* cancel = mk(QStringLiteral("取消"), "btnCancel");
+    ok->setDefault(true);
     auto* side = new QVBoxLayout;
     side->addWidget(all);
     side->addWidget(none);

@@ -5,7 +5,9 @@
 #include "core/Sql.h"
 #include "core/ufrmShowChild.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <memory>
 #include <QHeaderView>
@@ -56,6 +58,28 @@ TfrmSelectDlg::TfrmSelectDlg(QWidget* parent) : QDialog(parent)
     connect(m_grid, &QTableView::doubleClicked, this, &TfrmSelectDlg::onOk);
     connect(m_ok, &QPushButton::clicked, this, &TfrmSelectDlg::onOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Typing narrows the list while the arrow keys move in it, so Enter takes the row highlighted.
+    m_filter->installEventFilter(this);
+}
+
+bool TfrmSelectDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_filter && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (k->modifiers() & Qt::AltModifier)
+                break;
+            QApplication::sendEvent(m_grid, e);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TfrmSelectDlg::prepare(const QSqlDatabase& db, const QString& select, const QString& field, const QVariantList& binds)

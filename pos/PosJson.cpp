@@ -106,8 +106,6 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
             if (r.pdtNo.isEmpty())
                 throw BusinessError(kUnknownDrugMsg + code.trimmed(), QStringLiteral("提醒"));
             l.pdtNo = r.pdtNo;
-            if (l.batchNo.isEmpty())
-                l.batchNo = r.batchNo;
         }
         l.unitName = str(o, "UnitName").trimmed();
         if (!number(o, "Quantity", 1, &l.quantity) || !validQuantity(l.quantity))

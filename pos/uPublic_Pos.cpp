@@ -90,17 +90,16 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return r;
-    // A package barcode registered on receipt names the drug and the lot it came with; it wins
-    // over a drug whose own code happens to read the same.
+    // A package barcode registered on receipt names the drug; it wins over a drug whose own code
+    // happens to read the same.
     {
         QSqlQuery q = sql::exec(db,
-                                QStringLiteral("SELECT B.PdtNo, B.BatchNo FROM TF_PdtBarcode B"
+                                QStringLiteral("SELECT B.PdtNo FROM TF_PdtBarcode B"
                                                " INNER JOIN TF_Pdt P ON P.PdtNo = B.PdtNo"
                                                " WHERE B.Barcode = ? ORDER BY B.PdtNo, B.ID"),
                                 {t});
         if (q.next()) {
             r.pdtNo = text(q, 0);
-            r.batchNo = text(q, 1);
             return r;
         }
     }

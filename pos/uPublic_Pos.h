@@ -80,11 +80,13 @@ DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo);
 
 struct Resolved {
     QString pdtNo;       // empty: nothing matched
-    QString batchNo;     // the batch a registered package barcode last came with
 };
 
 // What the cashier typed or scanned, trimmed, in this order of precedence: a registered package
-// barcode (TF_PdtBarcode), the drug code, the drug's own barcode, its help code. Within one kind
+// barcode (TF_PdtBarcode), the drug code, the drug's own barcode, its help code. A package
+// barcode names the drug only: the same print is on every lot, so the lot it last came with says
+// nothing about the box in hand, and the batch comes from the allocation (earliest expiry first)
+// unless the cashier picks one. Within one kind
 // the lowest drug code wins. Codes and help codes compare without regard to letter case; barcodes
 // exactly.
 Resolved resolveCode(const QSqlDatabase& db, const QString& text);

@@ -149,7 +149,7 @@ TdmPos::Entry TdmPos::enterCode(const QString& code, const QString& quantityText
     }
     if (r.pdtNo.isEmpty())
         return Entry::NotFound;
-    return addLine(r.pdtNo, q, r.batchNo) ? Entry::Added : Entry::Nothing;
+    return addLine(r.pdtNo, q, QString()) ? Entry::Added : Entry::Nothing;
 }
 
 TdmPos::Entry TdmPos::addDrug(const QString& pdtNo, const QString& quantityText, const QString& batchNo)
@@ -523,7 +523,7 @@ QString TdmPos::stockInfo(int row) const
     if (row < 0 || row >= m_lines.size())
         return {};
     const PosLine& l = m_lines[row];
-    return formatNumber(l.stockQty, QString()) + QLatin1Char(' ') + drug(l.pdtNo).unitName;
+    return formatNumber(l.stockQty, QtyFormat) + QLatin1Char(' ') + drug(l.pdtNo).unitName;
 }
 
 double TdmPos::saleRate(int row) const

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,12 +74,28 @@ TfrmAgio::TfrmAgio(TdmPos* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(m_none, &QPushButton::clicked, this, [this] { setAllTicks(false); });
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    // Space ticks the current line, as in a check list.
-    connect(m_lines, &QTableWidget::itemActivated, this, [](QTableWidgetItem* it) {
-        if (it && it->column() == 0)
-            it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
+    // In the list Space ticks or unticks the current line (whatever its column) and Enter
+    // confirms, as everywhere else in the window: one key, one meaning.
+    m_lines->installEventFilter(this);
     updateMode();
+}
+
+bool TfrmAgio::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_lines && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Space && k->modifiers() == Qt::NoModifier) {
+            const int r = m_lines->currentRow();
+            if (auto* it = r >= 0 ? m_lines->item(r, 0) : nullptr)
+                it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            confirm();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TfrmAgio::showEvent(QShowEvent* e)
@@ -112,6 +129,8 @@ void TfrmAgio::rebuild()
         }
     }
     m_lines->resizeColumnsToContents();
+    if (m_lines->rowCount() > 0)
+        m_lines->setCurrentCell(0, 0);
 }
 
 void TfrmAgio::updateMode()
@@ -159,8 +178,13 @@ void TfrmAgio::confirm()
         for (int r = 0; r < m_lines->rowCount(); ++r)
             if (m_lines->item(r, 0) && m_lines->item(r, 0)->checkState() == Qt::Checked)
                 rows << r;
-        // Nothing ticked: confirmed without a change.
-        if (!rows.isEmpty() && !m_dm->applyAgio(rate, rows))
+        // Nothing ticked would close the window as if the discount had been given.
+        if (rows.isEmpty()) {
+            ShowMsg(kAgioNothingTicked, QStringLiteral("提示"));
+            m_lines->setFocus();
+            return;
+        }
+        if (!m_dm->applyAgio(rate, rows))
             return;
     }
     accept();

@@ -1,7 +1,8 @@
 #pragma once
 // TfrmAgio ("打折"): the discount rate for the whole bill or for ticked lines. The rate is
 // checked when "确定" is pressed, so that "0.5" can be typed on the way; a refused rate goes
-// back to "100".
+// back to "100". In "单项打折" Space ticks the current line and Enter confirms; confirming with
+// no line ticked says so instead of closing.
 
 #include <QDialog>
 
@@ -10,6 +11,8 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class TdmPos;
+
+inline const QString kAgioNothingTicked = QStringLiteral("请先用空格键勾选要打折的药品!");
 
 class TfrmAgio : public QDialog {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void rebuild();

@@ -63,10 +63,11 @@ TfrmCFReg::TfrmCFReg(TdmPos* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setAutoDefault(false);
+    // Enter on a focused button presses it (the fields take Enter themselves to move on).
+    ok->setAutoDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
+    cancel->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);

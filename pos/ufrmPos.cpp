@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
@@ -143,6 +144,28 @@ bool PosDelegate::eventFilter(QObject* object, QEvent* e)
 
 // ---- the window ----
 
+namespace {
+// Tells the sale screen whenever one of the program's dialogs has closed.
+class DialogWatch : public QObject {
+public:
+    DialogWatch(QObject* parent, std::function<void()> closed) : QObject(parent), m_closed(std::move(closed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && qobject_cast<QDialog*>(w))
+                m_closed();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_closed;
+};
+} // namespace
+
 TfrmPos::TfrmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TfrmPos"));
@@ -177,7 +200,15 @@ TfrmPos::TfrmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QWidget* par
     connect(m_dm, &TdmPos::linesChanged, this, [this] {
         refreshTotals();
         refreshStock();
+        fitSpecColumn();
     });
+    m_specWidth = m_grid->columnWidth(PosItemModel::PdtSpec);
+    // Under a window manager the screen is not always activated again when a dialog closes, and
+    // the next scan would go nowhere: after every dialog, once no other is open, the screen takes
+    // the focus back (into the code box, unless the quantity box or the grid had it).
+    qApp->installEventFilter(new DialogWatch(this, [this] {
+        QTimer::singleShot(0, this, [this] { focusAfterDialog(); });
+    }));
     connect(m_dm, &TdmPos::slotsChanged, this, [this] { refreshSlots(); });
     connect(m_dm, &TdmPos::headerChanged, this, [this] {
         refreshSlots();
@@ -372,6 +403,40 @@ void TfrmPos::addCommand(const char* objectName, const QKeySequence& key, std::f
     a->setShortcutContext(Qt::WindowShortcut);
     connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     addAction(a);
+}
+
+void TfrmPos::focusAfterDialog()
+{
+    if (m_ending || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    activateWindow();
+    raise();
+    QWidget* f = focusWidget();
+    if (f && (f == m_qty || f == m_grid || m_grid->isAncestorOf(f)))
+        f->setFocus();
+    else
+        focusCode();
+}
+
+void TfrmPos::fitSpecColumn()
+{
+    // 规格 gets the room it needs as long as the grid has room to spare; never below its own width.
+    const int col = PosItemModel::PdtSpec;
+    if (m_grid->isColumnHidden(col))
+        return;
+    int used = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (c != col && !m_grid->isColumnHidden(c))
+            used += m_grid->columnWidth(c);
+    const int free = m_grid->viewport()->width() - used;
+    const int want = std::max(m_grid->contentWidth(col), m_grid->horizontalHeader()->sectionSizeHint(col));
+    m_grid->setColumnWidth(col, std::max(m_specWidth, std::min(want, free)));
+}
+
+void TfrmPos::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    fitSpecColumn();
 }
 
 void TfrmPos::refreshStatus()

@@ -37,6 +37,8 @@ public:
     // Writes what is typed in an open cell into the line and closes the editor.
     void commitEditor();
     void setEditorWatch(QWidget* editor) { m_editor = editor; }
+    // The width the column's texts need.
+    int contentWidth(int column) const { return sizeHintForColumn(column); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -99,6 +101,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -116,12 +119,15 @@ private:
     void commitPending();
     void pickInGrid(int column);
     void chooseParty(QComboBox* box, bool client);
+    void focusAfterDialog();
+    void fitSpecColumn();
 
     TdmPos* m_dm;
     PosItemModel* m_model;
     pos::BillLayout m_layout;
     LoginRunner m_login;
     bool m_ending = false;
+    int m_specWidth = 0;
 
     QLabel* m_title;
     QLabel* m_clock;

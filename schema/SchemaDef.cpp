@@ -236,14 +236,30 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    Q_UNUSED(store);
-    return 1;
+    return store == Store::Dat ? 2 : 1;
 }
+
+QStringList tableStatements(const QString& name, Engine engine)
+{
+    QStringList out;
+    const Table* t = findTable(name);
+    if (!t)
+        return out;
+    out << createTable(*t, engine);
+    for (const Index& ix : t->indexes)
+        out << createIndex(*t, ix, engine);
+    return out;
+}
+
+namespace {
+// 2: wrong-password counts per account (TS_LoginFail).
+QStringList datTo2(Engine engine) { return tableStatements(QStringLiteral("TS_LoginFail"), engine); }
+} // namespace
 
 const std::vector<Upgrade>& upgrades()
 {
-    // Steps in the order they run, e.g. {2, Store::Dat, &datTo2}. None yet: every store is at 1.
-    static const std::vector<Upgrade> steps;
+    // Steps in the order they run.
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}};
     return steps;
 }
 

@@ -329,6 +329,14 @@ std::vector<Table> build()
             .text("OperRights", 250)
             .unique("operacc", "OperAcc"));
 
+    // Wrong passwords per account, shared by every program and workstation, so that a new
+    // process cannot start counting again. LockUntil is UTC "yyyy-MM-ddTHH:mm:ss" or ''.
+    add(Def("TS_LoginFail")
+            .key("OperAcc", 20)
+            .lng("Failures")
+            .text("LockUntil", 20, true)
+            .unique("operacc", "OperAcc"));
+
     add(Def("TS_BillNo")
             .shrt("mSort")
             .key("BillName", 30)

@@ -50,10 +50,12 @@ const char* kHelp =
     "  输出为 JSON(list 默认 CSV)。出错时系统的提示写到标准错误,不写入任何数据;\n"
     "  退出码: 0 成功, 1 被拒绝(权限、单据校验、数据检查发现问题), 2 用法、连接或登录错误\n"
     "\n"
-    "  init                     创建或升级三个数据库(DIR 中的 SQLite，或设置中的服务器)\n"
+    "  init                     创建或升级三个数据库(DIR 中的 SQLite，或设置中的服务器);\n"
+    "                           其他命令和程序只在没有本机设置(inf.db)的新文件夹中首次启动时新建业务数据库\n"
     "  config [KEY=VALUE ...]   显示或设置本机设置: StoreNo, SVR, DBN, UID;\n"
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
-    "  check                    检查数据库版本和数据一致性; 有问题时列出并以 1 退出\n"
+    "  check                    检查数据库文件(逐页)、版本和数据一致性; 有问题时列出并以 1 退出;\n"
+    "                           业务数据文件缺失、为空或已损坏时也以 1 退出,且不新建任何数据库\n"
     "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
     "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
     "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
@@ -107,7 +109,7 @@ public:
 
 int cmdInit(const QString& dataDir)
 {
-    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    TdmSys sys({Program::Tool, dataDir, QString(), false, BusinessCreate::Always});
     if (!sys.connected())
         return 2;
     QJsonObject o;
@@ -209,23 +211,31 @@ int cmdConfig(const QString& dataDir, const QStringList& args)
 
 int cmdCheck(const QString& dataDir)
 {
-    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    // Read-only: never creates a business database, and a lost or damaged one is a finding.
+    TdmSys sys({Program::Tool, dataDir, QString(), false, BusinessCreate::Never});
     if (!sys.connected())
-        return 2;
+        return sys.problem() == StartProblem::Damaged || sys.problem() == StartProblem::MissingBusiness ? 1 : 2;
     QJsonObject o;
-    const int version = schemasetup::version(sys.cnn());
+    QJsonArray problems;
+    auto add = [&problems](const QString& rule, const QString& row) {
+        problems.append(QJsonObject{{QStringLiteral("rule"), rule}, {QStringLiteral("row"), row}});
+    };
+    int version = 0;
+    try {
+        version = schemasetup::version(sys.cnn());
+        for (const auto& p : datacheck::fileCheck(sys.cnn()))
+            add(p.rule, p.detail);
+        for (const auto& p : datacheck::run(sys.cnn()))
+            add(p.rule, p.detail);
+    } catch (const DbError& e) {
+        // A damaged page may make the rules' own queries fail: that is a finding, not a crash.
+        add(QStringLiteral("file"), sql::isDamage(e.detail()) ? QStringLiteral("业务数据文件已损坏,无法读完")
+                                                               : QStringLiteral("数据检查未能完成"));
+    }
     o.insert(QStringLiteral("version"), version);
     o.insert(QStringLiteral("expected"), schema::currentVersion(schema::Store::Dat));
-    QJsonArray problems;
-    try {
-        for (const auto& p : datacheck::run(sys.cnn()))
-            problems.append(QJsonObject{{QStringLiteral("rule"), p.rule}, {QStringLiteral("row"), p.detail}});
-    } catch (const DbError& e) {
-        return fail(e.message() + QStringLiteral(": ") + e.detail());
-    }
     if (version != schema::currentVersion(schema::Store::Dat))
-        problems.append(QJsonObject{{QStringLiteral("rule"), QStringLiteral("version")},
-                                    {QStringLiteral("row"), QString::number(version)}});
+        add(QStringLiteral("version"), QString::number(version));
     o.insert(QStringLiteral("problems"), problems);
     out(o);
     return problems.isEmpty() ? 0 : 1;

@@ -38,4 +38,10 @@ TEST_P(DataCheck, ConsistentBooksPassAndEachBrokenRuleIsReported)
     EXPECT_EQ(rules(), (QStringList{QStringLiteral("quantity"), QStringLiteral("cost"), QStringLiteral("orphan stock")}));
 }
 
+TEST_P(DataCheck, ASoundFileHasNoFileProblems)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('Z', '空', '瓶')"));
+    EXPECT_TRUE(datacheck::fileCheck(db()).isEmpty());
+}
+
 MEDI_INSTANTIATE_DB_TEST(DataCheck);

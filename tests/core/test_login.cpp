@@ -168,4 +168,43 @@ TEST_P(Login, SettingAnotherOperatorsPasswordNeedsTheRight)
     EXPECT_EQ(rec.texts(), QStringList({operators::kSetPwdBusy, operators::kSetPwdBusy}));
 }
 
+// Each Session stands for a new login window or a new medictl process: the count lives in the
+// business database, so starting again does not start counting again.
+TEST_P(Login, RepeatedWrongPasswordsLockTheAccountForAWhile)
+{
+    const QString other = QStringLiteral("李药师");
+    execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperNote, OperPWD, OperRights) VALUES (?,?,?,?)"),
+           {other, QString(), password::hash(QStringLiteral("pw")), kClerkRights});
+    for (int i = 0; i < login::kFreeAttempts; ++i)
+        EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("guess%1").arg(i)), login::Result::WrongPassword) << i;
+    rec.clear();
+    // Locked now: even the right password is not tried, and the operator stays as before.
+    login::Session locked(db());
+    EXPECT_EQ(locked.attempt(kClerk, QStringLiteral("secret")), login::Result::Locked);
+    EXPECT_EQ(rec.texts(), QStringList{login::kAccountLocked.arg(login::kLockSeconds / 60)});
+    EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+    // Another account is not affected, and its success clears nothing of the first.
+    EXPECT_EQ(login::Session(db()).attempt(other, QStringLiteral("pw")), login::Result::Success);
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Locked);
+
+    // Once the time has passed the right password works and the count starts from 0 again.
+    auto expire = [this] { execOk(db(), QStringLiteral("UPDATE TS_LoginFail SET LockUntil='2000-01-01T00:00:00'")); };
+    expire();
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Success);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_LoginFail WHERE OperAcc=?"), {kClerk}).toInt(), 0);
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("x")), login::Result::WrongPassword);
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Success);
+
+    // Without a success in between, each wrong password after a lock locks again at once:
+    // one guess per lock period.
+    for (int i = 0; i < login::kFreeAttempts; ++i)
+        login::Session(db()).attempt(kClerk, QStringLiteral("guess"));
+    expire();
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("guess")), login::Result::WrongPassword);
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Locked);
+    // Unknown accounts leave no rows behind.
+    login::Session(db()).attempt(QStringLiteral("nobody"), QStringLiteral("x"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_LoginFail WHERE OperAcc='nobody'")).toInt(), 0);
+}
+
 MEDI_INSTANTIATE_DB_TEST(Login);

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace medi::test;
 
@@ -114,6 +116,113 @@ TEST(SysStartFailure, UnreachableServerReportsCannotConnect)
     ASSERT_EQ(rec.entries.size(), 1);
     EXPECT_EQ(rec.entries[0].text, kCannotConnect);
     EXPECT_EQ(rec.entries[0].caption, kStartFailedCaption);
+}
+
+// A missing or empty dat.db beside the workstation's settings is a lost book: only an explicit
+// creation (medictl init) makes a new one; everything else says so and leaves the folder as it is.
+TEST(SysStartFailure, ALostBusinessFileIsNotReplacedByAnEmptyBook)
+{
+    struct Case {
+        const char* what;
+        bool zeroBytes;
+        BusinessCreate create;
+        bool connects;
+    } cases[] = {
+        {"missing, a program's start", false, BusinessCreate::NewFolder, false},
+        {"empty, a program's start", true, BusinessCreate::NewFolder, false},
+        {"missing, check", false, BusinessCreate::Never, false},
+        {"empty, check", true, BusinessCreate::Never, false},
+        {"missing, init", false, BusinessCreate::Always, true},
+        {"empty, init", true, BusinessCreate::Always, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString dat = dir.path() + QStringLiteral("/dat.db");
+        {
+            RecordingSink rec;
+            ScopedMessageSink scope(&rec);
+            TdmSys first({Program::Ledger, dir.path(), QStringLiteral("first%1_").arg(n), false});
+            ASSERT_TRUE(first.connected()) << c.what;
+        }
+        ASSERT_TRUE(QFile::remove(dat));
+        if (c.zeroBytes) {
+            QFile f(dat);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys sys({Program::Tool, dir.path(), QStringLiteral("again%1_").arg(n++), false, c.create});
+        EXPECT_EQ(sys.connected(), c.connects) << c.what;
+        if (c.connects) {
+            EXPECT_TRUE(rec.entries.isEmpty()) << c.what;
+            EXPECT_GT(QFileInfo(dat).size(), 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(sys.problem(), StartProblem::MissingBusiness) << c.what;
+        EXPECT_EQ(rec.texts(), QStringList{kBusinessMissing.arg(QDir::toNativeSeparators(dat))}) << c.what;
+        // Nothing created: no file where there was none, still 0 bytes where it was empty.
+        EXPECT_EQ(QFileInfo::exists(dat), c.zeroBytes) << c.what;
+        EXPECT_EQ(QFileInfo(dat).size(), 0) << c.what;
+    }
+}
+
+TEST(SysStartFailure, OnlyTheFirstStartInANewFolderCreatesTheBooks)
+{
+    {
+        QTemporaryDir dir;
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("newfolder_"), false});
+        EXPECT_TRUE(sys.connected());
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/dat.db")));
+    }
+    {
+        // The read-only check in an empty folder creates nothing at all.
+        QTemporaryDir dir;
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys sys({Program::Tool, dir.path(), QStringLiteral("newcheck_"), false, BusinessCreate::Never});
+        EXPECT_FALSE(sys.connected());
+        EXPECT_EQ(sys.problem(), StartProblem::MissingBusiness);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST(SysStartFailure, DamagedAndReadOnlyFilesSaySo)
+{
+    QTemporaryDir dir;
+    {
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys first({Program::Ledger, dir.path(), QStringLiteral("dmg0_"), false});
+        ASSERT_TRUE(first.connected());
+    }
+    const QString dat = dir.path() + QStringLiteral("/dat.db");
+    {
+        QFile f(dat);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, '\xff'));   // the header page
+    }
+    {
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("dmg1_"), false});
+        EXPECT_FALSE(sys.connected());
+        EXPECT_EQ(sys.problem(), StartProblem::Damaged);
+        EXPECT_EQ(rec.texts(), QStringList{kBusinessDamaged.arg(QDir::toNativeSeparators(dat))});
+    }
+    // A folder nobody may write in (here one of the kernel's, since permission bits do not stop
+    // the root user the tests may run as).
+    const QString readOnly = QStringLiteral("/proc/self");
+    if (QFile(readOnly + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "no read-only folder to try";
+    RecordingSink rec;
+    ScopedMessageSink scope(&rec);
+    TdmSys sys({Program::Ledger, readOnly, QStringLiteral("ro_"), false});
+    EXPECT_FALSE(sys.connected());
+    EXPECT_EQ(sys.problem(), StartProblem::ReadOnly);
+    EXPECT_EQ(rec.texts(), QStringList{kReadOnlyFolder.arg(readOnly)});
 }
 
 TEST(SysSettings, ServerFieldsAreStoredEncodedAndReadBack)

@@ -2,7 +2,10 @@
 // operators at work: a writing command without an account, with a wrong password or without the
 // right is refused with the system's message and a non-zero exit, and a bad bill writes nothing.
 
+#include "core/Login.h"
 #include "core/MessageSink.h"
+#include "core/Password.h"
+#include "core/Transaction.h"
 #include "demo/DemoGenerator.h"
 #include "tests/support/SysFixture.h"
 
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace medi::test;
 
@@ -31,9 +35,9 @@ protected:
     }
 
     Outcome run(const QStringList& args, const QByteArray& input = {}, const QString& user = QString(),
-                const QString& pwd = QString())
+                const QString& pwd = QString(), const QString& dataFolder = QString())
     {
-        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, input, user, pwd, 300000);
+        return runMedictl(QStringLiteral(MEDICTL_PATH), dataFolder.isEmpty() ? folder() : dataFolder, args, input, user, pwd, 300000);
     }
     int count(const char* table) { return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt(); }
 };
@@ -124,4 +128,81 @@ TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
     EXPECT_EQ(run({QStringLiteral("check")}).code, 0);
 }
 
+// Each run is a new process: the count of wrong passwords must outlive it.
+TEST_P(MedictlCli, WrongPasswordsLockTheAccountForEveryNewProcess)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperNote, OperPWD, OperRights) VALUES (?,?,?,?)"),
+           {QStringLiteral("收银员"), QString(), password::hash(QStringLiteral("right")), QString(250, QLatin1Char('1'))});
+    const QStringList settle{QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")};
+    const QByteArray empty(R"({"lines": []})");
+    // Unlocked, the right password gets past the login to the bill, which is refused for having no lines.
+    const Outcome open = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("right"));
+    EXPECT_FALSE(open.err.contains(login::kWrongPassword) || open.err.contains(QStringLiteral("锁定"))) << open.err.toStdString();
+    EXPECT_FALSE(open.err.trimmed().isEmpty());
+    for (int i = 0; i < login::kFreeAttempts; ++i) {
+        const Outcome r = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("guess"));
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(login::kWrongPassword)) << r.err.toStdString();
+    }
+    const Outcome locked = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("right"));
+    EXPECT_EQ(locked.code, 2);
+    EXPECT_TRUE(locked.err.contains(login::kAccountLocked.arg(login::kLockSeconds / 60))) << locked.err.toStdString();
+}
+
 MEDI_INSTANTIATE_DB_TEST(MedictlCli);
+
+// The file itself, on copies of a SQLite book: an overwritten page is found, a lost file is
+// reported without an empty one taking its place.
+TEST(MedictlCheck, FindsAnOverwrittenPageAndALostFile)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/books");
+    {
+        RecordingSink rec;
+        ScopedMessageSink scope(&rec);
+        TdmSys sys({Program::Tool, data, QStringLiteral("chk_"), false, BusinessCreate::Always});
+        ASSERT_TRUE(sys.connected());
+        WriteTransaction tx(sys.cnn());
+        for (int i = 0; i < 400; ++i)
+            execOk(sys.cnn(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName, PdtSpec) VALUES (?,?,?,?)"),
+                   {QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("药品%1").arg(i), QStringLiteral("盒"),
+                    QStringLiteral("10mg*%1片").arg(i)});
+        tx.commit();
+        execOk(sys.cnn(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    auto copy = [&](const QString& name, bool withDat) {
+        const QString to = dir.path() + QLatin1Char('/') + name;
+        QDir().mkpath(to);
+        for (const char* f : {"inf.db", "tmp.db", "dat.db"})
+            if (withDat || QLatin1String(f) != QLatin1String("dat.db"))
+                EXPECT_TRUE(QFile::copy(data + QLatin1Char('/') + QLatin1String(f), to + QLatin1Char('/') + QLatin1String(f)));
+        return to;
+    };
+    auto run = [](const QString& folder) {
+        QProcess p;
+        p.start(QStringLiteral(MEDICTL_PATH), {QStringLiteral("--data"), folder, QStringLiteral("check")});
+        EXPECT_TRUE(p.waitForFinished(300000));
+        return Outcome{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const Outcome sound = run(copy(QStringLiteral("sound"), true));
+    EXPECT_EQ(sound.code, 0) << sound.out.toStdString() << sound.err.toStdString();
+
+    const QString damaged = copy(QStringLiteral("damaged"), true);
+    {
+        QFile f(damaged + QStringLiteral("/dat.db"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 page = 4096, pages = f.size() / page;
+        ASSERT_GT(pages, 8);
+        f.seek(page * (pages / 2));
+        f.write(QByteArray(int(page), '\x5a'));
+    }
+    const Outcome found = run(damaged);
+    EXPECT_EQ(found.code, 1) << found.out.toStdString() << found.err.toStdString();
+    EXPECT_FALSE(found.out.contains(QLatin1String("SELECT"))) << found.out.toStdString();
+
+    const QString lost = copy(QStringLiteral("lost"), false);
+    const Outcome missing = run(lost);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("不存在或为空"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(lost + QStringLiteral("/dat.db")));
+}

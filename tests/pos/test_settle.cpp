@@ -329,8 +329,9 @@ TEST_P(PosSettleJson, FillsWhatTheScreenWouldAndPrintsTheItems)
     EXPECT_EQ(bill.value(QStringLiteral("IsAudit")).toInt(), 1);
     const QJsonArray it = bill.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(it.size(), 3);
-    // The scanned package names batch A; a box at the box's price; P2 at the given price and rate.
-    EXPECT_EQ(it[0].toObject().value(QStringLiteral("BatchNo")).toString(), QStringLiteral("A"));
+    // The package barcode came in with lot A, but it names the drug only: the two bottles come
+    // from B, which expires first. A box at the box's price; P2 at the given price and rate.
+    EXPECT_EQ(it[0].toObject().value(QStringLiteral("BatchNo")).toString(), QStringLiteral("B"));
     EXPECT_EQ(it[0].toObject().value(QStringLiteral("Price")).toDouble(), 20);
     EXPECT_EQ(it[1].toObject().value(QStringLiteral("UnitName")).toString(), QStringLiteral("盒"));
     EXPECT_EQ(it[1].toObject().value(QStringLiteral("Price")).toDouble(), 38);

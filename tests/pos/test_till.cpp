@@ -50,7 +50,7 @@ TEST_P(PosTill, EnteringByCodeBarcodeAndHelpCode)
         {" p1 ", "2", Entry::Added, "P1", ""},       // trimmed, letter case ignored
         {"6901", "1", Entry::Added, "P1", ""},       // the drug's own barcode
         {"gml", "1", Entry::Added, "P1", ""},        // help code
-        {"6902", "1", Entry::Added, "P2", "L7"},     // a package barcode wins over a drug code, with its lot
+        {"6902", "1", Entry::Added, "P2", ""},       // a package barcode wins over a drug code; no lot pinned
         {"NOSUCH", "1", Entry::NotFound, "", ""},
         {"   ", "1", Entry::Nothing, "", ""},
         {"P1", "abc", Entry::BadQuantity, "", ""},
