@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/MessageSink.h"
+#include "core/Sql.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -86,8 +87,7 @@ QString causeOf(const QString& d)
     if (has(d, "database is locked") || has(d, "database table is locked") || has(d, "SQLITE_BUSY")
         || has(d, "lock timeout") || has(d, "55P03") || has(d, "could not obtain lock") || has(d, "deadlock"))
         return kBusyMsg;
-    if (has(d, "malformed") || has(d, "not a database") || has(d, "disk image") || has(d, "corrupt")
-        || has(d, "XX001") || has(d, "XX002") || has(d, "invalid page"))
+    if (sql::isDamage(d))
         return QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!");
     if (has(d, "readonly database") || has(d, "read-only") || has(d, "read only") || has(d, "25006"))
         return QStringLiteral("数据库文件是只读的,不能写入!");

@@ -129,8 +129,11 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
 
 bool isDamage(const QString& engineDetail)
 {
-    return engineDetail.contains(QLatin1String("malformed"), Qt::CaseInsensitive)
-        || engineDetail.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
+    // SQLite's damaged image; PostgreSQL's data-corruption and index-corruption classes.
+    for (const char* sign : {"malformed", "not a database", "disk image", "corrupt", "XX001", "XX002", "invalid page"})
+        if (engineDetail.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 } // namespace sql

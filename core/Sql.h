@@ -33,8 +33,8 @@ QVariant value(const QVariantMap& row, const QString& name);
 QString placeholders(int count);
 // Whether a table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
-// Whether an engine's error text says the file itself is damaged (SQLite: malformed image, not a
-// database), as opposed to a refused or failed statement.
+// Whether an engine's error text says the stored data itself is damaged (SQLite: malformed image,
+// not a database; PostgreSQL: data or index corruption), as opposed to a refused or failed statement.
 bool isDamage(const QString& engineDetail);
 
 // One statement prepared once and run many times with other values (a copy of many rows): the
