@@ -80,10 +80,12 @@ bool CheckBatch(const QSqlDatabase& db, const QString& store, const QString& pdt
     return sql::hasRows(db, text, binds);
 }
 
+QString UnitListSql() { return QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo=? ORDER BY UnitName"); }
+
 QStringList UnitList(const QSqlDatabase& db, const QString& pdtNo)
 {
     QStringList out;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo=? ORDER BY UnitName"), {pdtNo});
+    QSqlQuery q = sql::exec(db, UnitListSql(), {pdtNo});
     while (q.next())
         out << q.value(0).toString();
     return out;

@@ -37,6 +37,8 @@ bool CheckBatch(const QSqlDatabase& db, const QString& store, const QString& pdt
 
 // The drug's units (base unit and extra units), ordered by name.
 QStringList UnitList(const QSqlDatabase& db, const QString& pdtNo);
+// The same list as a query for the pickers: one column UnitName, the drug's number bound.
+QString UnitListSql();
 // The batch list of a drug in a store, oldest manufacture first; key BatchNo.
 SearchCatalogue BatchCatalogue(const QString& store, const QString& pdtNo, bool inStockOnly);
 

@@ -104,7 +104,7 @@ bool PickUnit(RowSet& items, const QString& unitColumn, const QString& pdtColumn
 {
     if (!items.canEdit() || items.isEmpty())
         return false;
-    const auto unit = PickValue(db, QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo=? ORDER BY UnitName"),
+    const auto unit = PickValue(db, UnitListSql(),
                                 QStringLiteral("UnitName"), {items.value(pdtColumn).toString()});
     return unit && items.setValue(unitColumn, *unit);
 }

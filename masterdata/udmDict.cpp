@@ -360,3 +360,5 @@ QString md::fixedListSql(FixedList list)
         parts << QStringLiteral("SELECT %1 AS ID, CAST('%2' AS VARCHAR(20)) AS Display").arg(id).arg(text);
     return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY ID");
 }
+
+QString md::storeListSql() { return QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"); }

@@ -101,6 +101,8 @@ QList<TreeEntry> treeEntries(const RowSet& set, const DictInfo& dict);
 QList<QVariantMap> treeList(const QSqlDatabase& db, Dict dict);
 // The SELECT of the tree list (for a lookup box: key the code column, show Display).
 QString treeListSql(Dict dict);
+// The stores to choose from in a lookup column: StoreNo, StoreName.
+QString storeListSql();
 // The same preceded by a row with an empty code and the name and display "<全部>".
 QList<QVariantMap> allTreeList(const QSqlDatabase& db, Dict dict);
 // The stores preceded by a row with an empty StoreNo and the StoreName "<全部>".

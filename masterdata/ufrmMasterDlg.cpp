@@ -24,7 +24,7 @@ ListOf listOf(const QString& column)
     if (column == QLatin1String("PdtClsNo"))
         return {md::treeListSql(md::Dict::PdtCls), column, QStringLiteral("Display"), column};
     if (column == QLatin1String("SaveStoreNo"))
-        return {QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"), QStringLiteral("StoreNo"),
+        return {md::storeListSql(), QStringLiteral("StoreNo"),
                 QStringLiteral("StoreName"), QStringLiteral("StoreNo")};
     return {};
 }

@@ -8,6 +8,7 @@
 #include "core/ufrmLogin.h"
 #include "core/ufrmPrintCustom.h"
 #include "core/ufrmSelectDlg.h"
+#include "framework/Lookups.h"
 #include "pos/PosItemModel.h"
 #include "pos/udmPos.h"
 #include "pos/ufrmAgio.h"
@@ -734,7 +735,7 @@ void TfrmPos::pickInGrid(int column)
         return;
     const pos::PosLine line = m_dm->lines()[row];
     if (column == PosItemModel::UnitName) {
-        const auto unit = PickValue(m_dm->cnn(), QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo = ? ORDER BY UnitName"),
+        const auto unit = PickValue(m_dm->cnn(), UnitListSql(),
                                     QStringLiteral("UnitName"), {line.pdtNo});
         if (unit && !unit->isEmpty())
             m_dm->setUnit(row, *unit);
