@@ -3,6 +3,11 @@
 
 #include "core/uPublic_Var.h"
 #include "core/ufrmSelectDlg.h"
+#include "masterdata/ufrmMasterData.h"
+#include "masterdata/ufrmPdtDlg.h"
+#include "pos/PdtFinder.h"
+#include "pos/ufrmFindPdtPos.h"
+#include "tests/support/SysFixture.h"
 #include "pos/PosItemModel.h"
 #include "pos/ufrmAgio.h"
 #include "pos/ufrmPay.h"
@@ -645,6 +650,112 @@ TEST_P(PosWindows, StockInTheQuantityFormatAndTheSpecificationUncut)
     scan(P1);
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtStock"))->text(), QStringLiteral("10.17 瓶"));
     EXPECT_GE(w->grid()->columnWidth(PosItemModel::PdtSpec), w->grid()->contentWidth(PosItemModel::PdtSpec));
+}
+
+
+// "更改" (Ctrl+M) in the drug picker opens the counter's copy of the drug dialog on the current
+// drug; the changed name is saved, the list shows it and the drug is taken. Without right 12
+// nothing opens and the message says why.
+TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
+{
+    auto sys = startSys(scratch(), folder(), Program::Counter);
+    ASSERT_TRUE(sys && sys->connected());
+    TfrmFindPdtPos::setDrugDialogs([](QWidget* p) { return NewPdtDialog(p, true).value_or(QString()); },
+                                   [](QWidget* p, const QString& no) { return EditPdtDialog(p, no, true).value_or(QString()); });
+    struct Uninstall {
+        ~Uninstall() { TfrmFindPdtPos::setDrugDialogs({}, {}); }
+    } uninstall;
+    const QString newName = QStringLiteral("玻璃酸钠滴眼液");
+    auto typeChinese = [](QWidget* f, const QString& text) {
+        QInputMethodEvent ev;
+        ev.setCommitString(text);
+        QApplication::sendEvent(f, &ev);
+    };
+
+    // Without the right: the message, no dialog, and the picker stays open.
+    CurrentRights[11] = QLatin1Char('0');
+    bool dialogOpened = false, pickerStayed = false;
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* picker = qobject_cast<TfrmFindPdtPos*>(m);
+        if (!picker) {
+            ADD_FAILURE() << "not the picker";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        QApplication::setActiveWindow(picker);
+        press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);
+        for (QWidget* t : QApplication::topLevelWidgets())
+            dialogOpened = dialogOpened || (qobject_cast<TfrmPdtDlg*>(t) && t->isVisible());
+        pickerStayed = picker->isVisible();
+        press(picker, Qt::Key_Escape);
+    });
+    press(w.get(), Qt::Key_Insert);
+    QTest::keyClicks(w->codeBox(), QStringLiteral("P"));
+    press(w->codeBox(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_TRUE(pickerStayed);
+    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+
+    // With it: P2 highlighted, Ctrl+M, a new name, saved.
+    CurrentRights[11] = QLatin1Char('1');
+    sink.clear();
+    QString edited;
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* picker = qobject_cast<TfrmFindPdtPos*>(m);
+        if (!picker) {
+            ADD_FAILURE() << "not the picker";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        QApplication::setActiveWindow(picker);
+        press(picker->filterBox(), Qt::Key_Down);
+        edited = picker->model()->pdtNoAt(picker->grid()->currentIndex().row());
+        whenModal(picker, [&](QWidget* d) {
+            auto* dlg = qobject_cast<TfrmPdtDlg*>(d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the drug dialog";
+                press(d, Qt::Key_Escape);
+                return;
+            }
+            QApplication::setActiveWindow(dlg);
+            EXPECT_EQ(dlg->fieldWidget(QStringLiteral("PdtType")), nullptr);   // the counter's copy
+            auto* name = qobject_cast<QLineEdit*>(dlg->fieldWidget(QStringLiteral("PdtName")));
+            if (!name) {
+                ADD_FAILURE() << "no name box";
+                press(d, Qt::Key_Escape);
+                return;
+            }
+            name->setFocus();
+            name->selectAll();
+            press(name, Qt::Key_Delete);
+            typeChinese(name, newName);
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);
+        // The list was read again and shows the new name.
+        bool shown = false;
+        for (int r = 0; r < picker->model()->rowCount(); ++r)
+            for (int c = 0; c < picker->model()->columnCount(); ++c)
+                shown = shown || picker->model()->index(r, c).data().toString() == newName;
+        EXPECT_TRUE(shown);
+        if (picker->isVisible()) {
+            ADD_FAILURE() << "the saved drug was not taken";
+            press(picker, Qt::Key_Escape);
+        }
+    });
+    press(w.get(), Qt::Key_Insert);
+    QTest::keyClicks(w->codeBox(), QStringLiteral("P"));
+    press(w->codeBox(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited, P2);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PdtName FROM TF_Pdt WHERE PdtNo='P2'")).toString(), newName);
+    ASSERT_EQ(w->dm()->lineCount(), 1);
+    EXPECT_EQ(w->dm()->lines()[0].pdtNo, P2);
+    EXPECT_EQ(w->dm()->lines()[0].pdtName, newName);
+    EXPECT_EQ(QApplication::focusWidget(), w->codeBox());
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosWindows);
