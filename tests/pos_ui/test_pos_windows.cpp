@@ -916,6 +916,18 @@ TEST_P(PosWindows, Screenshots)
     QTest::qWait(100);
     w->grab().save(dir + QStringLiteral("/TfrmPos.png"));
     whenModal(w.get(), [&](QWidget*) {
+        TfrmAgio* a = w->agioWindow();
+        a->singleItems()->setChecked(true);
+        a->lines()->setFocus();
+        press(a->lines(), Qt::Key_Down);
+        press(a->lines(), Qt::Key_Space);
+        QTest::qWait(50);
+        a->grab().save(dir + QStringLiteral("/TfrmAgio.png"));
+        press(a, Qt::Key_Escape);
+    });
+    press(w.get(), Qt::Key_F3);
+    QCoreApplication::processEvents();
+    whenModal(w.get(), [&](QWidget*) {
         QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("100"));
         QTest::qWait(50);
         w->payWindow()->grab().save(dir + QStringLiteral("/TfrmPay.png"));
