@@ -60,20 +60,27 @@ bool NewPdt(RowSet& target, const QString& column, QWidget* parent, bool counter
     return target.setValue(column, *key);
 }
 
+std::optional<QString> EditPdtDialog(QWidget* parent, const QString& pdtNo, bool counterCopy)
+{
+    if (!md::checkRight(md::Kind::Pdt))
+        return std::nullopt;
+    MasterData data(md::Kind::Pdt, cnn());
+    if (pdtNo.trimmed().isEmpty() || !data.openKey(pdtNo) || data.master().isEmpty())
+        return std::nullopt;
+    data.openDetail();
+    TfrmPdtDlg dlg(data, parent, counterCopy);
+    if (dlg.exec() != 1)
+        return std::nullopt;
+    emit MasterListNotifier::instance().changed(MasterKind::Pdt);
+    return dlg.SavedKey;
+}
+
 bool EditPdt(RowSet& target, const QString& column, QWidget* parent, bool counterCopy)
 {
     if (!md::checkRight(md::Kind::Pdt) || !target.isActive() || target.isEmpty())
         return false;
-    MasterData data(md::Kind::Pdt, cnn());
-    const QString code = target.value(column).toString();
-    if (code.trimmed().isEmpty() || !data.openKey(code) || data.master().isEmpty())
-        return false;
-    data.openDetail();
-    TfrmPdtDlg dlg(data, parent, counterCopy);
-    if (dlg.exec() != 1)
-        return false;
-    emit MasterListNotifier::instance().changed(MasterKind::Pdt);
-    return target.setValue(column, dlg.SavedKey);
+    const std::optional<QString> saved = EditPdtDialog(parent, target.value(column).toString(), counterCopy);
+    return saved && target.setValue(column, *saved);
 }
 
 void registerMasterDataDialogs(bool counterCopy)

@@ -16,6 +16,9 @@ void registerMasterDataDialogs(bool counterCopy = false);
 
 // A new drug in its dialog (right 12); its number when it was saved.
 std::optional<QString> NewPdtDialog(QWidget* parent, bool counterCopy = false);
+// The drug with this number in its dialog (right 12, refused with its message); the saved drug's
+// number (it may have been renamed), or nothing when the drug is not there or nothing was saved.
+std::optional<QString> EditPdtDialog(QWidget* parent, const QString& pdtNo, bool counterCopy = false);
 // The drug named in the target column in its dialog (right 12); when saved, the target column
 // gets the drug's number (it may have been renamed). False when nothing was saved.
 bool EditPdt(RowSet& target, const QString& column, QWidget* parent = nullptr, bool counterCopy = false);

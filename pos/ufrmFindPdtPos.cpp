@@ -8,6 +8,7 @@
 #include "pos/uPublic_Pos.h"
 #include "pos/ufrmPosGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,10 +66,22 @@ TfrmFindPdtPos::TfrmFindPdtPos(const QSqlDatabase& db, QWidget* parent) : QDialo
     cancel->setObjectName(QStringLiteral("btnCancel"));
     m_new = new QPushButton(QStringLiteral("新增"), this);
     m_new->setObjectName(QStringLiteral("btnNew"));
-    m_new->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
     m_edit = new QPushButton(QStringLiteral("更改"), this);
     m_edit->setObjectName(QStringLiteral("btnEdit"));
-    m_edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Ctrl+N and Ctrl+M press the buttons at once (a button's own shortcut clicks it only after
+    // its pressed look has been shown, when the next key may already have arrived).
+    for (const auto& [button, key] : {std::pair{m_new, QKeySequence(Qt::CTRL | Qt::Key_N)},
+                                      std::pair{m_edit, QKeySequence(Qt::CTRL | Qt::Key_M)}}) {
+        auto* a = new QAction(this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, button, [b = button] {
+            if (b->isEnabled())
+                b->click();
+        });
+        addAction(a);
+    }
     auto* custom = new QPushButton(QStringLiteral("定制"), this);
     custom->setObjectName(QStringLiteral("btnCustom"));
     for (QPushButton* b : {m_ok, cancel, m_new, m_edit, custom})

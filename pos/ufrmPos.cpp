@@ -146,6 +146,12 @@ bool PosDelegate::eventFilter(QObject* object, QEvent* e)
 // ---- the window ----
 
 namespace {
+struct KeepFocus {
+    explicit KeepFocus(int& depth) : m_depth(depth) { ++m_depth; }
+    ~KeepFocus() { --m_depth; }
+    int& m_depth;
+};
+
 // Tells the sale screen whenever one of the program's dialogs has closed.
 class DialogWatch : public QObject {
 public:
@@ -208,7 +214,8 @@ TfrmPos::TfrmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QWidget* par
     // the next scan would go nowhere: after every dialog, once no other is open, the screen takes
     // the focus back (into the code box, unless the quantity box or the grid had it).
     qApp->installEventFilter(new DialogWatch(this, [this] {
-        QTimer::singleShot(0, this, [this] { focusAfterDialog(); });
+        const bool keep = m_keepFocus > 0;
+        QTimer::singleShot(0, this, [this, keep] { focusAfterDialog(keep); });
     }));
     connect(m_dm, &TdmPos::slotsChanged, this, [this] { refreshSlots(); });
     connect(m_dm, &TdmPos::headerChanged, this, [this] {
@@ -406,14 +413,15 @@ void TfrmPos::addCommand(const char* objectName, const QKeySequence& key, std::f
     addAction(a);
 }
 
-void TfrmPos::focusAfterDialog()
+void TfrmPos::focusAfterDialog(bool keep)
 {
     if (m_ending || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     activateWindow();
     raise();
+    // keep: the dialog belonged to the quantity box or the grid, which have taken the focus back.
     QWidget* f = focusWidget();
-    if (f && (f == m_qty || f == m_grid || m_grid->isAncestorOf(f)))
+    if (keep && f)
         f->setFocus();
     else
         focusCode();
@@ -568,7 +576,13 @@ bool TfrmPos::eventFilter(QObject* watched, QEvent* e)
 
 void TfrmPos::enterDrug()
 {
-    switch (m_dm->enterCode(m_code->text(), m_qty->text())) {
+    TdmPos::Entry entry;
+    {
+        // A refused quantity's message hands the focus to the quantity box, not the code box.
+        const KeepFocus keep(m_keepFocus);
+        entry = m_dm->enterCode(m_code->text(), m_qty->text());
+    }
+    switch (entry) {
     case TdmPos::Entry::Added:
         afterAdd();
         break;
@@ -680,8 +694,8 @@ void TfrmPos::discount()
     commitPending();
     if (m_dm->lineCount() == 0)
         return;
-    if (m_agio->exec() == QDialog::Accepted)
-        focusCode();
+    m_agio->exec();
+    focusCode();
 }
 
 void TfrmPos::shiftChange()
@@ -730,6 +744,8 @@ void TfrmPos::registerPrescription()
 
 void TfrmPos::pickInGrid(int column)
 {
+    // The pick lists belong to the grid: after them the cell keeps the focus.
+    const KeepFocus keep(m_keepFocus);
     const int row = m_grid->currentIndex().row();
     if (row < 0 || row >= m_dm->lineCount())
         return;

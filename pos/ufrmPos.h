@@ -119,7 +119,7 @@ private:
     void commitPending();
     void pickInGrid(int column);
     void chooseParty(QComboBox* box, bool client);
-    void focusAfterDialog();
+    void focusAfterDialog(bool keep);
     void fitSpecColumn();
 
     TdmPos* m_dm;
@@ -128,6 +128,7 @@ private:
     LoginRunner m_login;
     bool m_ending = false;
     int m_specWidth = 0;
+    int m_keepFocus = 0;   // > 0 while a dialog of the quantity box or the grid may close
 
     QLabel* m_title;
     QLabel* m_clock;

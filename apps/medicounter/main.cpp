@@ -50,8 +50,10 @@ int main(int argc, char** argv)
             ShowMsg(kCannotConnect, kStartFailedCaption, MsgIcon::Error);
         }
         if (setup) {
-            // The drug picker's "新增" opens the counter's copy of the drug dialog.
-            TfrmFindPdtPos::setDrugDialogs([](QWidget* p) { return NewPdtDialog(p, true).value_or(QString()); }, {});
+            // The drug picker's "新增" and "更改" open the counter's copy of the drug dialog.
+            TfrmFindPdtPos::setDrugDialogs(
+                [](QWidget* p) { return NewPdtDialog(p, true).value_or(QString()); },
+                [](QWidget* p, const QString& pdtNo) { return EditPdtDialog(p, pdtNo, true).value_or(QString()); });
             TfrmPos screen(sys->cnn(), sys->cnnTemp());
             TfrmPrintCustom printCustom;
             TfrmSelectDlg selectDlg;

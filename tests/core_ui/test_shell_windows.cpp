@@ -13,6 +13,7 @@
 #include "core/ufrmColorSetting.h"
 #include "core/ufrmLogin.h"
 #include "core/ufrmMenu.h"
+#include "core/ufrmMessageBox.h"
 #include "core/ufrmNavigation.h"
 #include "core/ufrmOper.h"
 #include "core/ufrmPrintCustom.h"
@@ -635,6 +636,24 @@ TEST(ShellDialogs, ColumnChooserSetsTheVisibleColumns)
     EXPECT_TRUE(grid.isColumnHidden(0));
     EXPECT_TRUE(grid.isColumnHidden(1));
     EXPECT_FALSE(grid.isColumnHidden(2));
+}
+
+// A short text under a long caption: the box is as wide as the caption, so that a window
+// manager has no reason to cut it to "...".
+TEST(ShellDialogs, MessageBoxIsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("更改密码时数据正被其它用户使用,请稍后重试");
+    int width = 0, captionWidth = 0;
+    onModal([&](QWidget* w) {
+        if (!w)
+            return;
+        width = w->width();
+        captionWidth = QFontMetrics(w->font()).horizontalAdvance(caption);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    BoxSink().show(QStringLiteral("好"), caption, MsgIcon::Information);
+    EXPECT_GT(captionWidth, 0);
+    EXPECT_GE(width, captionWidth + 100);
 }
 
 MEDI_INSTANTIATE_DB_TEST(ShellWindows);

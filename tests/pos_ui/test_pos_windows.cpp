@@ -2,6 +2,12 @@
 // bills, payment, discount, the receipt on paper and the receipt designer.
 
 #include "core/uPublic_Var.h"
+#include "core/ufrmSelectDlg.h"
+#include "masterdata/ufrmMasterData.h"
+#include "masterdata/ufrmPdtDlg.h"
+#include "pos/PdtFinder.h"
+#include "pos/ufrmFindPdtPos.h"
+#include "tests/support/SysFixture.h"
 #include "pos/PosItemModel.h"
 #include "pos/ufrmAgio.h"
 #include "pos/ufrmPay.h"
@@ -18,6 +24,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QPdfWriter>
@@ -267,13 +275,17 @@ TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
     EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("0.0775")));
     EXPECT_EQ(w->focusWidget(), w->codeBox());
 
-    // Single items with nothing ticked: confirmed, nothing changes.
+    // Single items with nothing ticked: said so, the window stays, nothing changes.
+    sink.clear();
     whenModal(w.get(), [&](QWidget*) {
         TfrmAgio* a = w->agioWindow();
         a->singleItems()->setChecked(true);
         EXPECT_EQ(a->lines()->rowCount(), 2);
         a->rateBox()->setText(QStringLiteral("80"));
         press(a->rateBox(), Qt::Key_Return);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(sink.texts(), QStringList{kAgioNothingTicked});
+        press(a, Qt::Key_Escape);
     });
     bool opened = false;
     QTimer::singleShot(0, w.get(), [&] { opened = QApplication::activeModalWidget() == w->agioWindow(); });
@@ -369,7 +381,8 @@ TEST_P(PosWindows, ACashiersRound)
     for (const char* code : {"6901", "6902", "6903"})
         scan(QString::fromLatin1(code));
     ASSERT_EQ(w->dm()->lineCount(), 3);
-    EXPECT_EQ(w->dm()->lines()[1].batchNo, QStringLiteral("X1"));
+    // The package barcode names the drug; the batch is left to the allocation.
+    EXPECT_EQ(w->dm()->lines()[1].batchNo, QString());
     // The first line's quantity becomes 3 in the grid.
     press(w.get(), Qt::Key_F5);
     w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::Quantity));
@@ -437,6 +450,312 @@ TEST_P(PosWindows, ACashiersRound)
     EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), P2, QStringLiteral("X1")), 9);
     EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), QStringLiteral("RX"), QStringLiteral("R1")), 4);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos WHERE IsAudit=1 AND IllName='王五'")).toInt(), 1);
+}
+
+
+// Under a window manager a closing dialog does not always give the activation back; each case
+// takes it away as the dialog closes (and starts from the grid, not the code box): the screen
+// must end up active with the focus in the code box.
+TEST_P(PosWindows, FocusGoesBackIntoTheCodeBoxAfterEveryDialog)
+{
+    scan(P1);
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"discount", [&] { press(w.get(), Qt::Key_F3); }},
+        {"prescription registration", [&] { press(w.get(), Qt::Key_F9); }},
+        {"column chooser", [&] { press(w.get(), Qt::Key_F8); }},
+        {"payment", [&] { press(w.get(), Qt::Key_F12); }},
+        {"shift change", [&] { press(w.get(), Qt::Key_F4); }},
+        {"drug picker", [&] {
+             press(w.get(), Qt::Key_Insert);
+             QTest::keyClicks(w->codeBox(), QStringLiteral("zzz"));
+             press(w->codeBox(), Qt::Key_Return);
+         }},
+    };
+    w->setLoginRunner([](QWidget* parent) {
+        QDialog login(parent);
+        login.exec();
+        return 0;
+    });
+    for (const Case& c : cases) {
+        press(w.get(), Qt::Key_F5);
+        ASSERT_EQ(QApplication::focusWidget(), w->grid()) << c.what;
+        bool opened = false;
+        whenModal(w.get(), [&](QWidget* m) {
+            opened = true;
+            press(m, Qt::Key_Escape);
+            // What the window manager sometimes does: no window is active after the dialog.
+            QApplication::setActiveWindow(nullptr);
+        });
+        c.open();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened) << c.what;
+        EXPECT_TRUE(w->isActiveWindow()) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), w->codeBox()) << c.what;
+        EXPECT_EQ(w->dm()->lineCount(), 1) << c.what;
+    }
+    // A refused quantity hands the focus to the quantity box instead.
+    sink.clear();
+    scan(P1, QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_EQ(QApplication::focusWidget(), w->quantityBox());
+}
+
+// Single items by keyboard alone: the rate, the mode by arrow keys, Space ticks the line under
+// the cursor, Enter confirms; the rate reaches the line's stored Agio and no other line.
+TEST_P(PosWindows, SingleItemDiscountByKeyboard)
+{
+    scan(P1);
+    scan(P2);
+    whenModal(w.get(), [&](QWidget*) {
+        TfrmAgio* a = w->agioWindow();
+        ASSERT_EQ(QApplication::focusWidget(), a->rateBox());
+        a->rateBox()->clear();
+        QTest::keyClicks(a->rateBox(), QStringLiteral("80"));
+        // Back to the mode: the arrow key (or Space on the other button) switches it.
+        press(a->rateBox(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* radio = QApplication::focusWidget();
+        EXPECT_TRUE(radio == a->wholeBill() || radio == a->singleItems());
+        press(radio, radio == a->singleItems() ? Qt::Key_Space : Qt::Key_Right);
+        EXPECT_TRUE(a->singleItems()->isChecked());
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        press(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() != a->lines()) {
+            ADD_FAILURE() << "the list is not reached by Tab";
+            press(a, Qt::Key_Escape);
+            return;
+        }
+        press(a->lines(), Qt::Key_Down);
+        press(a->lines(), Qt::Key_Space);
+        EXPECT_EQ(a->lines()->item(1, 0)->checkState(), Qt::Checked);
+        EXPECT_EQ(a->lines()->item(0, 0)->checkState(), Qt::Unchecked);
+        // Space again unticks, a third time ticks: Space alone decides the tick.
+        press(a->lines(), Qt::Key_Space);
+        EXPECT_EQ(a->lines()->item(1, 0)->checkState(), Qt::Unchecked);
+        press(a->lines(), Qt::Key_Space);
+        EXPECT_EQ(a->lines()->item(1, 0)->checkState(), Qt::Checked);
+        press(a->lines(), Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->agioWindow()->isVisible());
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[0].agio, 100);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[1].agio, 80);
+    EXPECT_DOUBLE_EQ(scalar(m_temp, QStringLiteral("SELECT Agio FROM TMP_PosItem WHERE PdtNo='P2'")).toDouble(), 80);
+    EXPECT_DOUBLE_EQ(scalar(m_temp, QStringLiteral("SELECT Agio FROM TMP_PosItem WHERE PdtNo='P1'")).toDouble(), 100);
+    EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("14.90")));   // 12.50 + 3.00 x 0.8
+}
+
+// A package barcode registered with the newest lot: the sale still takes the lot that expires
+// first, unless the cashier picks one.
+TEST_P(PosWindows, AScannedPackageBarcodeSellsTheEarliestExpiringLot)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('P1', '6911', 'B')"));
+    scan(QStringLiteral("6911"), QStringLiteral("3"));
+    ASSERT_EQ(w->dm()->lineCount(), 1);
+    EXPECT_EQ(w->dm()->lines()[0].batchNo, QString());
+    sink.answers = {false};
+    whenModal(w.get(), [&](QWidget*) {
+        QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("100"));
+        press(w->payWindow()->paidBox(), Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BatchNo FROM T_Sale_PosItem")).toString(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), P1, QStringLiteral("A")), 1);
+    EXPECT_DOUBLE_EQ(lot(QStringLiteral("01"), P1, QStringLiteral("B")), 6);
+}
+
+// Enter on a focused 确定 presses it; the unit list moves with the arrow keys while the filter
+// box has the focus, and Enter takes the highlighted row.
+TEST_P(PosWindows, DialogsWorkWithEnterAndTheArrowKeys)
+{
+    scan(P1);
+    // The column chooser: Down to 规格, Space unticks it, Enter on the focused 确定.
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* list = m->findChild<QListWidget*>(QStringLiteral("lstColumns"));
+        if (!list) {
+            ADD_FAILURE() << "not the column chooser";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        list->setFocus();
+        list->setCurrentRow(0);
+        press(list, Qt::Key_Down);
+        press(list, Qt::Key_Down);
+        press(list, Qt::Key_Space);
+        auto* ok = m->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        ok->setFocus();
+        press(ok, Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F8);
+    QCoreApplication::processEvents();   // the screen takes the activation back
+    EXPECT_TRUE(w->grid()->isColumnHidden(PosItemModel::PdtSpec));
+
+    // The prescription registration: filled in, then Enter on the focused 确定.
+    whenModal(w.get(), [&](QWidget* m) {
+        auto type = [](QWidget* f, const QString& text) {
+            QInputMethodEvent ev;
+            ev.setCommitString(text);
+            QApplication::sendEvent(f, &ev);
+        };
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
+        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
+        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("一日三次"));
+        auto* ok = m->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        ok->setFocus();
+        press(ok, Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->dm()->header().illName, QStringLiteral("王五"));
+
+    // The unit list: 瓶 then 盒; Down from the filter box highlights 盒 and Enter takes it.
+    press(w.get(), Qt::Key_F5);
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::UnitName));
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* pick = qobject_cast<TfrmSelectDlg*>(m);
+        if (!pick) {
+            ADD_FAILURE() << "not the unit list";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), pick->filterBox());
+        press(pick->filterBox(), Qt::Key_Down);
+        EXPECT_EQ(pick->grid()->currentIndex().data().toString(), QStringLiteral("盒"));
+        press(pick->filterBox(), Qt::Key_Up);
+        press(pick->filterBox(), Qt::Key_Down);
+        press(pick->filterBox(), Qt::Key_Return);
+    });
+    press(w->grid(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(w->dm()->lines()[0].unitName, QStringLiteral("盒"));
+    QCoreApplication::processEvents();
+    // The picker belonged to the grid: the grid keeps the focus.
+    EXPECT_EQ(QApplication::focusWidget(), w->grid());
+}
+
+// 库存 in the quantity format; 规格 as wide as its text while the grid has room.
+TEST_P(PosWindows, StockInTheQuantityFormatAndTheSpecificationUncut)
+{
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET PdtSpec=? WHERE PdtNo='P2'"),
+           {QStringLiteral("0.5ml:0.25mg(以氧氟沙星计)*10支/盒")});
+    // A third of a bottle broken out of a lot: the sum has six decimals.
+    execOk(db(), QStringLiteral("UPDATE TF_PdtStockItem SET Quantity=6.166667 WHERE PdtNo='P1' AND BatchNo='B'"));
+    QtyFormat = QStringLiteral("#,##0.00");
+    scan(P2);
+    scan(P1);
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtStock"))->text(), QStringLiteral("10.17 瓶"));
+    EXPECT_GE(w->grid()->columnWidth(PosItemModel::PdtSpec), w->grid()->contentWidth(PosItemModel::PdtSpec));
+}
+
+
+// "更改" (Ctrl+M) in the drug picker opens the counter's copy of the drug dialog on the current
+// drug; the changed name is saved, the list shows it and the drug is taken. Without right 12
+// nothing opens and the message says why.
+TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
+{
+    auto sys = startSys(scratch(), folder(), Program::Counter);
+    ASSERT_TRUE(sys && sys->connected());
+    TfrmFindPdtPos::setDrugDialogs([](QWidget* p) { return NewPdtDialog(p, true).value_or(QString()); },
+                                   [](QWidget* p, const QString& no) { return EditPdtDialog(p, no, true).value_or(QString()); });
+    struct Uninstall {
+        ~Uninstall() { TfrmFindPdtPos::setDrugDialogs({}, {}); }
+    } uninstall;
+    const QString newName = QStringLiteral("玻璃酸钠滴眼液");
+    auto typeChinese = [](QWidget* f, const QString& text) {
+        QInputMethodEvent ev;
+        ev.setCommitString(text);
+        QApplication::sendEvent(f, &ev);
+    };
+
+    // Without the right: the message, no dialog, and the picker stays open.
+    CurrentRights[11] = QLatin1Char('0');
+    bool dialogOpened = false, pickerStayed = false;
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* picker = qobject_cast<TfrmFindPdtPos*>(m);
+        if (!picker) {
+            ADD_FAILURE() << "not the picker";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        QApplication::setActiveWindow(picker);
+        press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);
+        for (QWidget* t : QApplication::topLevelWidgets())
+            dialogOpened = dialogOpened || (qobject_cast<TfrmPdtDlg*>(t) && t->isVisible());
+        pickerStayed = picker->isVisible();
+        press(picker, Qt::Key_Escape);
+    });
+    press(w.get(), Qt::Key_Insert);
+    QTest::keyClicks(w->codeBox(), QStringLiteral("P"));
+    press(w->codeBox(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_TRUE(pickerStayed);
+    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+
+    // With it: P2 highlighted, Ctrl+M, a new name, saved.
+    CurrentRights[11] = QLatin1Char('1');
+    sink.clear();
+    QString edited;
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* picker = qobject_cast<TfrmFindPdtPos*>(m);
+        if (!picker) {
+            ADD_FAILURE() << "not the picker";
+            press(m, Qt::Key_Escape);
+            return;
+        }
+        QApplication::setActiveWindow(picker);
+        press(picker->filterBox(), Qt::Key_Down);
+        edited = picker->model()->pdtNoAt(picker->grid()->currentIndex().row());
+        whenModal(picker, [&](QWidget* d) {
+            auto* dlg = qobject_cast<TfrmPdtDlg*>(d);
+            if (!dlg) {
+                ADD_FAILURE() << "not the drug dialog";
+                press(d, Qt::Key_Escape);
+                return;
+            }
+            QApplication::setActiveWindow(dlg);
+            EXPECT_EQ(dlg->fieldWidget(QStringLiteral("PdtType")), nullptr);   // the counter's copy
+            auto* name = qobject_cast<QLineEdit*>(dlg->fieldWidget(QStringLiteral("PdtName")));
+            if (!name) {
+                ADD_FAILURE() << "no name box";
+                press(d, Qt::Key_Escape);
+                return;
+            }
+            name->setFocus();
+            name->selectAll();
+            press(name, Qt::Key_Delete);
+            typeChinese(name, newName);
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);
+        // The list was read again and shows the new name.
+        bool shown = false;
+        for (int r = 0; r < picker->model()->rowCount(); ++r)
+            for (int c = 0; c < picker->model()->columnCount(); ++c)
+                shown = shown || picker->model()->index(r, c).data().toString() == newName;
+        EXPECT_TRUE(shown);
+        if (picker->isVisible()) {
+            ADD_FAILURE() << "the saved drug was not taken";
+            press(picker, Qt::Key_Escape);
+        }
+    });
+    press(w.get(), Qt::Key_Insert);
+    QTest::keyClicks(w->codeBox(), QStringLiteral("P"));
+    press(w->codeBox(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited, P2);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PdtName FROM TF_Pdt WHERE PdtNo='P2'")).toString(), newName);
+    ASSERT_EQ(w->dm()->lineCount(), 1);
+    EXPECT_EQ(w->dm()->lines()[0].pdtNo, P2);
+    EXPECT_EQ(w->dm()->lines()[0].pdtName, newName);
+    EXPECT_EQ(QApplication::focusWidget(), w->codeBox());
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosWindows);
@@ -596,6 +915,18 @@ TEST_P(PosWindows, Screenshots)
     scan(QStringLiteral("gml"));
     QTest::qWait(100);
     w->grab().save(dir + QStringLiteral("/TfrmPos.png"));
+    whenModal(w.get(), [&](QWidget*) {
+        TfrmAgio* a = w->agioWindow();
+        a->singleItems()->setChecked(true);
+        a->lines()->setFocus();
+        press(a->lines(), Qt::Key_Down);
+        press(a->lines(), Qt::Key_Space);
+        QTest::qWait(50);
+        a->grab().save(dir + QStringLiteral("/TfrmAgio.png"));
+        press(a, Qt::Key_Escape);
+    });
+    press(w.get(), Qt::Key_F3);
+    QCoreApplication::processEvents();
     whenModal(w.get(), [&](QWidget*) {
         QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("100"));
         QTest::qWait(50);
