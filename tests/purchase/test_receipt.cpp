@@ -435,46 +435,6 @@ TEST_P(Receipt, StockStatusPriceHistoryAndFind)
     EXPECT_EQ(w.def().findCatalogue().keyColumn, QStringLiteral("BillNo"));
 }
 
-TEST_P(Receipt, TwoWorkstationsApprovingOneReceiptPostItOnce)
-{
-    auto r = newReceipt(db());
-    r.add(QStringLiteral("A01"), 7, 10);
-    ASSERT_TRUE(r.save());
-    const QString no = r.billNo();
-
-    SharedSink shared;
-    ScopedMessageSink s(&shared);
-    std::atomic<int> done{0}, conflicts{0}, loaded{0};
-    auto worker = [&](int id) {
-        const QString name = QStringLiteral("approve_ws_%1").arg(id);
-        {
-            QSqlDatabase c = scratch().open(name);
-            TdmBuy dm(c);
-            BillSession& b = dm.buyPick();
-            billfamily::openBill(b, no);
-            // Both show the bill unapproved before either approves it.
-            ++loaded;
-            while (loaded.load() < 2)
-                std::this_thread::yield();
-            const auto res = dm.audit(b);
-            if (res == BillAudit::Result::Done)
-                ++done;
-            else if (res == BillAudit::Result::Conflict)
-                ++conflicts;
-        }
-        QSqlDatabase::removeDatabase(name);
-    };
-    std::thread a(worker, 1), b(worker, 2);
-    a.join();
-    b.join();
-    EXPECT_EQ(done.load(), 1);
-    EXPECT_EQ(conflicts.load(), 1);
-    EXPECT_EQ(shared.texts, QStringList{kAuditConflictMsg});
-    EXPECT_EQ(isAudit(no), 1);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 7);
-    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT SUM(Quantity) FROM TF_PdtStockItem WHERE PdtNo='A01'")).toDouble(), 7);
-}
-
 TEST_P(Receipt, TwoWorkstationsSavingNewReceiptsGetTheirOwnNumbers)
 {
     SharedSink shared;

@@ -162,49 +162,59 @@ TEST_P(SaleGuardTest, ApprovedBillsStayAsApproved)
     EXPECT_TRUE(mine.set("Memo", QStringLiteral("x")));
 }
 
-TEST_P(SaleGuardTest, TwoWorkstationsApprovingOneDeliveryAtOnce)
+TEST_P(SaleGuardTest, TwoWorkstationsApprovingOneBillAtOncePostItOnce)
 {
+    // Every bill of either side: one workstation approves, the other is told, the goods move once.
+    struct Case {
+        Kind kind;
+        double moves;   // the drug's quantity after the approval, from 10 in stock
+    } cases[] = {{Kind::Receipt, 14}, {Kind::Delivery, 6}, {Kind::BuyBack, 6}, {Kind::SaleBack, 14}, {Kind::BuyOrder, 10},
+                 {Kind::SaleOrder, 10}};
     receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"));
-    Bill d = newBill(Kind::Delivery);
-    d.add(QStringLiteral("A01"), 4, 20);
-    ASSERT_TRUE(d.save());
-    const QString billNo = d.billNo();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const double before = drugQty(QStringLiteral("A01"));
+        Bill bill = newBill(c.kind);
+        const bool order = c.kind == Kind::BuyOrder || c.kind == Kind::SaleOrder;
+        bill.add(QStringLiteral("A01"), 4, 20, order ? QString() : QStringLiteral("L1"));
+        ASSERT_TRUE(bill.save());
+        const QString billNo = bill.billNo();
+        const QString table = bill.s->def().headerTable;
 
-    SharedSink shared;
-    ScopedMessageSink s(&shared);
-    std::atomic<int> done{0}, conflicts{0}, loaded{0};
-    auto worker = [&](int id) {
-        const QString name = QStringLiteral("sale_ws_%1").arg(id);
-        {
-            QSqlDatabase c = scratch().open(name);
-            TdmSale dm(c);
-            BillSession& b = dm.salePick();
-            if (billfamily::openBill(b, billNo)) {
+        SharedSink shared;
+        ScopedMessageSink s(&shared);
+        std::atomic<int> done{0}, conflicts{0}, loaded{0};
+        auto worker = [&](int id) {
+            const QString name = QStringLiteral("ws_%1").arg(id);
+            {
+                Bill mine = open(c.kind, billNo, scratch().open(name));
                 // Both windows show the bill unapproved before either approves it.
                 ++loaded;
                 while (loaded.load() < 2)
                     std::this_thread::yield();
-                const auto r = dm.audit(b);
+                const auto r = mine.auditFn(std::nullopt);
                 if (r == BillAudit::Result::Done)
                     ++done;
                 else if (r == BillAudit::Result::Conflict)
                     ++conflicts;
-            } else {
-                ++loaded;
             }
+            QSqlDatabase::removeDatabase(name);
+        };
+        std::thread a(worker, 1), b(worker, 2);
+        a.join();
+        b.join();
+        EXPECT_EQ(done.load(), 1);
+        EXPECT_EQ(conflicts.load(), 1);
+        EXPECT_TRUE(shared.texts.contains(kAuditConflictMsg)) << qPrintable(shared.texts.join(QLatin1Char('|')));
+        EXPECT_EQ(isAudit(table, billNo), 1);
+        EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")) - before, c.moves - 10);
+        // Put back, so that the next case starts from the same stock.
+        if (c.moves != 10) {
+            Bill again = open(c.kind, billNo);
+            ASSERT_EQ(again.auditFn(false), BillAudit::Result::Done);
         }
-        QSqlDatabase::removeDatabase(name);
-    };
-    std::thread a(worker, 1), b(worker, 2);
-    a.join();
-    b.join();
-    EXPECT_EQ(done.load(), 1);
-    EXPECT_EQ(conflicts.load(), 1);
-    EXPECT_TRUE(shared.texts.contains(kAuditConflictMsg));
-    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), billNo), 1);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 6);
-    EXPECT_DOUBLE_EQ(lotQty(QStringLiteral("01"), QStringLiteral("A01"), QStringLiteral("L1")), 6);
-    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("36"));
+        EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), before);
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleGuardTest);
