@@ -1,5 +1,6 @@
 #include "framework/RowSet.h"
 
+#include "core/BatchDate.h"
 #include "core/Dialect.h"
 #include "core/Money.h"
 #include "core/Sql.h"
@@ -54,6 +55,7 @@ RowSet::RowSet(const QString& table, Mode mode, QObject* parent) : QObject(paren
             m_idCol = int(m_fields.size());
         m_fields.push_back(f);
         m_types.push_back(c.type);
+        m_batchDate.push_back(c.type == schema::ColType::Text && batchdate::isBatchDateColumn(c.name));
     }
     m_stored = int(m_fields.size());
     m_order = {QStringLiteral("ID")};
@@ -325,6 +327,21 @@ bool RowSet::hasPendingChanges() const
     return hasCachedUpdates() || (isEditing() && m_modified);
 }
 
+bool RowSet::hasUserChanges() const
+{
+    if (!m_active || m_rows.isEmpty())
+        return m_mode == Mode::Batch && !m_deleted.isEmpty();
+    const bool untouchedNew = m_state == State::Insert && !m_modified;
+    if (m_mode == Mode::Immediate)
+        return !untouchedNew && (m_modified || isEditing());
+    if (!m_deleted.isEmpty())
+        return true;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].status != RowStatus::Clean && !(r == m_cur && untouchedNew))
+            return true;
+    return isEditing() && m_modified;
+}
+
 void RowSet::setReadOnly(bool ro)
 {
     if (m_readOnly == ro)
@@ -432,9 +449,28 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         *out = in.toByteArray();
         return true;
     default:
-        *out = in.isNull() ? QVariant() : QVariant(in.toString());
+        if (in.isNull()) {
+            *out = QVariant();
+            return true;
+        }
+        if (m_batchDate.value(col)) {
+            // One stored form whatever was typed; what is not a date is refused.
+            const std::optional<QString> d = batchdate::normalize(in.toString());
+            if (!d)
+                return false;
+            *out = *d;
+            return true;
+        }
+        *out = QVariant(in.toString());
         return true;
     }
+}
+
+QString RowSet::refusalText(int col, const QVariant& v) const
+{
+    if (col < 0 || col >= m_stored || !m_batchDate.value(col) || v.isNull())
+        return {};
+    return batchdate::normalize(v.toString()) ? QString() : batchdate::message(m_fields[col].name);
 }
 
 bool RowSet::sameValue(int col, const QVariant& a, const QVariant& b) const

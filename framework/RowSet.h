@@ -101,6 +101,9 @@ public:
     bool isModified() const { return m_modified; }
     // The record (immediate) or the cache (batch) holds something not yet written.
     bool hasPendingChanges() const;
+    // The same, except that a new row holding only its defaults (appended, never typed into) is
+    // no change: there is nothing of the user's to lose.
+    bool hasUserChanges() const;
     bool hasCachedUpdates() const;
     RowStatus rowStatus(int row) const { return m_rows.at(row).status; }
 
@@ -133,6 +136,10 @@ public:
     // Sets the stored value and the original at once: the row stays as clean as it was. For values
     // the database already holds (a state flag just written by a conditional update).
     void setStoredValue(int row, const QString& column, const QVariant& v);
+    // Why a value setValue refused would be refused, in the system's words, when the column has
+    // a rule of its own (a batch date that is not a date); empty otherwise.
+    QString refusalText(int col, const QVariant& v) const;
+    QString refusalText(const QString& column, const QVariant& v) const { return refusalText(indexOf(column), v); }
     // Sum of a column over all rows (numbers; calculated columns included).
     double sum(int col) const;
 
@@ -224,6 +231,7 @@ private:
     Mode m_mode;
     QVector<FieldDef> m_fields;
     QVector<schema::ColType> m_types;
+    QVector<bool> m_batchDate;   // ManuDate/AbateDate: yyyymmdd text (core/BatchDate)
     int m_stored = 0;
     int m_idCol = -1;
     SqlCondition m_selection;

@@ -156,8 +156,10 @@ std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Optio
             if (!items.append())
                 return refuse(kBillLocked);
             for (const auto& [column, value] : std::as_const(ordered))
-                if (!items.setValue(column, fromJson(value)))
-                    return refuse(kBadValue + column);
+                if (!items.setValue(column, fromJson(value))) {
+                    const QString why = items.refusalText(column, fromJson(value));
+                    return refuse(why.isEmpty() ? kBadValue + column : why);
+                }
             const QString pdtNo = items.value(QStringLiteral("PdtNo")).toString();
             const QString unit = items.value(QStringLiteral("UnitName")).toString();
             if (o.unitOfDrug && !pdtNo.trimmed().isEmpty()

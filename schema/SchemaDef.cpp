@@ -236,14 +236,34 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    Q_UNUSED(store);
-    return 1;
+    return store == Store::Temp ? 1 : 2;
 }
+
+namespace {
+// The statements that create one table of the current definition and its indexes.
+QStringList tableStatements(const char* name, Engine engine)
+{
+    const Table* t = findTable(QString::fromLatin1(name));
+    QStringList out{createTable(*t, engine)};
+    for (const Index& ix : t->indexes)
+        out << createIndex(*t, ix, engine);
+    return out;
+}
+
+// Workstation store 1 -> 2: the remembered window sizes.
+QStringList infTo2(Engine engine) { return tableStatements("TST_Window", engine); }
+
+// Business store 1 -> 2: batch dates (ManuDate, AbateDate) typed as 2028-10-31, 2028.10.31 or
+// 2028/10/31 become yyyymmdd. No statement: the rows are rewritten by the program's one date rule
+// (core/BatchDate, batchdate::convertStoredRows), which core/SchemaSetup runs as this step's data
+// step in the same transaction.
+QStringList datTo2(Engine) { return {}; }
+} // namespace
 
 const std::vector<Upgrade>& upgrades()
 {
-    // Steps in the order they run, e.g. {2, Store::Dat, &datTo2}. None yet: every store is at 1.
-    static const std::vector<Upgrade> steps;
+    // Steps in the order they run.
+    static const std::vector<Upgrade> steps = {{2, Store::Dat, &datTo2}, {2, Store::Info, &infTo2}};
     return steps;
 }
 
