@@ -1,5 +1,6 @@
 #include "core/SchemaSetup.h"
 
+#include "core/BatchDate.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
@@ -13,6 +14,14 @@ void runAll(const QSqlDatabase& db, const QStringList& statements)
 {
     for (const QString& s : statements)
         sql::exec(db, s);
+}
+
+// Steps whose data change needs the program's own rules rather than SQL: run after the step's
+// statements, inside its transaction.
+void runDataStep(const QSqlDatabase& db, schema::Store store, int toVersion)
+{
+    if (store == schema::Store::Dat && toVersion == 3)
+        batchdate::convertStoredRows(db);
 }
 }
 
@@ -49,6 +58,7 @@ void ensure(const QSqlDatabase& db, schema::Store store)
         WriteTransaction tx(db);
         if (version(db) < u.toVersion) {
             runAll(db, u.statements(engine));
+            runDataStep(db, store, u.toVersion);
             sql::exec(db, QStringLiteral("UPDATE TS_SchemaVersion SET Version=?"), {u.toVersion});
         }
         tx.commit();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,7 +80,22 @@ TfrmLogin::TfrmLogin(const QSqlDatabase& db, bool withStore, QWidget* parent)
     }
     setTabOrder(m_ok, m_cancel);
     EnterMovesFocus(this);
+    // Installed after the Enter-moves-on rule, so it is asked first.
+    (m_store ? static_cast<QWidget*>(m_store) : static_cast<QWidget*>(m_password))->installEventFilter(this);
     updateOk();
+}
+
+bool TfrmLogin::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && (o == m_password || o == m_store)) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            onOk();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TfrmLogin::showEvent(QShowEvent* e)

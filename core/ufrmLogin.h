@@ -20,6 +20,8 @@ public:
     const login::Session& session() const { return m_session; }
 
 protected:
+    // Enter in the last field (the password, or the store at the counter) logs in.
+    bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
+#include "core/ui_Desktop.h"
 #include "core/ufrmAbout.h"
 #include "core/ufrmChangePWD.h"
 #include "core/ufrmColorSetting.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -296,15 +296,15 @@ void TfrmMenu::openHelp()
                 kHelpMissingCaption, MsgIcon::Warning);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowMsg(QStringLiteral("无法打开帮助文件：") + QDir::toNativeSeparators(path) + QStringLiteral("，请确认已安装网页浏览器。"),
-                kHelpMissingCaption, MsgIcon::Warning);
+    desktop::open(QUrl::fromLocalFile(path),
+                  QStringLiteral("无法打开帮助文件：") + QDir::toNativeSeparators(path) + QStringLiteral("，请确认已安装网页浏览器。"),
+                  kHelpMissingCaption);
 }
 
 void TfrmMenu::openWebSite()
 {
     if (!MakerWebSite.isEmpty())
-        QDesktopServices::openUrl(QUrl(MakerWebSite));
+        desktop::open(QUrl(MakerWebSite), kWebSiteFailedMsg + MakerWebSite, kHelpMissingCaption);
 }
 
 bool TfrmMenu::closeChildren()

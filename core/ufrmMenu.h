@@ -76,4 +76,5 @@ private:
 inline const QString kExitQuestion = QStringLiteral("真的退出系统吗?");
 inline const QString kExitCaption = QStringLiteral("关闭");
 inline const QString kHelpMissingCaption = QStringLiteral("提示");
+inline const QString kWebSiteFailedMsg = QStringLiteral("无法打开网页浏览器，请确认已安装网页浏览器。公司主页：");
 inline const QString kEndingMsg = QStringLiteral("系统即将退出，请先保存或关闭正在使用的功能!");

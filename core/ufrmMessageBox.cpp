@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 namespace {
@@ -49,4 +50,22 @@ bool BoxSink::ask(const QString& text, const QString& caption, bool defaultNo)
     box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     fitCaption(box, caption);
     return box.exec() == QMessageBox::Yes;
+}
+
+Answer AskBoxYesNoCancel(const QString& text, const QString& caption, Answer pre)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(pre == Answer::Yes ? QMessageBox::Yes : pre == Answer::No ? QMessageBox::No : QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    fitCaption(box, caption);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
 }

@@ -1,11 +1,13 @@
 #include "core/ufrmNavigation.h"
 
+#include "core/ufrmMenu.h"
+#include "core/ui_Desktop.h"
+
 #include "core/CommandTable.h"
 #include "core/DbError.h"
 #include "core/uPublic_Var.h"
 #include "core/ufrmColorSetting.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -167,7 +169,7 @@ TfrmNavigation::TfrmNavigation(const QSqlDatabase& info, RunFn run, QWidget* par
 bool TfrmNavigation::eventFilter(QObject* obj, QEvent* e)
 {
     if (obj == m_link && e->type() == QEvent::MouseButtonRelease && !MakerWebSite.isEmpty()) {
-        QDesktopServices::openUrl(QUrl(MakerWebSite));
+        desktop::open(QUrl(MakerWebSite), kWebSiteFailedMsg + MakerWebSite, kHelpMissingCaption);
         return true;
     }
     return QWidget::eventFilter(obj, e);

@@ -1,16 +1,161 @@
 #include "core/ufrmShowChild.h"
 
 #include "core/MessageSink.h"
+#include "core/WindowSizes.h"
+#include "core/udmSys.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
+#include <QTableView>
 
 namespace {
 QPointer<QMdiArea> g_area;
+
+QSqlDatabase settingsDb() { return dmSys ? dmSys->cnnInfo() : QSqlDatabase(); }
+
+// The frame of an MDI child. Whatever closes the window (its own 关闭 button or command, Esc,
+// Ctrl+F4, the frame's close button, the program's end) closes the frame with it, after the
+// window's own close question, asked once; so no empty frame is ever left and the 窗口 menu lists
+// only open windows. Esc and Ctrl+F4 close the window unless it binds those keys itself. The
+// frame opens at the size the user last gave that window class, else at one that shows the
+// window's grid, and remembers a size the user changed when it closes.
+class ChildFrame : public QMdiSubWindow {
+public:
+    ChildFrame(const QString& windowClass, QWidget* form) : m_class(windowClass)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWidget(form);
+        setWindowIcon(form->windowIcon());
+        // The frame's menu would claim Ctrl+F4 (and Ctrl+W) too and make the key ambiguous, so
+        // that nothing happens: the frame's own close action below holds it.
+        if (QMenu* m = systemMenu())
+            for (QAction* a : m->actions())
+                a->setShortcuts({});
+        QList<QKeySequence> keys;
+        for (const QKeySequence& k : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_F4)})
+            if (!bindsKey(form, k))
+                keys << k;
+        if (!keys.isEmpty()) {
+            auto* a = new QAction(QStringLiteral("关闭"), this);
+            a->setObjectName(QStringLiteral("actCloseFrame"));
+            a->setShortcuts(keys);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            connect(a, &QAction::triggered, this, &QWidget::close);
+            addAction(a);
+        }
+    }
+
+    // Size at opening: remembered, else fitted to the window's grid; never beyond the work area.
+    void placeInitially(const QSize& area)
+    {
+        const QSize decoration = (sizeHint() - widget()->sizeHint()).expandedTo(QSize(0, 0));
+        QSize want;
+        if (const std::optional<QSize> kept = windowsizes::load(settingsDb(), m_class))
+            want = *kept;
+        else
+            want = preferredFormSize(widget()) + decoration;
+        m_opened = want.boundedTo(area).expandedTo(minimumSizeHint().boundedTo(area));
+        resize(m_opened);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == widget() && e->type() == QEvent::Close && !m_closing) {
+            // The window closes itself: its own close event decides (and asks), then the frame
+            // goes with it.
+            m_closing = true;
+            QCoreApplication::sendEvent(o, e);
+            if (e->isAccepted())
+                close();
+            m_closing = false;
+            return true;
+        }
+        return QMdiSubWindow::eventFilter(o, e);
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        const bool was = m_closing;
+        m_closing = true;
+        const QSize normal = isMaximized() || isMinimized() || isShaded() ? QSize() : size();
+        QMdiSubWindow::closeEvent(e);
+        m_closing = was;
+        if (e->isAccepted() && normal.isValid() && m_opened.isValid() && normal != m_opened)
+            windowsizes::save(settingsDb(), m_class, normal);
+    }
+
+private:
+    static bool bindsKey(const QWidget* form, const QKeySequence& key)
+    {
+        QList<QAction*> actions = form->actions();
+        actions += form->findChildren<QAction*>();
+        for (const QAction* a : std::as_const(actions))
+            if (a->shortcuts().contains(key))
+                return true;
+        return false;
+    }
+
+    // The form's own size, widened and heightened so that its largest grid shows every visible
+    // column and about sixteen rows.
+    static QSize preferredFormSize(QWidget* form)
+    {
+        QSize s = form->sizeHint().expandedTo(QSize(480, 320));
+        QTableView* grid = nullptr;
+        for (QTableView* t : form->findChildren<QTableView*>())
+            if (!grid || t->sizeHint().width() * t->sizeHint().height() > grid->sizeHint().width() * grid->sizeHint().height())
+                grid = t;
+        if (!grid)
+            return s;
+        const QHeaderView* h = grid->horizontalHeader();
+        int columns = 0;
+        for (int c = 0; c < h->count(); ++c)
+            if (!h->isSectionHidden(c))
+                columns += h->sectionSize(c);
+        const int frame = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+        const int gridWidth = columns + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->sizeHint().width() : 0) + frame;
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        const int gridHeight = 16 * rowHeight + h->sizeHint().height() + frame;
+        const QSize hint = grid->sizeHint();
+        s.setWidth(qMax(s.width(), form->sizeHint().width() - hint.width() + gridWidth));
+        s.setHeight(qMax(s.height(), form->sizeHint().height() - hint.height() + gridHeight));
+        return s;
+    }
+
+    QString m_class;
+    QSize m_opened;
+    bool m_closing = false;
+};
+
+// Dialogs without an owner open in the middle of the main window, not at its corner.
+class DialogPlacer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show || !o->isWidgetType())
+            return false;
+        auto* d = qobject_cast<QDialog*>(o);
+        QWidget* main = g_area ? g_area->window() : nullptr;
+        if (!d || d->parentWidget() || !main || !main->isVisible() || d == main || d->property("mediPlaced").toBool())
+            return false;
+        d->setProperty("mediPlaced", true);
+        QRect r(QPoint(0, 0), d->frameGeometry().size().expandedTo(d->sizeHint()));
+        r.moveCenter(main->frameGeometry().center());
+        d->move(r.topLeft());
+        return false;
+    }
+};
 QHash<QString, QPointer<QWidget>>& forms()
 {
     static QHash<QString, QPointer<QWidget>> f;
@@ -31,7 +176,15 @@ bool isForm(const QWidget* w)
 }
 } // namespace
 
-void setMdiArea(QMdiArea* area) { g_area = area; }
+void setMdiArea(QMdiArea* area)
+{
+    g_area = area;
+    static DialogPlacer* placer = nullptr;
+    if (area && !placer && qApp) {
+        placer = new DialogPlacer(qApp);
+        qApp->installEventFilter(placer);
+    }
+}
 QMdiArea* mdiArea() { return g_area; }
 
 int FormCount()
@@ -90,8 +243,9 @@ QWidget* ShowChild(const QString& key, const FormFactory& make, ShowMode mode)
         forms().insert(key, form);
         if (mode == ShowMode::NonModal && g_area && !qobject_cast<QDialog*>(form)) {
             form->setAttribute(Qt::WA_DeleteOnClose);
-            QMdiSubWindow* sub = g_area->addSubWindow(form);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
+            auto* frame = new ChildFrame(key, form);
+            g_area->addSubWindow(frame);
+            frame->placeInitially(g_area->viewport()->size());
         } else if (mode == ShowMode::NonModal) {
             form->setAttribute(Qt::WA_DeleteOnClose);
         }

@@ -63,6 +63,16 @@ bool TMDataSet::hasPendingChanges() const
     return MasterDataSource && MasterDataSource->hasPendingChanges();
 }
 
+bool TMDataSet::hasUserChanges() const
+{
+    if (!hasPendingChanges())
+        return false;
+    for (const RowSet* set : {MasterDataSource, Item1DataSource, Item2DataSource})
+        if (set && set->hasUserChanges())
+            return true;
+    return false;
+}
+
 TMDataSet::RecordState TMDataSet::recordState() const
 {
     if (m_saving)

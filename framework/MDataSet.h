@@ -111,6 +111,9 @@ public:
     RecordState recordState() const;
     bool isSaving() const { return m_saving; }
     bool hasPendingChanges() const;
+    // Pending changes the user made: a new record nobody typed into (only its defaults, no item
+    // row typed) has none, and closing or leaving it needs no question.
+    bool hasUserChanges() const;
 
 signals:
     // After a save, delete, undo or refresh finished (either way).

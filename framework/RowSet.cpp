@@ -1,5 +1,6 @@
 #include "framework/RowSet.h"
 
+#include "core/BatchDate.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/FieldRules.h"
@@ -57,6 +58,7 @@ RowSet::RowSet(const QString& table, Mode mode, QObject* parent) : QObject(paren
             m_idCol = int(m_fields.size());
         m_fields.push_back(f);
         m_types.push_back(c.type);
+        m_batchDate.push_back(c.type == schema::ColType::Text && batchdate::isBatchDateColumn(c.name));
     }
     m_stored = int(m_fields.size());
     m_order = {QStringLiteral("ID")};
@@ -328,6 +330,21 @@ bool RowSet::hasPendingChanges() const
     return hasCachedUpdates() || (isEditing() && m_modified);
 }
 
+bool RowSet::hasUserChanges() const
+{
+    if (!m_active || m_rows.isEmpty())
+        return m_mode == Mode::Batch && !m_deleted.isEmpty();
+    const bool untouchedNew = m_state == State::Insert && !m_modified;
+    if (m_mode == Mode::Immediate)
+        return !untouchedNew && (m_modified || isEditing());
+    if (!m_deleted.isEmpty())
+        return true;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].status != RowStatus::Clean && !(r == m_cur && untouchedNew))
+            return true;
+    return isEditing() && m_modified;
+}
+
 void RowSet::setReadOnly(bool ro)
 {
     if (m_readOnly == ro)
@@ -454,10 +471,22 @@ bool RowSet::convertInput(int col, const QVariant& in, QVariant* out) const
         *out = in.toByteArray();
         return true;
     default:
+        if (in.isNull()) {
+            *out = QVariant();
+            return true;
+        }
         // A control character (NUL above all) is never part of a text; line breaks and tabs are.
-        if (!in.isNull() && fieldrules::hasControlCharacters(in.toString(), true))
+        if (fieldrules::hasControlCharacters(in.toString(), true))
             return false;
-        *out = in.isNull() ? QVariant() : QVariant(in.toString());
+        if (m_batchDate.value(col)) {
+            // One stored form whatever was typed; what is not a date is refused.
+            const std::optional<QString> d = batchdate::normalize(in.toString());
+            if (!d)
+                return false;
+            *out = *d;
+            return true;
+        }
+        *out = QVariant(in.toString());
         return true;
     }
 }
@@ -785,6 +814,16 @@ QString RowSet::refusal(const QString& column, const QVariant& v) const
     const int col = indexOf(column);
     if (col < 0 || col >= m_stored || col == m_idCol)
         return QStringLiteral("未知的字段: ") + column;
+    return refusal(col, v);
+}
+
+QString RowSet::refusal(int col, const QVariant& v) const
+{
+    if (col < 0 || col >= m_stored || col == m_idCol)
+        return QStringLiteral("未知的字段: ") + (col >= 0 && col < m_fields.size() ? m_fields[col].name : QString());
+    // A batch date that is not a date says what dates look like.
+    if (m_batchDate.value(col) && !v.isNull() && !batchdate::normalize(v.toString()))
+        return batchdate::message(m_fields[col].name);
     const QString label = labelOf(col);
     QVariant conv;
     const bool converted = convertInput(col, v, &conv);

@@ -101,6 +101,9 @@ public:
     bool isModified() const { return m_modified; }
     // The record (immediate) or the cache (batch) holds something not yet written.
     bool hasPendingChanges() const;
+    // The same, except that a new row holding only its defaults (appended, never typed into) is
+    // no change: there is nothing of the user's to lose.
+    bool hasUserChanges() const;
     bool hasCachedUpdates() const;
     RowStatus rowStatus(int row) const { return m_rows.at(row).status; }
 
@@ -128,6 +131,7 @@ public:
     // Why a value cannot be stored in a column, in the system's words ("数量不正确！",
     // "批号不能含有控制字符!", "备注不能超过80个字符!"); empty when it can.
     QString refusal(const QString& column, const QVariant& v) const;
+    QString refusal(int col, const QVariant& v) const;
     // Sets a value of a given row (the grid edits rows without moving the current one first).
     bool setValueAt(int row, int col, const QVariant& v);
     // Sets a value as the program does (the master key copied into item rows): no read-only
@@ -232,6 +236,7 @@ private:
     Mode m_mode;
     QVector<FieldDef> m_fields;
     QVector<schema::ColType> m_types;
+    QVector<bool> m_batchDate;   // ManuDate/AbateDate: yyyymmdd text (core/BatchDate)
     int m_stored = 0;
     int m_idCol = -1;
     SqlCondition m_selection;

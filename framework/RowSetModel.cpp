@@ -1,5 +1,8 @@
 #include "framework/RowSetModel.h"
 
+#include "core/BatchDate.h"
+#include "core/MessageSink.h"
+
 RowSetModel::RowSetModel(RowSet* set, QObject* parent) : QAbstractTableModel(parent), m_set(set)
 {
     connect(set, &RowSet::aboutToReset, this, [this] { beginResetModel(); });
@@ -44,7 +47,13 @@ bool RowSetModel::setData(const QModelIndex& index, const QVariant& value, int r
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    return m_set->setValueAt(index.row(), index.column(), value);
+    if (m_set->setValueAt(index.row(), index.column(), value))
+        return true;
+    // A refused value says why (a batch date that is not a date, a number out of its range).
+    const QString why = m_set->refusal(index.column(), value);
+    if (!why.isEmpty())
+        ShowMsg(why, batchdate::kCaption, MsgIcon::Warning);
+    return false;
 }
 
 Qt::ItemFlags RowSetModel::flags(const QModelIndex& index) const

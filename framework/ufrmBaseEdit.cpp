@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Question.h"
+#include "core/ufrmMessageBox.h"
 #include "core/udmSys.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
@@ -23,6 +24,35 @@ struct Busy {
 };
 
 bool isItemCommand(Cmd c) { return c == Cmd::ItemNew || c == Cmd::ItemDel || c == Cmd::Item2New || c == Cmd::Item2Del; }
+
+// The window's command keys win over a text field's own use of the same key (Ctrl+A is 审核,
+// not "select all"): a field's claim on a key an enabled command of its window holds is refused,
+// so the key reaches the command. One filter for the whole program, installed by the first
+// editing window.
+class CommandKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !o->isWidgetType())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        for (auto* w = static_cast<QWidget*>(o); w; w = w->parentWidget()) {
+            if (auto* edit = qobject_cast<TfrmBaseEdit*>(w)) {
+                if (w != o && edit->ownsKey(k)) {
+                    e->ignore();
+                    return true;
+                }
+                return false;
+            }
+            if (w->isWindow())
+                return false;
+        }
+        return false;
+    }
+};
 } // namespace
 
 void mirrorVisibility(QAction* command, QAction* holder)
@@ -37,21 +67,17 @@ void installQuestionBox()
 {
     if (hasQuestionHandler())
         return;
-    setQuestionHandler([](const QString& text, const QString& caption, Answer pre) {
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                        QApplication::activeWindow());
-        box.setDefaultButton(pre == Answer::Yes ? QMessageBox::Yes : pre == Answer::No ? QMessageBox::No : QMessageBox::Cancel);
-        switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Cancel;
-        }
-    });
+    setQuestionHandler(&AskBoxYesNoCancel);
 }
 
 TfrmBaseEdit::TfrmBaseEdit(QWidget* parent) : QWidget(parent)
 {
     installQuestionBox();
+    static CommandKeyFilter* keys = nullptr;
+    if (!keys && qApp) {
+        keys = new CommandKeyFilter(qApp);
+        qApp->installEventFilter(keys);
+    }
     MDataSet1 = new TMDataSet(this);
     MDataSet1->RefreshLookUp = [this](TMDataSet&) { MDataSet1RefreshLookUp(); };
     mnuAct = new QMenu(this);
@@ -145,6 +171,19 @@ bool TfrmBaseEdit::runCommand(Cmd c)
     const bool done = failure::guard(QStringLiteral("command"), [&] { commandTriggered(c); });
     UpdateCommands();
     return done;
+}
+
+bool TfrmBaseEdit::ownsKey(const QKeyEvent* k) const
+{
+    const QKeySequence typed(k->keyCombination());
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        const QAction* a = m_actions[i];
+        if (!a || isItemCommand(Cmd(i)) || !a->isEnabled() || !a->isVisible())
+            continue;
+        if (a->shortcut() == typed)
+            return true;
+    }
+    return false;
 }
 
 bool TfrmBaseEdit::runMessage(int message)
@@ -268,6 +307,11 @@ bool TfrmBaseEdit::QuerySave()
 {
     if (!MDataSet1->hasPendingChanges())
         return true;
+    if (!MDataSet1->hasUserChanges()) {
+        // A new record nobody typed into goes without a question.
+        MDataSet1->Undo();
+        return true;
+    }
     switch (AskYesNoCancel(kQuerySaveQuestion, kQuerySaveCaption, Answer::Cancel)) {
     case Answer::Yes: {
         Busy busy;
@@ -297,7 +341,8 @@ void TfrmBaseEdit::keyPressEvent(QKeyEvent* e)
 void TfrmBaseEdit::closeEvent(QCloseEvent* e)
 {
     commitFocusedField();
-    if (MDataSet1->hasPendingChanges()) {
+    // A new record nobody typed into is dropped without a question.
+    if (MDataSet1->hasUserChanges()) {
         switch (AskYesNoCancel(kCloseQuestion, kCloseCaption, Answer::Yes)) {
         case Answer::Yes: {
             bool saved = false;

@@ -17,6 +17,7 @@
 #include <array>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class TDBGrid;
 
@@ -47,6 +48,9 @@ public:
     CommandStates commandStates() const;
     // Runs the command only when it is enabled now; true when it ran.
     bool runCommand(Cmd c);
+    // Whether the key is the shortcut of one of the window's enabled commands (item commands
+    // aside: the grid handles those); such a key wins over a text field's own use of it.
+    bool ownsKey(const QKeyEvent* key) const;
     // The numbered window messages (0x040B new ... 0x042B close).
     bool runMessage(int message);
 

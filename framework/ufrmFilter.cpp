@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,6 +91,9 @@ TfrmFilter::TfrmFilter(const QList<CatalogueEntry>& catalogue, const ConditionLi
     right->addWidget(m_lines, 1);
     h->addLayout(right, 2);
 
+    for (QWidget* w : {static_cast<QWidget*>(m_textValue), static_cast<QWidget*>(m_dateValue),
+                       static_cast<QWidget*>(m_listValue), static_cast<QWidget*>(m_lookupValue)})
+        w->installEventFilter(this);
     connect(m_items, &QListWidget::currentRowChanged, this, &TfrmFilter::selectEntry);
     refreshLines();
     if (!m_catalogue.isEmpty())
@@ -176,6 +180,23 @@ bool TfrmFilter::addCondition()
     refreshLines();
     m_lines->setCurrentRow(m_lines->count() - 1);
     return true;
+}
+
+bool TfrmFilter::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (enter && o == m_textValue && m_textValue->text().trimmed().isEmpty())
+            return false;   // nothing typed: the default button confirms
+        if (enter) {
+            if (addCondition() && o == m_textValue)
+                m_textValue->clear();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TfrmFilter::removeCondition()

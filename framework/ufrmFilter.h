@@ -1,7 +1,8 @@
 #pragma once
 // TfrmFilter ("过滤"): builds conditions from a condition catalogue. The conditions are kept as
 // structures (ConditionList) and rendered with bound values; the caller joins the result to its
-// own condition as "AND (result)".
+// own condition as "AND (result)". Keyboard: Enter in the value box adds the condition typed
+// there; Enter on an empty text box or elsewhere confirms.
 
 #include "framework/Conditions.h"
 #include "framework/QueryRows.h"
@@ -46,6 +47,11 @@ public:
 
     // "确定": refused while the brackets do not pair.
     void accept() override;
+
+protected:
+    // Enter in the value box adds the condition (it does not confirm the window); Enter in an
+    // empty text box, or anywhere else, is "确定".
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void refreshLines();

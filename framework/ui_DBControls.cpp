@@ -561,6 +561,8 @@ TZtSumLabel::TZtSumLabel(RowSet* set, const QString& sumField, const QString& ma
     connect(set, &RowSet::resetDone, this, &TZtSumLabel::recompute);
     connect(set, &RowSet::stateChanged, this, &TZtSumLabel::recompute);
     connect(set, &RowSet::rowRemoved, this, &TZtSumLabel::recompute);
+    // Every value typed counts at once, not when its row is left.
+    connect(set, &RowSet::valueChanged, this, &TZtSumLabel::recompute);
     recompute();
 }
 
@@ -570,8 +572,6 @@ void TZtSumLabel::recompute()
         setText(QStringLiteral("0"));
         return;
     }
-    if (m_set->state() != RowSet::State::Browse)
-        return;   // an edit in progress keeps the last total
     setText(formatNumber(m_set->sum(m_set->indexOf(m_field)), m_mask));
 }
 

@@ -172,7 +172,7 @@ private:
 };
 
 // The running total under a grid: "0", or the sum of the column formatted with the mask while
-// the set is open, not empty and not in the middle of a row edit.
+// the set is open and not empty; it follows every value as it is typed, the row being edited too.
 class TZtSumLabel : public QLabel {
     Q_OBJECT
 public:

@@ -8,14 +8,23 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
 #include <QUrl>
 
 namespace {
 
 // Cell editors hand Enter, Tab and the item keys to the grid's rule instead of the view's own.
+// A value the record refuses (it says why) keeps the editor open on what was typed.
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const QByteArray n = editor->metaObject()->userProperty().name();
+        m_refused = !n.isEmpty() && !model->setData(index, editor->property(n), Qt::EditRole);
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -31,7 +40,14 @@ protected:
                 auto* editor = qobject_cast<QWidget*>(object);
                 const int key = k->key();
                 const Qt::KeyboardModifiers mods = k->modifiers();
+                m_refused = false;
                 emit commitData(editor);
+                if (m_refused) {
+                    if (auto* line = qobject_cast<QLineEdit*>(editor))
+                        line->selectAll();
+                    editor->setFocus();
+                    return true;
+                }
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_grid->setFocus();
                 m_grid->handleKey(key, mods);
@@ -43,6 +59,7 @@ protected:
 
 private:
     TDBGrid* m_grid;
+    mutable bool m_refused = false;
 };
 
 std::function<bool(const QString&)>& opener()
@@ -112,49 +129,138 @@ void TDBGrid::commitEditor()
     }
 }
 
-void TDBGrid::moveToNextCell()
+QList<int> TDBGrid::visibleColumns() const
 {
-    if (!model())
-        return;
-    const QHeaderView* h = horizontalHeader();
-    QModelIndex cur = currentIndex();
-    const int rows = model()->rowCount();
-    // Visible columns in display order.
     QList<int> cols;
+    const QHeaderView* h = horizontalHeader();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
         if (!h->isSectionHidden(logical))
             cols << logical;
     }
-    if (cols.isEmpty())
+    return cols;
+}
+
+QList<int> TDBGrid::walkColumns(int row) const
+{
+    const QList<int> cols = visibleColumns();
+    if (!model() || readOnlyGrid || row < 0 || row >= model()->rowCount())
+        return cols;
+    QList<int> editable;
+    for (int c : cols)
+        if (model()->flags(model()->index(row, c)) & Qt::ItemIsEditable)
+            editable << c;
+    // A row nothing may be typed into is walked cell by cell, to look at.
+    return editable.isEmpty() ? cols : editable;
+}
+
+bool TDBGrid::hasEditableCell() const
+{
+    if (!model())
+        return false;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (row >= model()->rowCount())
+        return false;
+    for (int c : visibleColumns())
+        if (model()->flags(model()->index(row, c)) & Qt::ItemIsEditable)
+            return true;
+    return false;
+}
+
+int TDBGrid::firstEditableColumn(int row) const
+{
+    const QList<int> cols = walkColumns(row);
+    const int pdt = columnOfField(QStringLiteral("PdtNo"));
+    if (pdt >= 0 && cols.contains(pdt))
+        return pdt;   // the drug column, wherever the layout put it
+    return cols.isEmpty() ? -1 : cols.first();
+}
+
+void TDBGrid::ensureCurrentCell()
+{
+    if (!model() || model()->rowCount() == 0)
         return;
-    if (rows == 0) {
-        if (canAppend && canAppend() && appendRow) {
-            appendRow();
-            if (model()->rowCount() > 0)
-                setCurrentIndex(model()->index(0, cols.first()));
-        }
+    QModelIndex cur = currentIndex();
+    const int row = cur.isValid() ? cur.row() : 0;
+    if (cur.isValid() && !horizontalHeader()->isSectionHidden(cur.column()))
         return;
-    }
+    const int col = firstEditableColumn(row);
+    if (col >= 0)
+        setCurrentIndex(model()->index(row, col));
+}
+
+bool TDBGrid::appendAndStart()
+{
+    if (readOnlyGrid || !canAppend || !canAppend() || !appendRow || !model())
+        return false;
+    // An untouched row the grid was on is replaced by the new one: the new row is the last.
+    appendRow();
+    if (model()->rowCount() == 0)
+        return false;
+    const int row = model()->rowCount() - 1;
+    const int col = firstEditableColumn(row);
+    if (col >= 0)
+        setCurrentIndex(model()->index(row, col));
+    return true;
+}
+
+bool TDBGrid::moveToNextCell(bool append)
+{
+    if (!model())
+        return false;
+    const int rows = model()->rowCount();
+    if (rows == 0)
+        return append && appendAndStart();
+    const QModelIndex cur = currentIndex();
     if (!cur.isValid()) {
-        setCurrentIndex(model()->index(0, cols.first()));
-        return;
+        const int col = firstEditableColumn(0);
+        if (col >= 0)
+            setCurrentIndex(model()->index(0, col));
+        return true;
     }
-    const int at = int(cols.indexOf(cur.column()));
-    if (at >= 0 && at + 1 < cols.size()) {
-        setCurrentIndex(model()->index(cur.row(), cols[at + 1]));
-        return;
-    }
+    const QList<int> cols = walkColumns(cur.row());
+    if (cols.isEmpty())
+        return false;
+    // The next walkable column to the right of the current one, in display order.
+    const QHeaderView* h = horizontalHeader();
+    const int at = h->visualIndex(cur.column());
+    for (int c : cols)
+        if (h->visualIndex(c) > at) {
+            setCurrentIndex(model()->index(cur.row(), c));
+            return true;
+        }
     if (cur.row() + 1 < rows) {
-        setCurrentIndex(model()->index(cur.row() + 1, cols.first()));
-        return;
+        const QList<int> next = walkColumns(cur.row() + 1);
+        if (!next.isEmpty())
+            setCurrentIndex(model()->index(cur.row() + 1, next.first()));
+        return true;
     }
     // The last cell of the last row.
-    if (!readOnlyGrid && canAppend && canAppend() && appendRow) {
-        appendRow();
-        if (model()->rowCount() > rows)
-            setCurrentIndex(model()->index(model()->rowCount() - 1, cols.first()));
+    return append && appendAndStart();
+}
+
+bool TDBGrid::moveToPriorCell()
+{
+    if (!model() || model()->rowCount() == 0)
+        return false;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return false;
+    const QList<int> cols = walkColumns(cur.row());
+    const QHeaderView* h = horizontalHeader();
+    const int at = h->visualIndex(cur.column());
+    for (auto it = cols.crbegin(); it != cols.crend(); ++it)
+        if (h->visualIndex(*it) < at) {
+            setCurrentIndex(model()->index(cur.row(), *it));
+            return true;
+        }
+    if (cur.row() > 0) {
+        const QList<int> prior = walkColumns(cur.row() - 1);
+        if (!prior.isEmpty())
+            setCurrentIndex(model()->index(cur.row() - 1, prior.last()));
+        return true;
     }
+    return false;
 }
 
 bool TDBGrid::handleKey(int key, Qt::KeyboardModifiers mods)
@@ -167,19 +273,42 @@ bool TDBGrid::handleKey(int key, Qt::KeyboardModifiers mods)
             EnterPressed = false;
             return true;
         }
-        moveToNextCell();
+        moveToNextCell(true);
         EnterPressed = false;
         return true;
     }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        if (!EnterPressed && leaveGrid)
-            leaveGrid();
+    // Tab walks the same cells as Enter but never appends: past the last one it leaves the grid,
+    // Shift+Tab before the first one leaves it backwards.
+    // A grid nothing may be typed into (a list, an approved bill) is left at once.
+    const bool typing = !readOnlyGrid && hasEditableCell();
+    if (key == Qt::Key_Tab && !shift) {
+        if (!typing || !moveToNextCell(false)) {
+            if (leaveGrid)
+                leaveGrid();
+            else
+                QTableView::focusNextPrevChild(true);
+        }
+        EnterPressed = false;
+        return true;
+    }
+    if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) {
+        if (!typing || !moveToPriorCell())
+            QTableView::focusNextPrevChild(false);
         EnterPressed = false;
         return true;
     }
     if (shift && key == Qt::Key_Insert) {
+        const int rows = model() ? model()->rowCount() : 0;
         if (onItemNew)
             onItemNew();
+        // The new row is typed into at once: its drug cell is current.
+        if (model() && model()->rowCount() > rows) {
+            const QModelIndex cur = currentIndex();
+            const int row = cur.isValid() ? cur.row() : model()->rowCount() - 1;
+            const int col = firstEditableColumn(row);
+            if (col >= 0)
+                setCurrentIndex(model()->index(row, col));
+        }
         return true;
     }
     if (shift && key == Qt::Key_Delete) {
@@ -201,9 +330,20 @@ void TDBGrid::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
-    if (readOnlyGrid && (e->key() == Qt::Key_F2 || (!e->text().isEmpty() && e->text().at(0).isPrint()))) {
+    const bool printable = !e->text().isEmpty() && e->text().at(0).isPrint()
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (readOnlyGrid && (e->key() == Qt::Key_F2 || printable)) {
         e->accept();
         return;
+    }
+    // Typing into an empty grid starts its first row at the drug column; typing with no current
+    // cell (or on a hidden one) starts at the row's first cell to type into.
+    if (printable && model()) {
+        if (model()->rowCount() == 0 && !appendAndStart()) {
+            e->accept();
+            return;
+        }
+        ensureCurrentCell();
     }
     QTableView::keyPressEvent(e);
 }
@@ -217,6 +357,20 @@ bool TDBGrid::focusNextPrevChild(bool next)
 {
     // Tab is the grid's own key (see handleKey); other focus moves go the usual way.
     return QTableView::focusNextPrevChild(next);
+}
+
+bool TDBGrid::event(QEvent* e)
+{
+    // Tab and Shift+Tab reach the grid's rule before the focus chain takes them.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            handleKey(k->key(), k->modifiers());
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 // ---- layouts --------------------------------------------------------------------------------

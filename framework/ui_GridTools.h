@@ -1,9 +1,12 @@
 #pragma once
 // The item grid of the editing windows and the grid routines: stored layouts, export.
 //
-// TDBGrid keys: Enter moves to the next cell (and on the last cell of the last row appends a
-// row when the grid is editable); Tab leaves the grid for the next control; Shift+Ins and
-// Shift+Del run the window's item commands; Alt+Down opens the picker of the column.
+// TDBGrid keys: Enter moves to the next cell that may be typed into (read-only columns are
+// skipped), and on the last one of the last row appends a row when the grid is editable; Tab
+// walks the same cells and leaves the grid for the next control after the last one (Shift+Tab
+// backwards); typing into an empty grid starts its first row at the drug column; Shift+Ins and
+// Shift+Del run the window's item commands (the new row's drug cell becomes current); Alt+Down
+// opens the picker of the column.
 
 #include <QSqlDatabase>
 #include <QStyledItemDelegate>
@@ -38,12 +41,29 @@ public:
     void commitEditor();
     // Handles a key as the grid's rule says; true when handled. (The cell editor forwards here.)
     bool handleKey(int key, Qt::KeyboardModifiers mods);
-    void moveToNextCell();
+    // Enter's move: the next cell that may be typed into (the next row's first one after the
+    // last); with append, the last cell of the last row (or an empty grid) appends a row and
+    // goes to its drug column. False when there was nowhere to go.
+    bool moveToNextCell(bool append = true);
+    bool moveToPriorCell();
+    // The columns Enter and Tab stop at in a row, in display order: the visible ones that may be
+    // typed into; all visible ones when none may (an approved bill is looked through).
+    QList<int> walkColumns(int row) const;
+    QList<int> visibleColumns() const;
+    // Whether the current row (the first when none) has a cell that may be typed into.
+    bool hasEditableCell() const;
+    // The drug column when it may be typed into, else the first column Enter stops at; -1: none.
+    int firstEditableColumn(int row) const;
+    // Makes the row's first cell to type into current when no cell (or a hidden one) is.
+    void ensureCurrentCell();
+    // Appends a row (when the grid may) and makes its drug cell current.
+    bool appendAndStart();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* e) override;
 };
 
 // Layouts by field name (the header's UserRole, else its title).

@@ -1,5 +1,6 @@
 #include "sales/udmSale.h"
 
+#include "core/BatchDate.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -353,7 +354,10 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
     while (q.next()) {
         const SaleBatch b{text(q.value(0)), text(q.value(1)), text(q.value(2))};
         const qint64 id = q.value(3).toLongLong();
-        auto key = [](const SaleBatch& x, qint64 i) { return std::make_tuple(x.abateDate, x.batchNo, i); };
+        // Stored dates are yyyymmdd (core/BatchDate); one in another form still sorts by its day.
+        auto key = [](const SaleBatch& x, qint64 i) {
+            return std::make_tuple(batchdate::normalize(x.abateDate).value_or(x.abateDate), x.batchNo, i);
+        };
         if (!best || key(b, id) < key(*best, bestId)) {
             best = b;
             bestId = id;

@@ -236,7 +236,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 2 : 1;
+    return store == Store::Dat ? 3 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -252,14 +252,23 @@ QStringList tableStatements(const QString& name, Engine engine)
 }
 
 namespace {
-// 2: wrong-password counts per account (TS_LoginFail).
+// Business store 2: wrong-password counts per account (TS_LoginFail).
 QStringList datTo2(Engine engine) { return tableStatements(QStringLiteral("TS_LoginFail"), engine); }
+
+// Business store 3: batch dates (ManuDate, AbateDate) typed as 2028-10-31, 2028.10.31 or
+// 2028/10/31 become yyyymmdd. No statement: the rows are rewritten by the program's one date rule
+// (core/BatchDate, batchdate::convertStoredRows), which core/SchemaSetup runs as this step's data
+// step in the same transaction.
+QStringList datTo3(Engine) { return {}; }
+
+// Workstation store 2: the remembered window sizes.
+QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
 
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

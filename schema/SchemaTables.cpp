@@ -583,6 +583,9 @@ std::vector<Table> build()
             .lng("TextColor3", kText1)
             .lng("LineColor3", kLine1)
             .lng("ClassColor3", kClass1));
+    // The size a workstation's user gave each kind of child window (by window class), so it
+    // opens that size next time.
+    add(Def("TST_Window", Store::Info).key("WindowClass", 60).lng("Width").lng("Height").unique("class", "WindowClass"));
     add(schemaVersion(Store::Info));
 
     // ---- workstation scratch ----

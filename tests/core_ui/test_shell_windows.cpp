@@ -21,6 +21,7 @@
 #include "core/ufrmRights.h"
 #include "core/ufrmSetup.h"
 #include "core/ufrmShowChild.h"
+#include "core/ui_Desktop.h"
 #include "tests/support/SysFixture.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -174,9 +176,7 @@ TEST_P(ShellWindows, LoginDialogByKeyboard)
     QTest::keyClick(account->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), pwd);
     QTest::keyClicks(pwd, QStringLiteral("pw "));   // the trailing blank is part of it
-    QTest::keyClick(pwd, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), ok);
-    QTest::keyClick(ok, Qt::Key_Return);
+    QTest::keyClick(pwd, Qt::Key_Return);           // Enter in the password box logs in
     EXPECT_EQ(rec.texts(), QStringList{login::kWrongPassword});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), pwd);
@@ -189,7 +189,6 @@ TEST_P(ShellWindows, LoginDialogByKeyboard)
     pwd->setFocus();
     pwd->clear();
     QTest::keyClick(pwd, Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(dlg.loggedIn());
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.session().attempts(), 2);
@@ -341,6 +340,89 @@ TEST_P(ShellWindows, MenuKeysDispatch)
     for (QAction* a : win->actions())
         items << a->text();
     EXPECT_TRUE(items.contains(QStringLiteral("&1 操作员管理"))) << items.join(QLatin1Char('|')).toStdString();
+
+    // Esc, Ctrl+F4 and the window's own 关闭 each close the frame too: no empty frame is left,
+    // the window menu lists nothing, and the command opens one window again.
+    auto openOper = [&menu] {
+        menu.RunCommand(commands::kOperators);
+        return qobject_cast<TfrmOper*>(FindForm(QStringLiteral("TfrmOper")));
+    };
+    auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto windowItems = [win] {
+        emit win->aboutToShow();
+        QStringList l;
+        for (QAction* a : win->actions())
+            if (a->isCheckable() && QRegularExpression(QStringLiteral("^&?[0-9]+ ")).match(a->text()).hasMatch())
+                l << a->text();
+        return l;
+    };
+    const QList<std::function<void(TfrmOper*)>> ways = {
+        [](TfrmOper*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        [](TfrmOper*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier); },
+        [](TfrmOper* o) { o->findChild<QPushButton*>(QStringLiteral("btnClose"))->click(); },
+    };
+    for (int i = 0; i < ways.size(); ++i) {
+        TfrmOper* oper = i == 0 ? qobject_cast<TfrmOper*>(FindForm(QStringLiteral("TfrmOper"))) : openOper();
+        ASSERT_TRUE(oper) << i;
+        settle();
+        QApplication::setActiveWindow(&menu);
+        menu.area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(oper->parentWidget()));
+        for (QWidget* c : oper->findChildren<QWidget*>())
+            if (c->isVisible() && (c->focusPolicy() & Qt::TabFocus)) {
+                c->setFocus();
+                break;
+            }
+        ASSERT_TRUE(QApplication::focusWidget() && oper->isAncestorOf(QApplication::focusWidget())) << i;
+        ways[i](oper);
+        settle();
+        EXPECT_EQ(openChildren(menu.area()), 0) << "way " << i;
+        EXPECT_EQ(menu.area()->subWindowList().size(), 0) << "way " << i;
+        EXPECT_EQ(windowItems(), QStringList()) << "way " << i;
+    }
+    ASSERT_TRUE(openOper());
+    ASSERT_TRUE(openOper());
+    EXPECT_EQ(openChildren(menu.area()), 1);
+}
+
+TEST_P(ShellWindows, ChildWindowsKeepTheSizeTheUserGaveThemAndTheOpenerFailureIsSaid)
+{
+    registerFake(QStringLiteral("进货单"));
+    TfrmMenu menu(*sys);
+    menu.resize(1200, 860);
+    menu.show();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    const QString cls = commands::find(QStringLiteral("进货单"))->windowClass;
+    menu.RunCommand(QStringLiteral("进货单"));
+    auto frame = [&] { return qobject_cast<QMdiSubWindow*>(FindForm(cls)->parentWidget()); };
+    ASSERT_TRUE(frame());
+    const QSize first = frame()->size();
+    EXPECT_GE(first.width(), 480);   // never the old 400 x 260
+    frame()->resize(first + QSize(77, 33));
+    frame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sql::scalar(sys->cnnInfo(), QStringLiteral("SELECT Width FROM TST_Window WHERE WindowClass=?"), {cls}).toInt(),
+              first.width() + 77);
+    menu.RunCommand(QStringLiteral("进货单"));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(frame()->size(), first + QSize(77, 33));
+    menu.area()->closeAllSubWindows();
+
+    // The maker's web site with no program to show it: said, not silently nothing.
+    QUrl opened;
+    desktop::setOpener([&opened](const QUrl& url, const std::function<void()>& failed) {
+        opened = url;
+        failed();
+    });
+    rec.clear();
+    menu.RunCommand(commands::kWebSite);
+    desktop::setOpener({});
+    EXPECT_EQ(opened, QUrl(MakerWebSite));
+    ASSERT_EQ(rec.entries.size(), 1);
+    EXPECT_TRUE(rec.entries[0].text.startsWith(kWebSiteFailedMsg)) << rec.entries[0].text.toStdString();
 }
 
 TEST_P(ShellWindows, NavigationTakesItsColoursFromTheWorkstation)

@@ -1,7 +1,10 @@
 // The editing windows offscreen, driven by real key presses: a small stock-in bill declared the
 // way every bill window will be, and a settlement-mode list with its record dialog.
 
+#include "core/BatchDate.h"
 #include "core/Dialect.h"
+#include "core/ufrmMessageBox.h"
+#include "core/ufrmShowChild.h"
 #include "core/MessageSink.h"
 #include "core/Question.h"
 #include "core/SchemaSetup.h"
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QMdiSubWindow>
@@ -488,7 +492,7 @@ TEST_P(WindowTest, CalendarPicksWithEnterKeepsValidDaysAndEscLeavesTheDate)
     EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2003, 2, 28));
 }
 
-TEST_P(WindowTest, RunningTotalWaitsForTheRowEditAndFindOnAChangedBillCanBeCancelled)
+TEST_P(WindowTest, RunningTotalFollowsEveryValueAndFindOnAChangedBillCanBeCancelled)
 {
     TfrmBaseBill1 w(storeInBill(), db());
     showActive(&w);
@@ -500,8 +504,8 @@ TEST_P(WindowTest, RunningTotalWaitsForTheRowEditAndFindOnAChangedBillCanBeCance
     w.items().setValue(QStringLiteral("Quantity"), 4);
     w.items().post();
     EXPECT_EQ(w.sumLabel->text(), "10.00");
-    w.items().setValue(QStringLiteral("Quantity"), 10);   // a row being edited
-    EXPECT_EQ(w.sumLabel->text(), "10.00");
+    w.items().setValue(QStringLiteral("Quantity"), 10);   // a row being edited counts at once
+    EXPECT_EQ(w.sumLabel->text(), "25.00");
     w.items().post();
     EXPECT_EQ(w.sumLabel->text(), "25.00");
 
@@ -588,4 +592,326 @@ TEST_P(WindowTest, FindMovesTheBillWindowToTheChosenBill)
     EXPECT_EQ(w.head().value(QStringLiteral("BillNo")).toString(), "RK-B");
     EXPECT_EQ(w.items().count(), 1);
     EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+}
+
+// ---- the clerk's day: windows that close, a grid the keyboard drives ------------------------
+
+namespace {
+// The stock-in bill with a read-only drug name between the drug and its unit, as every real bill has.
+BillDef storeInBillWithName()
+{
+    BillDef d = storeInBill();
+    d.defaultLayout = QStringLiteral("PdtNo[80]PdtName[120]UnitName[50]BatchNo[80]Quantity[60]Price[70]Amt[80]");
+    FieldDef name;
+    name.name = QStringLiteral("PdtName");
+    name.label = QStringLiteral("药品名称");
+    name.width = 120;
+    name.readOnly = true;
+    name.calc = [](const RowSet& s, int r) {
+        return s.value(r, QStringLiteral("PdtNo")).toString().isEmpty() ? QString() : QStringLiteral("阿莫西林");
+    };
+    d.calculatedFields.prepend(name);
+    return d;
+}
+
+// The message box on screen, or nullptr.
+QMessageBox* visibleBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST_P(WindowTest, EnterAndTabWalkOnlyTheCellsThatMayBeTypedInto)
+{
+    TfrmBaseBill1 w(storeInBillWithName(), db());
+    showActive(&w);
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Return);   // the first row, at the drug column
+    ASSERT_EQ(w.items().count(), 1);
+    EXPECT_EQ(g->currentField(), "PdtNo");
+    w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
+    QStringList walked;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(g, Qt::Key_Return);
+        walked << g->currentField();
+    }
+    // The name and the amount are never stopped at.
+    EXPECT_EQ(walked, QStringList({"UnitName", "BatchNo", "Quantity", "Price", "PdtNo"}));
+    EXPECT_EQ(w.items().count(), 2);   // past the last editable cell: a new row
+    // Tab walks the same cells and never appends: after the last one it leaves the grid.
+    g->setCurrentIndex(w.itemModel->index(0, w.items().indexOf(QStringLiteral("PdtNo"))));
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_EQ(g->currentField(), "UnitName");
+    QTest::keyClick(g, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(g->currentField(), "PdtNo");
+}
+
+TEST_P(WindowTest, TypingIntoAnEmptyGridStartsTheFirstRowAtTheDrugColumn)
+{
+    TfrmBaseBill1 w(storeInBillWithName(), db());
+    showActive(&w);
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    ASSERT_EQ(w.items().count(), 0);
+    for (const QChar c : QStringLiteral("amxl"))   // each key to whatever has the focus: nothing is lost
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    ASSERT_EQ(w.items().count(), 1);
+    EXPECT_EQ(g->currentField(), "PdtNo");
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, g);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(w.items().value(0, QStringLiteral("PdtNo")).toString(), "P1");
+    EXPECT_EQ(g->currentField(), "UnitName");
+
+    // Shift+Insert gives a row whose drug cell is current: typing goes there at once.
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(w.items().count(), 2);
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    EXPECT_EQ(g->currentField(), "PdtNo");
+    for (const QChar c : QStringLiteral("P1"))
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.items().value(1, QStringLiteral("PdtNo")).toString(), "P1");
+}
+
+TEST_P(WindowTest, CtrlAInTheMemoApprovesTheBill)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    w.items().append();
+    w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
+    w.items().setValue(QStringLiteral("Quantity"), 2);
+    auto* memo = qobject_cast<QLineEdit*>(w.memo);
+    ASSERT_TRUE(memo);
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("note"));
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);   // 审核, not "select all"
+    EXPECT_EQ(count(QStringLiteral("SELECT IsAudit FROM T_Store_In WHERE Memo='note'")), 1)
+        << sink.texts().join('|').toStdString();
+    EXPECT_TRUE(w.imgAudit->isVisible());
+    EXPECT_EQ(memo->selectedText(), QString());
+}
+
+TEST_P(WindowTest, TheCloseQuestionSpeaksChineseAndAnUntouchedBillClosesWithoutIt)
+{
+    {
+        // A bill just opened: nothing of the user's to lose, no question.
+        TfrmBaseBill1 w(storeInBill(), db());
+        showActive(&w);
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In")), 0);
+    }
+    {
+        // Enter on the empty grid gives an untouched row: still nothing to lose.
+        TfrmBaseBill1 w(storeInBill(), db());
+        showActive(&w);
+        w.DBGrid1->setFocus();
+        QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        ASSERT_EQ(w.items().count(), 1);
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(asked.isEmpty());
+    }
+    // A typed memo is a change: the real box asks, with the system's buttons.
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    auto* memo = qobject_cast<QLineEdit*>(w.memo);
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    ScopedQuestionHandler real{&AskBoxYesNoCancel};
+    QStringList buttons;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = visibleBox();
+        if (!box) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);   // Esc is 取消
+    });
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(text, kCloseQuestion);
+    buttons.sort();
+    QStringList want{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")};
+    want.sort();
+    EXPECT_EQ(buttons, want);
+    EXPECT_TRUE(w.isVisible());
+    answers = {Answer::No};
+    ScopedQuestionHandler queued{[this](const QString& t, const QString&, Answer pre) {
+        asked << t;
+        return answers.isEmpty() ? pre : answers.takeFirst();
+    }};
+    EXPECT_TRUE(w.close());
+}
+
+namespace {
+QMdiArea* openMain(QMainWindow& main)
+{
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1200, 800);
+    setMdiArea(area);
+    showActive(&main);
+    return area;
+}
+int openFrames(QMdiArea* area)
+{
+    int n = 0;
+    for (QMdiSubWindow* s : area->subWindowList())
+        if (!s->isHidden())
+            ++n;
+    return n;
+}
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST_P(WindowTest, CtrlF4EscAndTheButtonCloseTheFrameNotOnlyTheWindow)
+{
+    QMainWindow main;
+    QMdiArea* area = openMain(main);
+    auto open = [this] {
+        return qobject_cast<TfrmBaseBill1*>(ShowChild(
+            QStringLiteral("TfrmStoreIn"), [this] { return new TfrmBaseBill1(storeInBill(), db()); }, ShowMode::NonModal));
+    };
+    // Three ways to close: Ctrl+F4, Esc, the 关闭 button; each leaves no frame behind.
+    const QList<std::function<void(TfrmBaseBill1*)>> ways = {
+        [](TfrmBaseBill1* w) { QTest::keyClick(w->DBGrid1, Qt::Key_F4, Qt::ControlModifier); },
+        [](TfrmBaseBill1* w) { QTest::keyClick(w->DBGrid1, Qt::Key_Escape); },
+        [](TfrmBaseBill1* w) { QTest::mouseClick(w->btnClose, Qt::LeftButton); },
+        [](TfrmBaseBill1* w) { w->close(); },
+    };
+    for (int i = 0; i < ways.size(); ++i) {
+        TfrmBaseBill1* w = open();
+        ASSERT_TRUE(w);
+        settle();
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        w->DBGrid1->setFocus();
+        ASSERT_EQ(openFrames(area), 1);
+        ways[i](w);
+        settle();
+        EXPECT_EQ(area->subWindowList().size(), 0) << "way " << i;
+        EXPECT_FALSE(FormExists(QStringLiteral("TfrmStoreIn"))) << "way " << i;
+    }
+    // A changed bill asks; Cancel keeps window and frame, No closes both.
+    TfrmBaseBill1* w = open();
+    settle();
+    w->head().setValue(QStringLiteral("Memo"), QStringLiteral("kept"));
+    answers = {Answer::Cancel};
+    QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(asked, QStringList{kCloseQuestion});
+    EXPECT_EQ(openFrames(area), 1);
+    answers = {Answer::No};
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(area->subWindowList().size(), 0);
+    EXPECT_EQ(asked.size(), 2);
+    // Opened again: one window, not a second frame.
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(open());
+    settle();
+    EXPECT_EQ(openFrames(area), 1);
+    area->closeAllSubWindows();
+    settle();
+    setMdiArea(nullptr);
+}
+
+TEST_P(WindowTest, ABillWindowOpensAtASizeThatShowsItsColumns)
+{
+    QMainWindow main;
+    QMdiArea* area = openMain(main);
+    auto* w = qobject_cast<TfrmBaseBill1*>(ShowChild(
+        QStringLiteral("TfrmStoreIn"), [this] { return new TfrmBaseBill1(storeInBillWithName(), db()); }, ShowMode::NonModal));
+    ASSERT_TRUE(w);
+    settle();
+    int columns = 0;
+    const QHeaderView* h = w->DBGrid1->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            columns += h->sectionSize(c);
+    EXPECT_GE(w->DBGrid1->viewport()->width(), columns);
+    EXPECT_GE(w->DBGrid1->viewport()->height(), 12 * w->DBGrid1->verticalHeader()->defaultSectionSize());
+    snapshot(w, QStringLiteral("bill-default-size"));
+    area->closeAllSubWindows();
+    settle();
+    setMdiArea(nullptr);
+}
+
+TEST_P(WindowTest, EnterInTheFilterValueAddsTheConditionAndAnEmptyOneConfirms)
+{
+    const QList<CatalogueEntry> cat = {{QStringLiteral("备注"), QStringLiteral("Memo"), CondKind::C, {}}};
+    TfrmFilter f(cat, ConditionList(), db());
+    showActive(&f);
+    f.selectEntry(0);
+    f.textValue()->setFocus();
+    QInputMethodEvent ime;   // Chinese comes through an input method
+    ime.setCommitString(QStringLiteral("胶囊"));
+    QApplication::sendEvent(f.textValue(), &ime);
+    QTest::keyClick(f.textValue(), Qt::Key_Return);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.conditions().count(), 1);
+    EXPECT_TRUE(f.textValue()->text().isEmpty());
+    QTest::keyClick(f.textValue(), Qt::Key_Return);   // nothing typed: 确定
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.conditions().count(), 1);
+}
+
+TEST_P(WindowTest, ABatchDateTypedInTheGridIsStoredAsYyyymmddAndANonDateIsRefused)
+{
+    BillDef d = storeInBill();
+    d.defaultLayout = QStringLiteral("PdtNo[80]UnitName[50]BatchNo[80]AbateDate[80]Quantity[60]Price[70]Amt[80]");
+    TfrmBaseBill1 w(d, db());
+    showActive(&w);
+    TDBGrid* g = w.DBGrid1;
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Return);
+    const int col = w.items().indexOf(QStringLiteral("AbateDate"));
+    for (const QString& typed : {QStringLiteral("2028-10-31"), QStringLiteral("2028.10.31"), QStringLiteral("2028/10/31"),
+                                 QStringLiteral("20281031"), QStringLiteral("2028-1-5")}) {
+        g->setCurrentIndex(w.itemModel->index(0, col));
+        QTest::keyClick(g, Qt::Key_Space);   // opens the editor
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, g);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_TRUE(line);
+        line->clear();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(w.items().value(0, col).toString(), typed == QStringLiteral("2028-1-5") ? "20280105" : "20281031") << typed.toStdString();
+        EXPECT_EQ(g->currentField(), "Quantity");
+    }
+    EXPECT_TRUE(sink.entries.isEmpty());
+    // Not a date: said so, the editor stays open on what was typed, the stored date stays.
+    g->setCurrentIndex(w.itemModel->index(0, col));
+    QTest::keyClick(g, Qt::Key_Space);
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(line);
+    line->clear();
+    QTest::keyClicks(line, QStringLiteral("garbage!"));
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, batchdate::message(QStringLiteral("AbateDate")));
+    EXPECT_EQ(sink.entries[0].caption, batchdate::kCaption);
+    EXPECT_EQ(w.items().value(0, col).toString(), "20280105");
+    EXPECT_EQ(QApplication::focusWidget(), line);
+    EXPECT_EQ(line->text(), "garbage!");
+    line->setText(QStringLiteral("2029-02-30"));   // no such day
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(sink.entries.size(), 2);
+    line->setText(QStringLiteral("2029-02-28"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(w.items().value(0, col).toString(), "20290228");
 }

@@ -6,6 +6,7 @@
 #include "core/Question.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
+#include "core/ufrmShowChild.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
@@ -22,6 +23,9 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -349,3 +353,41 @@ TEST_P(MdWindows, PicturesOfTheEmployeeDialogAndTheCustomerList)
 MEDI_INSTANTIATE_DB_TEST(MdWindows);
 
 } // namespace
+
+// The dictionaries close by Esc and Ctrl+F4 as by their button, frame and all.
+TEST_P(MdWindows, DictionariesCloseByEscAndCtrlF4LeavingNoFrame)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1200, 800);
+    setMdiArea(area);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const QList<std::pair<QString, FormFactory>> windows = {
+        {S("TfrmDictConst"), [this] { return new TfrmDictConst(db()); }},
+        {S("TfrmDictGrade"), [this] { return new TfrmDictGrade(md::Dict::Area, db()); }},
+    };
+    for (const auto& [cls, make] : windows) {
+        for (const auto key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_F4)}) {
+            QWidget* w = ShowChild(cls, make, ShowMode::NonModal);
+            ASSERT_TRUE(w);
+            QCoreApplication::processEvents();
+            QApplication::setActiveWindow(&main);
+            area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (c->isVisible() && (c->focusPolicy() & Qt::TabFocus)) {
+                    c->setFocus();
+                    break;
+                }
+            ASSERT_TRUE(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget())) << cls.toStdString();
+            QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(area->subWindowList().size(), 0) << cls.toStdString() << " " << QKeySequence(key).toString().toStdString();
+            EXPECT_FALSE(FormExists(cls));
+        }
+    }
+    setMdiArea(nullptr);
+}

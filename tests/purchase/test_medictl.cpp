@@ -163,6 +163,22 @@ TEST_P(Medictl, RefusalsLeaveTheBooksAlone)
     }
     EXPECT_EQ(receipts(), 1);
 
+    // Batch dates: every common form is stored as yyyymmdd; a non-date is refused by name.
+    const Outcome dated = asBuyer(save, QByteArray(R"({"header": {"ProviderNo": "P1", "EmpNo": "E1"}, "items": [)"
+                                                   R"({"PdtNo": "A01", "Quantity": 1, "BatchNo": "D1", "ManuDate": "2026.10.01", "AbateDate": "2028-10-31"},)"
+                                                   R"({"PdtNo": "A01", "Quantity": 1, "BatchNo": "D2", "ManuDate": "2026/1/2", "AbateDate": 20291231}]})"));
+    ASSERT_EQ(dated.code, 0) << dated.err.toStdString();
+    const QString datedNo = dated.json().value(QStringLiteral("BillNo")).toString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT ManuDate || '/' || AbateDate FROM T_Buy_PickItem WHERE BillNo=? AND BatchNo='D1'"),
+                     {datedNo}).toString(), QStringLiteral("20261001/20281031"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT ManuDate || '/' || AbateDate FROM T_Buy_PickItem WHERE BillNo=? AND BatchNo='D2'"),
+                     {datedNo}).toString(), QStringLiteral("20260102/20291231"));
+    const Outcome garbage = asBuyer(save, QByteArray(R"({"header": {"ProviderNo": "P1", "EmpNo": "E1"}, "items": [)"
+                                                     R"({"PdtNo": "A01", "Quantity": 1, "AbateDate": "garbage!"}]})"));
+    EXPECT_EQ(garbage.code, 1);
+    EXPECT_TRUE(garbage.err.contains(QStringLiteral("有效期输入错误"))) << garbage.err.toStdString();
+    EXPECT_EQ(receipts(), 2);
+
     const Outcome kind = asBuyer({QStringLiteral("show"), QStringLiteral("出库单X"), no});
     EXPECT_EQ(kind.code, 2);
     EXPECT_TRUE(kind.err.contains(QStringLiteral("进货单")));

@@ -55,8 +55,9 @@ TEST_P(SaleEntryTest, DeliveryRowProposesTheFirstExpiringBatch)
         {"null date first", {{"01", "L1", 5, "20260601"}, {"01", "L0", 5, null}}, "L0", ""},
         {"no stock skipped", {{"01", "L1", 0, "20200101"}, {"01", "L2", -1, "20190101"}, {"01", "L3", 2, "20300101"}}, "L3", "20300101"},
         {"other store ignored", {{"02", "L1", 9, "20200101"}, {"01", "L2", 1, "20300101"}}, "L2", "20300101"},
-        // Text order: '-' sorts before '0' whatever a collation would say.
-        {"dates as text", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-12-01"}}, "L2", "2025-12-01"},
+        // A date left in another form (older rows) still sorts by its day, and comes as yyyymmdd.
+        {"dates by their day", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-12-01"}}, "L1", "20251130"},
+        {"another form, earlier", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-11-01"}}, "L2", "20251101"},
         {"batchless stock", {{"01", "", 3, null}, {"01", "L1", 3, "20260101"}}, "", ""},
         {"same date: lower batch", {{"01", "L9", 1, "20260101"}, {"01", "L3", 1, "20260101"}}, "L3", "20260101"},
         {"nothing in the store", {{"02", "L1", 9, "20260101"}}, "", "", false},

@@ -2,12 +2,14 @@
 // (the choice boxes of the stop flag and the refund mode, the audit stamp and read-only state
 // after an approval by Ctrl+A, the bills' own commands and their buttons).
 
+#include "core/BatchDate.h"
 #include "core/Question.h"
 #include "framework/RowSetModel.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "purchase/ufrmBuyBack.h"
 #include "purchase/ufrmBuyOrder.h"
+#include "purchase/ufrmBuyPick.h"
 #include "core/ufrmShowChild.h"
 #include "purchase/ufrmPurchase.h"
 #include "trade/ui_BillExtras.h"
@@ -20,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -216,3 +221,89 @@ TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleWindows);
+
+// Batch dates typed in any common form are stored as yyyymmdd, a non-date is refused,
+// and the delivery then proposes the batch that expires first. The receipt runs in the MDI area
+// at its default size, as the clerk sees it.
+TEST_P(SaleWindows, TypedBatchDatesAreStoredAsYyyymmddAndTheDeliveryTakesTheEarliestExpiry)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1280, 900);
+    setMdiArea(area);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // One receipt of three lots of A01, each expiry typed in another form.
+    auto* w = qobject_cast<TfrmBuyPick*>(
+        ShowChild(QStringLiteral("TfrmBuyPick"), [this] { return new TfrmBuyPick(db()); }, ShowMode::NonModal));
+    ASSERT_TRUE(w);
+    QCoreApplication::processEvents();
+    snapshot(w, QStringLiteral("buypick-default-size"));
+    pickCode(*w, "ProviderNo", "P1");
+    pickCode(*w, "EmpNo", "E1");
+    const struct {
+        const char* batch;
+        const char* typed;
+        const char* stored;
+    } lots[] = {{"L9", "2028-10-31", "20281031"}, {"L8", "2027.03.05", "20270305"}, {"L7", "2027/12/1", "20271201"}};
+    RowSet& s = w->items();
+    for (int r = 0; r < 3; ++r) {
+        if (r > 0) {
+            w->DBGrid1->setFocus();
+            QTest::keyClick(w->DBGrid1, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            w->DBGrid1->setFocus();
+            QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        }
+        ASSERT_EQ(s.count(), r + 1);
+        typeCell(*w, r, "PdtNo", QStringLiteral("a01"));
+        typeCell(*w, r, "BatchNo", QString::fromLatin1(lots[r].batch));
+        typeCell(*w, r, "AbateDate", QString::fromLatin1(lots[r].typed));
+        EXPECT_EQ(s.value(r, QStringLiteral("AbateDate")).toString(), QString::fromLatin1(lots[r].stored)) << lots[r].typed;
+        typeCell(*w, r, "Quantity", QStringLiteral("2"));
+    }
+    // Not a date: refused with the system's message, the typed text kept in the cell for mending.
+    sink.clear();
+    typeCell(*w, 0, "ManuDate", QStringLiteral("garbage!"));
+    ASSERT_EQ(sink.texts(), QStringList{batchdate::message(QStringLiteral("ManuDate"))});
+    EXPECT_EQ(s.value(0, QStringLiteral("ManuDate")).toString(), QString());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    QTest::keyClick(editor, Qt::Key_Escape);   // Esc leaves the cell, not the window
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w->DBGrid1, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w->MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    const QString no = w->head().value(QStringLiteral("BillNo")).toString();
+    EXPECT_EQ(isAudit(QStringLiteral("T_Buy_Pick"), no), 1);
+    for (const auto& l : lots)
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT AbateDate FROM TF_PdtStockItem WHERE PdtNo='A01' AND BatchNo=?"),
+                         {QString::fromLatin1(l.batch)})
+                      .toString(),
+                  QString::fromLatin1(l.stored));
+    QTest::keyClick(w->DBGrid1, Qt::Key_Escape);   // closes window and frame
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(area->subWindowList().size(), 0);
+
+    // The delivery proposes L8, which expires first (2027-03-05), not the later lots.
+    auto* d = qobject_cast<TfrmSalePick*>(
+        ShowChild(QStringLiteral("TfrmSalePick"), [this] { return new TfrmSalePick(db()); }, ShowMode::NonModal));
+    ASSERT_TRUE(d);
+    QCoreApplication::processEvents();
+    pickCode(*d, "ClientNo", "C1");
+    pickCode(*d, "EmpNo", "E1");
+    d->DBGrid1->setFocus();
+    for (const QChar c : QStringLiteral("a01"))   // typed into the empty grid: the first row starts
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(d->items().count(), 1);
+    EXPECT_EQ(d->items().value(0, QStringLiteral("BatchNo")).toString(), QStringLiteral("L8"));
+    EXPECT_EQ(d->items().value(0, QStringLiteral("AbateDate")).toString(), QStringLiteral("20270305"));
+    area->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setMdiArea(nullptr);
+}
