@@ -1,5 +1,6 @@
 // medictl import / list: master data from and to CSV files, through the same rules as the windows.
 
+#include "core/Failure.h"
 #include "core/DbError.h"
 #include "core/Login.h"
 #include "core/udmSys.h"
@@ -119,7 +120,7 @@ int cmdList(const QString& dataDir, const QString& user, const QStringList& args
         }
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     } catch (const DbError& e) {
-        return failWith(e.message() + QStringLiteral(": ") + e.detail());
+        return failWith(failure::describe(e, QStringLiteral("list")));
     }
     return 0;
 }
