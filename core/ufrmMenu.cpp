@@ -48,6 +48,10 @@ TfrmMenu::TfrmMenu(TdmSys& sys, QWidget* parent) : QMainWindow(parent), m_sys(sy
 
 TfrmMenu::~TfrmMenu()
 {
+    // The navigation window tells this window when it goes; when it goes with this window, this
+    // window's own members are already gone by then.
+    if (m_nav)
+        disconnect(m_nav, nullptr, this, nullptr);
     if (mdiArea() == m_area)
         setMdiArea(nullptr);
 }
