@@ -1,5 +1,6 @@
 #include "framework/ufrmBaseBill1.h"
 
+#include "core/Failure.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/uPublic_Var.h"
@@ -158,7 +159,7 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
         const int rpt = loadSelectedRpt(connection(), d.classNo);
         cbxPrintFormat->setCurrentIndex(rpt >= 0 && rpt < cbxPrintFormat->count() ? rpt : 0);
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseBill1")), QStringLiteral("错误"), MsgIcon::Error);
     }
     UpdateCommands();
 }
@@ -344,7 +345,7 @@ bool TfrmBaseBill1::gridEnter(const QString& field)
             }
         }
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseBill1")), QStringLiteral("错误"), MsgIcon::Error);
         return true;
     }
     return false;
@@ -363,7 +364,7 @@ void TfrmBaseBill1::gridPick(const QString& field)
         else if (field.compare(QLatin1String("BatchNo"), Qt::CaseInsensitive) == 0)
             PickBatch(items(), QStringLiteral("BatchNo"), QStringLiteral("PdtNo"), InStockOnly, store(), db, this);
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseBill1")), QStringLiteral("错误"), MsgIcon::Error);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "framework/ufrmBaseList1.h"
 
+#include "core/Failure.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/ufrmPrintCustom.h"
@@ -96,7 +97,7 @@ TfrmBaseList1::TfrmBaseList1(const QString& table, const QString& keyColumn, int
         m_set->open(connection());
         LoadGridLayout(connection(), DBGrid1, classNo, defaultLayout);
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseList1")), QStringLiteral("错误"), MsgIcon::Error);
     }
     UpdateCommands();
 }
@@ -161,7 +162,7 @@ void TfrmBaseList1::applyFilter(const SqlCondition& result)
     try {
         m_set->reopen();
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseList1")), QStringLiteral("错误"), MsgIcon::Error);
     }
     UpdateCommands();
 }

@@ -1,5 +1,6 @@
 #include "framework/ufrmFind.h"
 
+#include "core/Failure.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "framework/ui_GridTools.h"
@@ -103,7 +104,7 @@ bool TfrmSearchBase::runSafely(const std::function<void()>& query)
         return true;
     } catch (const DbError& e) {
         QApplication::restoreOverrideCursor();
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmFind")), QStringLiteral("错误"), MsgIcon::Error);
         m_session->rows().clear();
         return false;
     }

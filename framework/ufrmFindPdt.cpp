@@ -1,5 +1,6 @@
 #include "framework/ufrmFindPdt.h"
 
+#include "core/Failure.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/ufrmPrintCustom.h"
@@ -112,7 +113,7 @@ void TfrmFindPdt::search()
             LoadGridLayout(m_db, m_grid, DrugFinder::kLayoutClass, kPdtFinderLayout);
         }
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmFindPdt")), QStringLiteral("错误"), MsgIcon::Error);
     }
     m_ok->setEnabled(m_finder.canConfirm());
     if (m_finder.canConfirm() && !m_grid->currentIndex().isValid())

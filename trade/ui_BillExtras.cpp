@@ -1,5 +1,6 @@
 #include "trade/ui_BillExtras.h"
 
+#include "core/Failure.h"
 #include "core/CommandTable.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
@@ -171,7 +172,7 @@ void showStockStatus(const QString& pdtNo, const QSqlDatabase& db, QWidget* pare
         v.LoadPdtStock(pdtNo);
         v.exec();
     } catch (const DbError& e) {
-        ShowMsg(e.message() + QLatin1Char('\n') + e.detail(), QStringLiteral("错误"), MsgIcon::Error);
+        ShowMsg(failure::describe(e, QStringLiteral("ui_BillExtras")), QStringLiteral("错误"), MsgIcon::Error);
     }
 }
 
