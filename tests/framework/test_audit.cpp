@@ -10,8 +10,8 @@
 #include "framework/MDataSet.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/Session.h"
 
-#include <QMutex>
 #include <atomic>
 #include <thread>
 
@@ -41,19 +41,6 @@ struct Bill {
                       {c.billNo});
         };
     }
-};
-
-// Shared by two threads.
-class LockedSink : public MessageSink {
-public:
-    void show(const QString& text, const QString&, MsgIcon) override
-    {
-        QMutexLocker l(&m);
-        texts << text;
-    }
-    bool ask(const QString&, const QString&, bool defaultNo) override { return !defaultNo; }
-    QMutex m;
-    QStringList texts;
 };
 
 } // namespace
@@ -171,7 +158,7 @@ TEST_P(AuditTest, StaleWindowCannotPostTwiceAndShowsTheStoredState)
 
 TEST_P(AuditTest, TwoWorkstationsApprovingAtOnceOneWins)
 {
-    LockedSink shared;
+    SharedSink shared;
     ScopedMessageSink s(&shared);
     std::atomic<int> done{0}, conflicts{0}, loaded{0};
     auto worker = [&](int id) {

@@ -639,7 +639,7 @@ TEST_P(PosWindows, DialogsWorkWithEnterAndTheArrowKeys)
 }
 
 // 库存 in the quantity format; 规格 as wide as its text while the grid has room.
-TEST_P(PosWindows, StockInTheQuantityFormatAndTheSpecificationUncut)
+TEST_P(PosWindows, StockInTheQuantityFormatAndTheStrengthColumnUncut)
 {
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET PdtSpec=? WHERE PdtNo='P2'"),
            {QStringLiteral("0.5ml:0.25mg(以氧氟沙星计)*10支/盒")});
