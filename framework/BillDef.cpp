@@ -27,10 +27,12 @@ BillSession::BillSession(BillDef def, const QSqlDatabase& db)
         t.readOnly = t.readOnly || h.readOnly;
     }
 
+    m_head.setFixedCondition(m_def.headerCondition);
+    m_items.setProgramRowsOnly(m_def.programRowsOnly);
     m_ds.link(&m_head, m_def.keyColumn, &m_items, m_def.keyColumn);
     m_ds.GuardColumn = QStringLiteral("IsAudit");
     m_ds.DuplicateMessage = m_def.duplicateMessage;
-    m_ds.Sum1Field = QStringLiteral("Amt");
+    m_ds.Sum1Field = m_def.sumColumn;
     m_head.setRecordLock([](const RowSet& s) { return s.value(QStringLiteral("IsAudit")).toInt() != 0; });
 
     m_head.onNewRecord = [this](RowSet& h) {

@@ -37,6 +37,14 @@ struct BillDef {
     // empty: a bill of the kind may have no rows. The bills of drugs set "没有药品明细!".
     QString noItemsMessage;
 
+    // Bills of the kind among the header table's rows (a table two kinds share); empty: all.
+    SqlCondition headerCondition;
+    // Item rows are added by the program only (rows picked from a list), never typed in.
+    bool programRowsOnly = false;
+
+    // The item column the total under the grid sums ("合计"); no total when the items lack it.
+    QString sumColumn = QStringLiteral("Amt");
+
     QList<HeaderField> headerFields;
     QList<FieldDef> itemFields;        // labels, widths and formats of stored item columns
     QList<FieldDef> calculatedFields;  // calculated item columns (names, amounts, margins)

@@ -188,10 +188,11 @@ void RowSet::load()
         return;
     }
     QString text = QStringLiteral("SELECT %1 FROM %2").arg(cols, m_table->name);
-    if (!m_selection.isEmpty())
-        text += QStringLiteral(" WHERE ") + m_selection.text;
+    const SqlCondition where = SqlCondition::both(m_fixed, m_selection);
+    if (!where.isEmpty())
+        text += QStringLiteral(" WHERE ") + where.text;
     text += QStringLiteral(" ORDER BY ") + m_order.join(QLatin1Char(','));
-    loadRows(text, m_selection.binds);
+    loadRows(text, where.binds);
 }
 
 void RowSet::loadRows(const QString& text, const QVariantList& binds)
@@ -663,7 +664,7 @@ double RowSet::sum(int col) const
 
 bool RowSet::append()
 {
-    if (!m_active || m_readOnly)
+    if (!m_active || m_readOnly || (m_programRowsOnly && !m_filling))
         return false;
     if (m_mode == Mode::Immediate) {
         if (isEditing())

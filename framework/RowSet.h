@@ -66,6 +66,9 @@ public:
     // the table, checked against the schema; "ID" by default).
     void setSelection(const SqlCondition& condition) { m_selection = condition; }
     SqlCondition selection() const { return m_selection; }
+    // A condition every selection of the set keeps (a bill kind that shares its table with
+    // another, e.g. settlements and prepayments); ANDed with the selection.
+    void setFixedCondition(const SqlCondition& condition) { m_fixed = condition; }
     void setOrder(const QStringList& columns);
 
     // Links an item set to its master: rows with itemColumn = master's masterColumn.
@@ -153,6 +156,9 @@ public:
     // Marks that the program is filling the set: its changes then do not touch the master.
     void setFilling(bool on) { m_filling = on; }
     bool filling() const { return m_filling; }
+    // Rows come into being only while the program fills the set: append() refuses otherwise,
+    // so a row a user tries to add (a key, a command, moving past the last row) never appears.
+    void setProgramRowsOnly(bool on) { m_programRowsOnly = on; }
 
     // Defaults of a new row (bill number, date, quantity 1, ...). Runs inside append().
     std::function<void(RowSet&)> onNewRecord;
@@ -240,6 +246,7 @@ private:
     int m_stored = 0;
     int m_idCol = -1;
     SqlCondition m_selection;
+    SqlCondition m_fixed;
     QStringList m_order;
 
     RowSet* m_master = nullptr;
@@ -256,6 +263,7 @@ private:
     bool m_modified = false;
     bool m_readOnly = false;
     bool m_filling = false;
+    bool m_programRowsOnly = false;
     bool m_inNewRecord = false;
     Row m_editStart;
     int m_bulk = 0;

@@ -138,10 +138,9 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     } else {
         bottom->addStretch(1);
     }
-    const int amt = items().indexOf(QStringLiteral("Amt"));
-    if (amt >= 0) {
+    if (!d.sumColumn.isEmpty() && items().indexOf(d.sumColumn) >= 0) {
         bottom->addWidget(new QLabel(QStringLiteral("合计:"), this));
-        sumLabel = new TZtSumLabel(&items(), QStringLiteral("Amt"), QStringLiteral("#,##0.00"), this);
+        sumLabel = new TZtSumLabel(&items(), d.sumColumn, QStringLiteral("#,##0.00"), this);
         sumLabel->setMinimumWidth(120);
         bottom->addWidget(sumLabel);
     }

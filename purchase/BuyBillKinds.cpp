@@ -2,6 +2,7 @@
 
 #include "purchase/BuyOrderBackKinds.h"
 #include "purchase/udmBuy.h"
+#include "trade/PayBill.h"
 #include "trade/TradeKinds.h"
 
 namespace purchase {
@@ -21,6 +22,7 @@ void registerBillKinds()
 {
     billkinds::add(trade::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
     registerOrderBackKinds();
+    paybill::registerKinds(paybill::buyPay());
 }
 
 } // namespace purchase

@@ -3,6 +3,7 @@
 #include "core/ufrmShowChild.h"
 #include "purchase/ufrmBuyBack.h"
 #include "purchase/ufrmBuyOrder.h"
+#include "purchase/ufrmBuyPay.h"
 #include "purchase/ufrmBuyPick.h"
 
 void registerPurchaseWindows()
@@ -11,4 +12,6 @@ void registerPurchaseWindows()
     r.add<TfrmBuyPick>(kBuyPickKind);
     r.add<TfrmBuyOrder>(kBuyOrderKind);
     r.add<TfrmBuyBack>(kBuyBackKind);
+    r.add<TfrmBuyPay>(paybill::buyPay().settleKind);
+    r.add<TfrmBuyPayPre>(paybill::buyPay().preKind);
 }

@@ -4,6 +4,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "sales/udmSale.h"
+#include "trade/PayBill.h"
 #include "trade/TradeKinds.h"
 
 #include <QJsonArray>
@@ -101,6 +102,7 @@ void registerBillKinds()
                                 QStringLiteral("RefundMode"), &billfamily::saleRefundChoices(),
                                 &deliveriesOk},
                                &TdmSale::saleBack));
+    paybill::registerKinds(paybill::salePay());
 }
 
 } // namespace sales

@@ -3,6 +3,7 @@
 #include "core/ufrmShowChild.h"
 #include "sales/ufrmSaleBack.h"
 #include "sales/ufrmSaleOrder.h"
+#include "sales/ufrmSalePay.h"
 #include "sales/ufrmSalePick.h"
 
 void registerSalesWindows()
@@ -11,4 +12,6 @@ void registerSalesWindows()
     r.add<TfrmSaleOrder>(kSaleOrderKind);
     r.add<TfrmSalePick>(kSalePickKind);
     r.add<TfrmSaleBack>(kSaleBackKind);
+    r.add<TfrmSalePay>(paybill::salePay().settleKind);
+    r.add<TfrmSalePayPre>(paybill::salePay().preKind);
 }

@@ -1,3 +1,3 @@
 #pragma once
-// Makes the sales windows reachable by their command names ("订销单", "销售单", "销售退货单").
+// Makes the sales windows reachable by their command names ("订销单", "销售单", "销售退货单", "销售结算单", "销售预收款").
 void registerSalesWindows();

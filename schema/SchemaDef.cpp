@@ -195,6 +195,21 @@ QString canonicalColumn(const QString& table, const QString& column)
     return {};
 }
 
+namespace {
+QString createView(const View& v, Engine engine)
+{
+    return QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, engine == Engine::PostgreSQL && !v.postgres.isEmpty() ? v.postgres : v.sqlite);
+}
+} // namespace
+
+QStringList viewStatements(const QString& name, Engine engine)
+{
+    const View* v = findView(name);
+    if (!v)
+        return {};
+    return {QStringLiteral("DROP VIEW IF EXISTS %1").arg(v->name), createView(*v, engine)};
+}
+
 QStringList createStatements(Store store, Engine engine)
 {
     QStringList out;
@@ -207,8 +222,7 @@ QStringList createStatements(Store store, Engine engine)
                 out << createIndex(t, ix, engine);
     for (const View& v : views())
         if (v.store == store)
-            out << QStringLiteral("CREATE VIEW %1 AS %2")
-                       .arg(v.name, engine == Engine::PostgreSQL && !v.postgres.isEmpty() ? v.postgres : v.sqlite);
+            out << createView(v, engine);
     out << QStringLiteral("INSERT INTO TS_SchemaVersion (Version) VALUES (%1)").arg(currentVersion(store));
     return out;
 }
@@ -236,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 3 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 4 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -261,6 +275,12 @@ QStringList datTo2(Engine engine) { return tableStatements(QStringLiteral("TS_Lo
 // step in the same transaction.
 QStringList datTo3(Engine) { return {}; }
 
+// Business store 4: the open amounts of receipts and deliveries (v_Buy_Cope, v_Sale_Cope).
+QStringList datTo4(Engine engine)
+{
+    return viewStatements(QStringLiteral("v_Buy_Cope"), engine) + viewStatements(QStringLiteral("v_Sale_Cope"), engine);
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -268,7 +288,7 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

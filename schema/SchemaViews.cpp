@@ -92,6 +92,61 @@ View treeView(const char* view, const char* table, const char* code, const char*
             treeColumns(c, n)};
 }
 
+// What is still owed on each approved receipt (v_Buy_Cope) or delivery (v_Sale_Cope) that was not
+// paid in cash, one row per bill:
+//   BillAmt      the bill's amount, its lines' Quantity*Price*Agio/100 each rounded to the cent part
+//   PaidAmt      PaySum of approved settlement items (PayType 1 or 2) of the same party naming it
+//   BackAmt      value of the goods approved returns of the same party took back against it
+//   PaidBackAmt  the part of BackAmt the partner settled other than against this bill: refunded in
+//                cash (RefundMode 2) or turned into prepaid money (RefundMode 1)
+//   CopeAmt      BillAmt - PaidAmt - BackAmt + PaidBackAmt
+// So a return "冲应付"/"冲应收" (0) lowers the debt by its value, while "转预付"/"转预收" (1) and
+// "退现款" (2) leave the bill's debt as it was: the money went to the prepaid balance or back in
+// cash. Each sub-total is aggregated before it is joined, so several payments and several returns
+// of one bill never multiply each other; every amount is rounded to four decimals, so a bill paid in
+// full shows exactly 0 (REAL sums on SQLite would leave 1e-17).
+QString cope(Engine e, bool sale)
+{
+    const QString side = sale ? QStringLiteral("Sale") : QStringLiteral("Buy");
+    const QString party = sale ? QStringLiteral("ClientNo") : QStringLiteral("ProviderNo");
+    const bool pg = e == Engine::PostgreSQL;
+    auto r = [pg](const QString& x) {
+        return pg ? QStringLiteral("CAST(ROUND(CAST(%1 AS NUMERIC), 4) AS NUMERIC(19,4))").arg(x)
+                  : QStringLiteral("ROUND(%1, 4)").arg(x);
+    };
+    const QString line = r(QStringLiteral("B.Quantity*B.Price*B.Agio/100"));
+    const QString bill = QStringLiteral("COALESCE(I.Amt, 0)"), paid = QStringLiteral("COALESCE(Y.Amt, 0)"),
+                  back = QStringLiteral("COALESCE(K.BackAmt, 0)"), paidBack = QStringLiteral("COALESCE(K.PaidBackAmt, 0)");
+    return QStringLiteral(
+               "SELECT P.BillNo AS PickBillNo, P.%2 AS %2, P.EmpNo AS EmpNo, P.BillDate AS BillDate,"
+               " P.GatheringTerm AS GatheringTerm, %3 AS BillAmt, %4 AS PaidAmt, %5 AS BackAmt, %6 AS PaidBackAmt,"
+               " %7 AS CopeAmt"
+               " FROM T_%1_Pick P"
+               " LEFT JOIN (SELECT B.BillNo AS BillNo, SUM(%8) AS Amt FROM T_%1_PickItem B GROUP BY B.BillNo) I"
+               " ON I.BillNo = P.BillNo"
+               " LEFT JOIN (SELECT B.PickBillNo AS PickBillNo, A.%2 AS Party, SUM(B.PaySum) AS Amt"
+               " FROM T_%1_PayItem B JOIN T_%1_Pay A ON A.BillNo = B.BillNo"
+               " WHERE A.IsAudit <> 0 AND A.PayType IN (1, 2) GROUP BY B.PickBillNo, A.%2) Y"
+               " ON Y.PickBillNo = P.BillNo AND Y.Party = P.%2"
+               " LEFT JOIN (SELECT B.PickBillNo AS PickBillNo, A.%2 AS Party, SUM(%8) AS BackAmt,"
+               " SUM(CASE WHEN A.RefundMode IN (1, 2) THEN %8 ELSE 0 END) AS PaidBackAmt"
+               " FROM T_%1_BackItem B JOIN T_%1_Back A ON A.BillNo = B.BillNo"
+               " WHERE A.IsAudit <> 0 GROUP BY B.PickBillNo, A.%2) K"
+               " ON K.PickBillNo = P.BillNo AND K.Party = P.%2"
+               " WHERE P.IsAudit <> 0 AND COALESCE(P.IsPaid, 0) = 0")
+        .arg(side, party, r(bill), r(paid), r(back), r(paidBack),
+             r(QStringLiteral("%1 - %2 - %3 + %4").arg(bill, paid, back, paidBack)), line);
+}
+
+View copeView(bool sale)
+{
+    return {sale ? QStringLiteral("v_Sale_Cope") : QStringLiteral("v_Buy_Cope"), Store::Dat, cope(Engine::SQLite, sale),
+            cope(Engine::PostgreSQL, sale),
+            {QStringLiteral("PickBillNo"), sale ? QStringLiteral("ClientNo") : QStringLiteral("ProviderNo"), QStringLiteral("EmpNo"),
+             QStringLiteral("BillDate"), QStringLiteral("GatheringTerm"), QStringLiteral("BillAmt"), QStringLiteral("PaidAmt"),
+             QStringLiteral("BackAmt"), QStringLiteral("PaidBackAmt"), QStringLiteral("CopeAmt")}};
+}
+
 std::vector<View> build()
 {
     std::vector<View> v;
@@ -102,6 +157,8 @@ std::vector<View> build()
     v.push_back(treeView("v_TreeArea", "TDT_Area", "AreaNo", "AreaName"));
     v.push_back(treeView("v_TreeDept", "TDT_Dept", "DeptNo", "DeptName"));
     v.push_back(treeView("v_TreePdtCls", "TDT_PdtCls", "PdtClsNo", "PdtClsName"));
+    v.push_back(copeView(false));
+    v.push_back(copeView(true));
     return v;
 }
 

@@ -136,6 +136,8 @@ void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db,
         m.check(store.trimmed().isEmpty(), r.storeMessage);
         m.check(!sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Store WHERE StoreNo=?"), {store}), kMsgStoreMissing);
     }
+    if (r.more)
+        r.more(m, h);
     if (m.isEmpty()) {
         const QVariant id = h.value(QStringLiteral("ID"));
         // The table is a constant of the calling bill; checked against the schema all the same.

@@ -59,6 +59,8 @@ struct HeaderRules {
     QString partyColumn;   // "ProviderNo" / "ClientNo"
     QString partyMessage;  // "供商名称不能为空!"
     QString storeMessage;  // "进货仓库不能为空!"; empty for bills without a store
+    // Further checks of the header, run before the duplicate number is looked for.
+    std::function<void(ValidationMessages&, const RowSet&)> more = {};
 };
 // Number, date, party, clerk, store and its existence; the duplicate number only when all those
 // passed. Every failing rule adds its message.

@@ -172,8 +172,13 @@ std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const O
                 };
                 return rank(a.first) < rank(b.first);
             });
-            if (!items.append())
+            if (o.appendRow) {
+                QString why;
+                if (!o.appendRow(s, row, &why))
+                    return refuse(why);
+            } else if (!items.append()) {
                 return refuse(kBillLocked);
+            }
             for (const auto& [column, value] : std::as_const(ordered))
                 if (!items.setValue(column, fromJson(value)))
                     return refuse(refusalOf(items, column, fromJson(value), column));

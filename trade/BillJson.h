@@ -37,6 +37,10 @@ struct Options {
     // Opens the stored bill (false when none) or a new one.
     std::function<bool(BillSession&, const QString& billNo)> openBill;
     std::function<void(BillSession&)> openNew;
+    // For bills whose rows only the program adds (settlements): appends the row the input names
+    // and fills it as the window would, or says why not. The row's other given values are set
+    // afterwards like any typed value. Empty: rows are appended as typed.
+    std::function<bool(BillSession&, const QJsonObject& row, QString* refusal)> appendRow;
 };
 
 // The stored spelling of a master code (table and column constants of the caller), found in any

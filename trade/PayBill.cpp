@@ -1,0 +1,386 @@
+#include "trade/PayBill.h"
+
+#include "core/Dialect.h"
+#include "core/MessageSink.h"
+#include "core/Sql.h"
+#include "trade/TradeData.h"
+#include "trade/TradeKinds.h"
+#include "trade/uPublic_FuncBuy.h"
+
+using billfamily::text;
+
+namespace paybill {
+
+namespace {
+const QString kPayType = QStringLiteral("PayType");
+const QString kPaySum = QStringLiteral("PaySum");
+const QString kPickBillNo = QStringLiteral("PickBillNo");
+// The amounts a settlement row copies from the view, in the view's order.
+const QStringList kViewAmounts = {QStringLiteral("BillAmt"), QStringLiteral("PaidAmt"), QStringLiteral("BackAmt"),
+                                  QStringLiteral("PaidBackAmt"), QStringLiteral("CopeAmt")};
+const QString kSettleDateEmpty = QStringLiteral("结算日期不能为空!");
+
+buycat::Side catSide(const PaySide& p) { return p.side->buying ? buycat::Side::Buy : buycat::Side::Sale; }
+
+QList<HeaderField> partyAndClerk(const PaySide& p)
+{
+    using E = HeaderField::Editor;
+    return {{p.side->partyColumn, p.partyLabel, E::Lookup, p.side->buying ? MasterKind::Provider : MasterKind::Client},
+            {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp}};
+}
+
+billfamily::HeaderRules headerRules(const PaySide& p, const QString& dateMessage)
+{
+    return {p.header, dateMessage, p.side->partyColumn, p.partyEmpty, QString()};
+}
+
+// Inside the approval's transaction, after IsAudit was set: the bill's own rows already count in
+// the view, so a bill left below 0 was paid more than was open before this approval.
+void refuseOverpayment(const AuditContext& c, const PaySide& p)
+{
+    if (!c.approving)
+        return;
+    QSqlQuery h = sql::exec(c.db, QStringLiteral("SELECT %1, PayType FROM %2 WHERE BillNo=?").arg(p.side->partyColumn, p.header),
+                            {c.billNo});
+    if (!h.next())
+        return;
+    const QString party = text(h.value(0));
+    const int payType = h.value(1).toInt();
+    QSqlQuery q = sql::exec(c.db,
+                            QStringLiteral("SELECT T.PickBillNo, T.Amt, V.CopeAmt FROM (SELECT PickBillNo, SUM(PaySum) AS Amt"
+                                           " FROM %1 WHERE BillNo=? GROUP BY PickBillNo) T"
+                                           " LEFT JOIN %2 V ON V.PickBillNo=T.PickBillNo AND V.%3=? ORDER BY T.PickBillNo")
+                                .arg(p.items, p.view, p.side->partyColumn),
+                            {c.billNo, party});
+    Money applied;
+    for (const QVariantList& r : billfamily::readAll(q)) {
+        const QString pick = text(r[0]);
+        const Money paid = Money::fromVariant(r[1]);
+        applied += paid;
+        if (r[2].isNull())
+            throw BusinessError(p.notOpen + pick, kAuditConflictCaption);
+        const Money left = Money::fromVariant(r[2]);
+        if (left < Money())
+            throw BusinessError(p.overpaid.arg(pick, (left + paid).toString(2)), kAuditConflictCaption);
+    }
+    if (payType == 2) {
+        const Money balance = prepaidBalance(c.db, p, party);
+        if (balance < Money())
+            throw BusinessError(p.prepaidShort.arg((balance + applied).toString(2)), kAuditConflictCaption);
+    }
+}
+
+bool hasSettlementRow(BillSession& s, const QString& billNo)
+{
+    return pickedBills(s).contains(billNo);
+}
+} // namespace
+
+const PaySide& buyPay()
+{
+    static const PaySide p = [] {
+        PaySide x;
+        x.side = &trade::buySide();
+        x.header = QStringLiteral("T_Buy_Pay");
+        x.items = QStringLiteral("T_Buy_PayItem");
+        x.view = QStringLiteral("v_Buy_Cope");
+        x.right = 23;
+        x.partyLabel = QStringLiteral("供商名称：");
+        x.partyEmpty = QStringLiteral("供商名称不能为空!");
+        x.settleKind = QStringLiteral("进货结算单");
+        x.settleClass = 205;
+        x.settleObject = QStringLiteral("frmBuyPay");
+        x.typeLabel = QStringLiteral("付款类型：");
+        x.types = {{QStringLiteral("应付款"), 1}, {QStringLiteral("预付转应付"), 2}};
+        x.pickTitle = QStringLiteral("进货单编号");
+        x.billAmtTitle = QStringLiteral("进货金额");
+        x.paidTitle = QStringLiteral("已付金额");
+        x.copeTitle = QStringLiteral("应付金额");
+        x.payTitle = QStringLiteral("本次付款");
+        x.payNotPositive = QStringLiteral("本次付款必须大于零!");
+        x.pickNoun = QStringLiteral("进货单");
+        x.notOpen = QStringLiteral("不是该供应商未付清的进货单: ");
+        x.overpaid = QStringLiteral("进货单%1的本次付款超过应付金额%2!");
+        x.prepaidShort = QStringLiteral("预付款余额不足，余额只有%1!");
+        x.balanceLabel = QStringLiteral("预付款余额：");
+        x.preKind = QStringLiteral("进货预付款");
+        x.preClass = 206;
+        x.preObject = QStringLiteral("frmBuyPayPre");
+        x.preDateLabel = QStringLiteral("预付日期：");
+        x.preDateEmpty = QStringLiteral("预付日期不能为空!");
+        x.preSumLabel = QStringLiteral("付款金额：");
+        x.preSumNotPositive = QStringLiteral("付款金额必须大于零!");
+        return x;
+    }();
+    return p;
+}
+
+const PaySide& salePay()
+{
+    static const PaySide p = [] {
+        PaySide x;
+        x.side = &trade::saleSide();
+        x.header = QStringLiteral("T_Sale_Pay");
+        x.items = QStringLiteral("T_Sale_PayItem");
+        x.view = QStringLiteral("v_Sale_Cope");
+        x.right = 33;
+        x.partyLabel = QStringLiteral("客户名称：");
+        x.partyEmpty = QStringLiteral("客户名称不能为空!");
+        x.settleKind = QStringLiteral("销售结算单");
+        x.settleClass = 305;
+        x.settleObject = QStringLiteral("frmSalePay");
+        x.typeLabel = QStringLiteral("收款类型：");
+        x.types = {{QStringLiteral("应收款"), 1}, {QStringLiteral("预收转应收"), 2}};
+        x.pickTitle = QStringLiteral("销售单编号");
+        x.billAmtTitle = QStringLiteral("销售金额");
+        x.paidTitle = QStringLiteral("已收金额");
+        x.copeTitle = QStringLiteral("应收金额");
+        x.payTitle = QStringLiteral("本次收款");
+        x.payNotPositive = QStringLiteral("本次收款必须大于零!");
+        x.pickNoun = QStringLiteral("销售单");
+        x.notOpen = QStringLiteral("不是该客户未收清的销售单: ");
+        x.overpaid = QStringLiteral("销售单%1的本次收款超过应收金额%2!");
+        x.prepaidShort = QStringLiteral("预收款余额不足，余额只有%1!");
+        x.balanceLabel = QStringLiteral("预收款余额：");
+        x.preKind = QStringLiteral("销售预收款");
+        x.preClass = 306;
+        x.preObject = QStringLiteral("frmSalePayPre");
+        x.preDateLabel = QStringLiteral("预收日期：");
+        x.preDateEmpty = QStringLiteral("预收日期不能为空!");
+        x.preSumLabel = QStringLiteral("收款金额：");
+        x.preSumNotPositive = QStringLiteral("收款金额必须大于零!");
+        return x;
+    }();
+    return p;
+}
+
+BillDef settleDef(const PaySide& p)
+{
+    using namespace billfamily;
+    BillDef d = trade::billDef(p.settleKind, p.header, p.items, p.settleClass,
+                               QStringLiteral("PickBillNo[120]BillAmt[90]PaidAmt[90]CopeAmt[90]PaySum[90]BackAmt[90]PaidBackAmt[90]"));
+    d.noItemsMessage.clear();   // a settlement without rows may be saved
+    d.headerCondition = {QStringLiteral("(PayType=1) OR (PayType=2)"), {}};
+    d.programRowsOnly = true;
+    d.sumColumn = kPaySum;
+
+    using E = HeaderField::Editor;
+    // The payment type is chosen from its list; the window adds that box.
+    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("结算日期："), E::Date}};
+    d.headerFields << partyAndClerk(p);
+    d.headerFields << HeaderField{QStringLiteral("PayBillNo"), QStringLiteral("支 票 号："), E::Text}
+                   << HeaderField{QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true};
+
+    const auto amount = [](const QString& name, const QString& label, bool readOnly) {
+        return itemField(name.toLatin1().constData(), label.toUtf8().constData(), 90, FieldFormat::Amount, readOnly);
+    };
+    d.itemFields = {itemField("PickBillNo", "", 120, FieldFormat::Plain, true),
+                    amount(QStringLiteral("BillAmt"), p.billAmtTitle, true),
+                    amount(QStringLiteral("PaidAmt"), p.paidTitle, true),
+                    amount(QStringLiteral("CopeAmt"), p.copeTitle, true),
+                    amount(kPaySum, p.payTitle, false),
+                    amount(QStringLiteral("BackAmt"), QStringLiteral("退货金额"), true),
+                    amount(QStringLiteral("PaidBackAmt"), QStringLiteral("退款金额"), true)};
+    d.itemFields[0].label = p.pickTitle;
+
+    d.newHeader = [](RowSet& h) {
+        h.setValue(kPayType, 1);
+        h.setValue(kPaySum, 0);
+    };
+    d.newItem = [](RowSet& s) {
+        for (const QString& c : kViewAmounts)
+            s.setValue(c, 0);
+        s.setValue(kPaySum, 0);
+    };
+    d.validateHeader = [&p](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
+        checkHeader(m, h, db, headerRules(p, kSettleDateEmpty));
+    };
+    d.validateItem = [&p](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) {
+        m.check(!(Money::fromVariant(s.value(kPaySum)) > Money()), p.payNotPositive);
+    };
+    d.posting << [&p](const AuditContext& c) { refuseOverpayment(c, p); };
+    d.findCatalogue = [&p] { return buycat::findCatalogue(catSide(p), buycat::BillCat::Pay); };
+    return d;
+}
+
+BillDef preDef(const PaySide& p)
+{
+    using namespace billfamily;
+    // Header only: the item set stays empty (no row can be added).
+    BillDef d = trade::billDef(p.preKind, p.header, p.items, p.preClass, QString());
+    d.noItemsMessage.clear();
+    d.headerCondition = {QStringLiteral("PayType=0"), {}};
+    d.programRowsOnly = true;
+    d.sumColumn.clear();
+
+    using E = HeaderField::Editor;
+    d.headerFields = {{QStringLiteral("BillDate"), p.preDateLabel, E::Date}};
+    d.headerFields << partyAndClerk(p);
+    d.headerFields << HeaderField{kPaySum, p.preSumLabel, E::Number} << HeaderField{QStringLiteral("PayBillNo"), QStringLiteral("支 票 号："), E::Text}
+                   << HeaderField{QStringLiteral("Memo"), QStringLiteral("备    注："), E::Text}
+                   << HeaderField{QStringLiteral("OperAcc"), QStringLiteral("操 作 员："), E::Text, MasterKind::Store, true};
+    d.newHeader = [](RowSet& h) {
+        h.setValue(kPayType, 0);
+        h.setValue(kPaySum, 0);
+    };
+    d.validateHeader = [&p](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
+        billfamily::HeaderRules r = headerRules(p, p.preDateEmpty);
+        r.more = [&p](ValidationMessages& mm, const RowSet& hh) {
+            mm.check(!(Money::fromVariant(hh.value(kPaySum)) > Money()), p.preSumNotPositive);
+        };
+        checkHeader(m, h, db, r);
+    };
+    d.findCatalogue = [&p] { return buycat::findCatalogue(catSide(p), buycat::BillCat::PayPre); };
+    return d;
+}
+
+QStringList pickedBills(BillSession& s)
+{
+    QStringList out;
+    RowSet& items = s.items();
+    if (!items.isActive())
+        return out;
+    for (int r = 0; r < items.count(); ++r) {
+        const QString no = text(items.value(r, items.indexOf(kPickBillNo))).trimmed();
+        if (!no.isEmpty() && !out.contains(no))
+            out << no;
+    }
+    return out;
+}
+
+std::optional<SearchCatalogue> copeCatalogue(BillSession& s, const PaySide& p)
+{
+    const auto party = trade::partyForCopy(s, *p.side);
+    if (!party)
+        return std::nullopt;
+    return buycat::selectCope(catSide(p), *party, pickedBills(s), Dialect::of(s.db()));
+}
+
+int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
+{
+    if (!billfamily::takesRows(s))
+        return 0;
+    const QString party = text(s.head().value(p.side->partyColumn)).trimmed();
+    QVariantList binds{party};
+    for (const QString& b : billNos) {
+        const QString no = b.trimmed();
+        if (!no.isEmpty() && !binds.contains(no) && !hasSettlementRow(s, no))
+            binds << no;
+    }
+    if (party.isEmpty() || binds.size() < 2)
+        return 0;
+    QSqlQuery q = sql::exec(s.db(),
+                            QStringLiteral("SELECT PickBillNo, BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1"
+                                           " WHERE %2=? AND CopeAmt>0 AND PickBillNo IN (%3) ORDER BY PickBillNo")
+                                .arg(p.view, p.side->partyColumn, sql::placeholders(int(binds.size()) - 1)),
+                            binds);
+    const QList<QVariantList> rows = billfamily::readAll(q);
+    if (rows.isEmpty())
+        return 0;
+    RowSet& items = s.items();
+    int added = 0;
+    billfamily::CopyingRows copying(s);
+    for (const QVariantList& r : rows) {
+        if (!items.append())
+            break;
+        items.setValue(kPickBillNo, text(r[0]));
+        for (int i = 0; i < kViewAmounts.size(); ++i)
+            items.setValue(kViewAmounts[i], Money::fromVariant(r[i + 1]).toDouble());
+        items.setValue(kPaySum, Money::fromVariant(r[5]).toDouble());
+        items.post();
+        ++added;
+    }
+    return added;
+}
+
+Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& party)
+{
+    const QString back = p.side->backHeader, backItems = p.side->backItems, col = p.side->partyColumn;
+    const Money prepaid = Money::fromVariant(sql::scalar(
+        db, QStringLiteral("SELECT SUM(PaySum) FROM %1 WHERE %2=? AND IsAudit<>0 AND PayType=0 AND PaySum>0").arg(p.header, col),
+        {party}));
+    const Money returned = Money::fromVariant(sql::scalar(
+        db,
+        QStringLiteral("SELECT SUM(%1) FROM %2 B JOIN %3 A ON A.BillNo=B.BillNo WHERE A.%4=? AND A.IsAudit<>0 AND A.RefundMode=1")
+            .arg(Dialect::of(db).round(QStringLiteral("B.Quantity*B.Price*B.Agio/100"), 4), backItems, back, col),
+        {party}));
+    const Money applied = Money::fromVariant(sql::scalar(
+        db,
+        QStringLiteral("SELECT SUM(B.PaySum) FROM %1 B JOIN %2 A ON A.BillNo=B.BillNo WHERE A.%3=? AND A.IsAudit<>0 AND A.PayType=2")
+            .arg(p.items, p.header, col),
+        {party}));
+    return prepaid + returned - applied;
+}
+
+BillAudit::Result audit(BillSession& s, std::optional<bool> wanted) { return billfamily::audit(s, wanted, false); }
+
+namespace {
+billjson::Options settleOptions(const PaySide& p)
+{
+    billjson::Options o = trade::jsonOptions(*p.side);
+    o.ignoredItem << kPickBillNo << kViewAmounts;
+    o.appendRow = [&p](BillSession& s, const QJsonObject& row, QString* refusal) {
+        QString no;
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            if (it.key().compare(kPickBillNo, Qt::CaseInsensitive) == 0)
+                no = it.value().toVariant().toString().trimmed();
+        if (no.isEmpty()) {
+            *refusal = billjson::kBadValue + kPickBillNo;
+            return false;
+        }
+        if (addOpenBills(s, p, {no}) != 1) {
+            *refusal = p.notOpen + no;
+            return false;
+        }
+        return true;
+    };
+    return o;
+}
+
+billjson::Options preOptions(const PaySide& p)
+{
+    billjson::Options o = trade::jsonOptions(*p.side);
+    o.ignoredHeader << kPayType;
+    return o;
+}
+
+billkinds::Kind kindOf(const PaySide& p, bool pre)
+{
+    billkinds::Kind k;
+    k.name = pre ? p.preKind : p.settleKind;
+    k.right = p.right;
+    auto def = [&p, pre] { return pre ? preDef(p) : settleDef(p); };
+    k.save = [&p, pre, def](const QSqlDatabase& db, const QJsonObject& bill) -> std::optional<QString> {
+        if (!pre && !trade::choiceOk(bill, kPayType, &p.types))
+            return std::nullopt;
+        BillSession s(def(), db);
+        return billjson::save(s, bill, pre ? preOptions(p) : settleOptions(p));
+    };
+    k.audit = [def](const QSqlDatabase& db, const QString& billNo, bool approve) {
+        BillSession s(def(), db);
+        if (!billfamily::openBill(s, billNo)) {
+            ShowMsg(billkinds::kNoSuchBill + billNo, trade::kKindErrorCaption, MsgIcon::Error);
+            return false;
+        }
+        return audit(s, approve) == BillAudit::Result::Done;
+    };
+    k.show = [def](const QSqlDatabase& db, const QString& billNo) -> std::optional<QJsonObject> {
+        BillSession s(def(), db);
+        if (!billfamily::openBill(s, billNo))
+            return std::nullopt;
+        return billjson::show(s);
+    };
+    return k;
+}
+} // namespace
+
+billkinds::Kind settleKind(const PaySide& p) { return kindOf(p, false); }
+billkinds::Kind preKind(const PaySide& p) { return kindOf(p, true); }
+
+void registerKinds(const PaySide& p)
+{
+    billkinds::add(settleKind(p));
+    billkinds::add(preKind(p));
+}
+
+} // namespace paybill

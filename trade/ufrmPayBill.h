@@ -1,0 +1,44 @@
+#pragma once
+// The settlement and prepayment windows of either side, each built from the side's PaySide
+// declaration (trade/PayBill): TfrmPayBill shows the settlement's rows ("引用进货单" /
+// "引用销售单" adds the ticked open bills; only 本次付款 is typed), its payment type and the
+// party's prepaid balance; TfrmPayPreBill is the header-only prepayment.
+
+#include "framework/ufrmBaseBill1.h"
+#include "trade/PayBill.h"
+
+class QLabel;
+class TBillChoiceBox;
+
+class TfrmPayBill : public TfrmBaseBill1 {
+    Q_OBJECT
+public:
+    TfrmPayBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent);
+
+    TBillChoiceBox* cbxPayType = nullptr;
+    QAction* mnuUsePick = nullptr;
+    QLabel* lblBalance = nullptr;   // the party's prepaid balance
+
+protected:
+    void UpdateCommands() override;
+    void commandTriggered(Cmd c) override;
+
+private:
+    void useOpenBills();
+    void showBalance();
+
+    const paybill::PaySide& m_side;
+    QString m_balanceParty;
+};
+
+class TfrmPayPreBill : public TfrmBaseBill1 {
+    Q_OBJECT
+public:
+    TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent);
+
+protected:
+    void commandTriggered(Cmd c) override;
+};
+
+// The business connection: the given one, else the system's.
+QSqlDatabase payBusiness(const QSqlDatabase& db);
