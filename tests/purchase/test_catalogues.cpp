@@ -208,9 +208,7 @@ TEST_P(Catalogues, UnpaidReceiptsWithTheirDueDate)
            {dialect().dateValue(QDate(2024, 1, 30))});
     execOk(db(), QStringLiteral("UPDATE T_Buy_Pick SET IsAudit=1, BillDate=?, GatheringTerm=0 WHERE BillNo='JH2'"),
            {dialect().dateValue(QDate(2024, 2, 1))});
-    // What is still owed per receipt is the payables' view; a stand-in owing 10 on each receipt.
-    sql::exec(db(), QStringLiteral("CREATE VIEW v_Buy_Cope AS SELECT BillNo AS PickBillNo, 10.0 AS CopeAmt, 10.0 AS BillAmt, "
-                                   "0.0 AS PaidAmt, 0.0 AS BackAmt, 0.0 AS PaidBackAmt FROM T_Buy_Pick"));
+    // Both approved receipts of P1 owe their whole amount (v_Buy_Cope).
     const SearchCatalogue all = SelectBuyCope(QStringLiteral("P1"), {}, dialect());
     EXPECT_EQ(keys(all), (QStringList{"JH1", "JH2"}));
     EXPECT_EQ(keys(SelectBuyCope(QStringLiteral("P1"), {QStringLiteral("JH2"), QStringLiteral("x'y")}, dialect())),
