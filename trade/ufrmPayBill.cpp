@@ -8,6 +8,7 @@
 #include "framework/ui_GridTools.h"
 #include "trade/ui_BillExtras.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -91,8 +92,12 @@ TfrmPayPreBill::TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase&
     setObjectName(side.preObject);
     setPrintFormats({QStringLiteral("格式一")});
     HiddenCommands.insert(Cmd::Custom);
-    // A header-only bill: no grid.
+    // A header-only bill: no grid; the header keeps its height and the room below stays empty.
     DBGrid1->hide();
+    if (auto* v = qobject_cast<QBoxLayout*>(layout())) {
+        Panel15->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        v->insertStretch(v->indexOf(DBGrid1), 1);
+    }
     UpdateCommands();
 }
 
