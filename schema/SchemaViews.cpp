@@ -102,8 +102,9 @@ View treeView(const char* view, const char* table, const char* code, const char*
 //   CopeAmt      BillAmt - PaidAmt - BackAmt + PaidBackAmt
 // So a return "冲应付"/"冲应收" (0) lowers the debt by its value, while "转预付"/"转预收" (1) and
 // "退现款" (2) leave the bill's debt as it was: the money went to the prepaid balance or back in
-// cash. Each sub-total is aggregated before it is joined, so several payments and several returns
-// of one bill never multiply each other; every amount is rounded to four decimals, so a bill paid in
+// cash. Each sub-total is a sum of its own (a correlated sub-query per bill), never a join of
+// rows, so several payments and several returns of one bill never multiply each other, and a
+// query for a few bills reads only their rows; every amount is rounded to four decimals, so a bill paid in
 // full shows exactly 0 (REAL sums on SQLite would leave 1e-17).
 QString cope(Engine e, bool sale)
 {
@@ -115,27 +116,26 @@ QString cope(Engine e, bool sale)
                   : QStringLiteral("ROUND(%1, 4)").arg(x);
     };
     const QString line = r(QStringLiteral("B.Quantity*B.Price*B.Agio/100"));
-    const QString bill = QStringLiteral("COALESCE(I.Amt, 0)"), paid = QStringLiteral("COALESCE(Y.Amt, 0)"),
-                  back = QStringLiteral("COALESCE(K.BackAmt, 0)"), paidBack = QStringLiteral("COALESCE(K.PaidBackAmt, 0)");
-    return QStringLiteral(
-               "SELECT P.BillNo AS PickBillNo, P.%2 AS %2, P.EmpNo AS EmpNo, P.BillDate AS BillDate,"
-               " P.GatheringTerm AS GatheringTerm, %3 AS BillAmt, %4 AS PaidAmt, %5 AS BackAmt, %6 AS PaidBackAmt,"
-               " %7 AS CopeAmt"
-               " FROM T_%1_Pick P"
-               " LEFT JOIN (SELECT B.BillNo AS BillNo, SUM(%8) AS Amt FROM T_%1_PickItem B GROUP BY B.BillNo) I"
-               " ON I.BillNo = P.BillNo"
-               " LEFT JOIN (SELECT B.PickBillNo AS PickBillNo, A.%2 AS Party, SUM(B.PaySum) AS Amt"
-               " FROM T_%1_PayItem B JOIN T_%1_Pay A ON A.BillNo = B.BillNo"
-               " WHERE A.IsAudit <> 0 AND A.PayType IN (1, 2) GROUP BY B.PickBillNo, A.%2) Y"
-               " ON Y.PickBillNo = P.BillNo AND Y.Party = P.%2"
-               " LEFT JOIN (SELECT B.PickBillNo AS PickBillNo, A.%2 AS Party, SUM(%8) AS BackAmt,"
-               " SUM(CASE WHEN A.RefundMode IN (1, 2) THEN %8 ELSE 0 END) AS PaidBackAmt"
-               " FROM T_%1_BackItem B JOIN T_%1_Back A ON A.BillNo = B.BillNo"
-               " WHERE A.IsAudit <> 0 GROUP BY B.PickBillNo, A.%2) K"
-               " ON K.PickBillNo = P.BillNo AND K.Party = P.%2"
-               " WHERE P.IsAudit <> 0 AND COALESCE(P.IsPaid, 0) = 0")
-        .arg(side, party, r(bill), r(paid), r(back), r(paidBack),
-             r(QStringLiteral("%1 - %2 - %3 + %4").arg(bill, paid, back, paidBack)), line);
+    // Sub-totals of one bill, each read through the index of its bill column; only the bills a
+    // query asks for are summed.
+    const QString returns = QStringLiteral(" FROM T_%1_BackItem B JOIN T_%1_Back A ON A.BillNo = B.BillNo"
+                                           " WHERE B.PickBillNo = P.BillNo AND A.%2 = P.%2 AND A.IsAudit <> 0")
+                                .arg(side, party);
+    const QString sums =
+        QStringLiteral("SELECT P.BillNo AS PickBillNo, P.%2 AS %2, P.EmpNo AS EmpNo, P.BillDate AS BillDate,"
+                       " P.GatheringTerm AS GatheringTerm,"
+                       " COALESCE((SELECT SUM(%3) FROM T_%1_PickItem B WHERE B.BillNo = P.BillNo), 0) AS BillAmt,"
+                       " COALESCE((SELECT SUM(B.PaySum) FROM T_%1_PayItem B JOIN T_%1_Pay A ON A.BillNo = B.BillNo"
+                       " WHERE B.PickBillNo = P.BillNo AND A.%2 = P.%2 AND A.IsAudit <> 0 AND A.PayType IN (1, 2)), 0) AS PaidAmt,"
+                       " COALESCE((SELECT SUM(%3)%4), 0) AS BackAmt,"
+                       " COALESCE((SELECT SUM(%3)%4 AND A.RefundMode IN (1, 2)), 0) AS PaidBackAmt"
+                       " FROM T_%1_Pick P WHERE P.IsAudit <> 0 AND COALESCE(P.IsPaid, 0) = 0")
+            .arg(side, party, line, returns);
+    return QStringLiteral("SELECT S.PickBillNo AS PickBillNo, S.%1 AS %1, S.EmpNo AS EmpNo, S.BillDate AS BillDate,"
+                          " S.GatheringTerm AS GatheringTerm, %2 AS BillAmt, %3 AS PaidAmt, %4 AS BackAmt, %5 AS PaidBackAmt,"
+                          " %6 AS CopeAmt FROM (%7) S")
+        .arg(party, r(QStringLiteral("S.BillAmt")), r(QStringLiteral("S.PaidAmt")), r(QStringLiteral("S.BackAmt")),
+             r(QStringLiteral("S.PaidBackAmt")), r(QStringLiteral("S.BillAmt - S.PaidAmt - S.BackAmt + S.PaidBackAmt")), sums);
 }
 
 View copeView(bool sale)
