@@ -70,10 +70,6 @@ void refuseOverpayment(const AuditContext& c, const PaySide& p)
     }
 }
 
-bool hasSettlementRow(BillSession& s, const QString& billNo)
-{
-    return pickedBills(s).contains(billNo);
-}
 } // namespace
 
 const PaySide& buyPay()
@@ -171,17 +167,17 @@ BillDef settleDef(const PaySide& p)
     d.headerFields << HeaderField{QStringLiteral("PayBillNo"), QStringLiteral("支 票 号："), E::Text}
                    << HeaderField{QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true};
 
-    const auto amount = [](const QString& name, const QString& label, bool readOnly) {
-        return itemField(name.toLatin1().constData(), label.toUtf8().constData(), 90, FieldFormat::Amount, readOnly);
+    // Only the payment is typed; the rest is the view's snapshot taken when the row was added.
+    const auto field = [](const QString& name, const QString& label, int width, FieldFormat format, bool readOnly) {
+        return itemField(name.toLatin1().constData(), label.toUtf8().constData(), width, format, readOnly);
     };
-    d.itemFields = {itemField("PickBillNo", "", 120, FieldFormat::Plain, true),
-                    amount(QStringLiteral("BillAmt"), p.billAmtTitle, true),
-                    amount(QStringLiteral("PaidAmt"), p.paidTitle, true),
-                    amount(QStringLiteral("CopeAmt"), p.copeTitle, true),
-                    amount(kPaySum, p.payTitle, false),
-                    amount(QStringLiteral("BackAmt"), QStringLiteral("退货金额"), true),
-                    amount(QStringLiteral("PaidBackAmt"), QStringLiteral("退款金额"), true)};
-    d.itemFields[0].label = p.pickTitle;
+    d.itemFields = {field(kPickBillNo, p.pickTitle, 120, FieldFormat::Plain, true),
+                    field(QStringLiteral("BillAmt"), p.billAmtTitle, 90, FieldFormat::Amount, true),
+                    field(QStringLiteral("PaidAmt"), p.paidTitle, 90, FieldFormat::Amount, true),
+                    field(QStringLiteral("CopeAmt"), p.copeTitle, 90, FieldFormat::Amount, true),
+                    field(kPaySum, p.payTitle, 90, FieldFormat::Amount, false),
+                    field(QStringLiteral("BackAmt"), QStringLiteral("退货金额"), 90, FieldFormat::Amount, true),
+                    field(QStringLiteral("PaidBackAmt"), QStringLiteral("退款金额"), 90, FieldFormat::Amount, true)};
 
     d.newHeader = [](RowSet& h) {
         h.setValue(kPayType, 1);
@@ -261,10 +257,11 @@ int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
     if (!billfamily::takesRows(s))
         return 0;
     const QString party = text(s.head().value(p.side->partyColumn)).trimmed();
+    const QStringList onBill = pickedBills(s);
     QVariantList binds{party};
     for (const QString& b : billNos) {
         const QString no = b.trimmed();
-        if (!no.isEmpty() && !binds.contains(no) && !hasSettlementRow(s, no))
+        if (!no.isEmpty() && !binds.contains(no) && !onBill.contains(no))
             binds << no;
     }
     if (party.isEmpty() || binds.size() < 2)

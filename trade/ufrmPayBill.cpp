@@ -3,19 +3,17 @@
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
-#include "core/udmSys.h"
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_GridTools.h"
+#include "trade/ufrmTradeBill.h"
 #include "trade/ui_BillExtras.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 
-QSqlDatabase payBusiness(const QSqlDatabase& db) { return db.isValid() ? db : dmSys ? dmSys->cnn() : QSqlDatabase(); }
-
 TfrmPayBill::TfrmPayBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent)
-    : TfrmBaseBill1(paybill::settleDef(side), payBusiness(db), parent), m_side(side)
+    : TfrmBaseBill1(paybill::settleDef(side), TfrmTradeBill::business(db), parent), m_side(side)
 {
     setObjectName(side.settleObject);
     setPrintFormats({QStringLiteral("格式一")});
@@ -87,7 +85,7 @@ void TfrmPayBill::showBalance()
 }
 
 TfrmPayPreBill::TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent)
-    : TfrmBaseBill1(paybill::preDef(side), payBusiness(db), parent)
+    : TfrmBaseBill1(paybill::preDef(side), TfrmTradeBill::business(db), parent)
 {
     setObjectName(side.preObject);
     setPrintFormats({QStringLiteral("格式一")});

@@ -39,6 +39,3 @@ public:
 protected:
     void commandTriggered(Cmd c) override;
 };
-
-// The business connection: the given one, else the system's.
-QSqlDatabase payBusiness(const QSqlDatabase& db);
