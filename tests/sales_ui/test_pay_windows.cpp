@@ -3,13 +3,16 @@
 // user tries to add dropped, save and approval by Ctrl+S and Ctrl+A, the header-only prepayment.
 
 #include "core/Dialect.h"
+#include "core/ufrmShowChild.h"
 #include "core/Question.h"
 #include "framework/RowSetModel.h"
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "purchase/ufrmBuyPay.h"
+#include "purchase/ufrmPurchase.h"
 #include "sales/ufrmSalePay.h"
+#include "sales/ufrmSales.h"
 #include "tests/sales/SaleFixture.h"
 #include "trade/ui_BillExtras.h"
 
@@ -183,6 +186,15 @@ TEST_P(PayWindows, PrepaymentIsAHeaderOnlyBill)
         EXPECT_EQ(paybill::prepaidBalance(db(), *p, party), Money::fromDouble(250));
         EXPECT_TRUE(w->imgAudit->isVisible());
     }
+}
+
+// The back office's four commands open these windows.
+TEST(PayWindowRegistry, TheFourCommandsHaveTheirWindows)
+{
+    registerPurchaseWindows();
+    registerSalesWindows();
+    for (const char* command : {"进货结算单", "进货预付款", "销售结算单", "销售预收款"})
+        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
 }
 
 MEDI_INSTANTIATE_DB_TEST(PayWindows);
