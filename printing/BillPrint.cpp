@@ -528,7 +528,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
         PagePen pen(page);
         pen.setOrigin(kLeft, kTop);
         pen.text(0, 0, kBand, 11, l.title, {Face::Kai, 32, true}, kCenter);
-        pen.text(120, 11, kBand - 120, 5, QStringLiteral("NO：") + h.text(QStringLiteral("BillNo")) + QLatin1Char('-') + QString::number(p + 1),
+        pen.text(130, 5.5, kBand - 130, 5, QStringLiteral("NO：") + h.text(QStringLiteral("BillNo")) + QLatin1Char('-') + QString::number(p + 1),
                  kSong, kRight);
         double y = 17;
         if (settlement) {
