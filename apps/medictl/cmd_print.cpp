@@ -90,7 +90,7 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
     if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
         return kUsage;
     // Printing a bill needs the right that opens its window.
-    if (!TYqString::HasRight(CurrentRights, RightOfCommand(kind))) {
+    if (!TYqString::HasRight(CurrentRights, commands::RightOfCommand(kind))) {
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
         return kRefused;
     }

@@ -335,7 +335,11 @@ int main(int argc, char** argv)
     const bool gui = paints(argc, argv);
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform's start-up notes (a missing runtime folder) are no message for the person; the
+    // log handler installed below takes Qt's warnings from then on.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     std::unique_ptr<QCoreApplication> application(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    qInstallMessageHandler(previous);
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("medictl"));
     CliSink sink;
