@@ -77,6 +77,14 @@ Money rowAmount(Amount a, const Record& r)
     return {};
 }
 
+Money billTotal(Amount a, const QList<Record>& rows)
+{
+    Money t;
+    for (const Record& r : rows)
+        t += rowAmount(a, r);
+    return t;
+}
+
 Money sumOf(const QList<Record>& rows, const QString& column)
 {
     Money s;
@@ -390,10 +398,11 @@ QList<double> edges(const QList<Col>& cols, double width)
 }
 
 // A framed row with rules between the columns; texts when given.
-void row(PagePen& pen, double y, double h, const QList<Col>& cols, const QStringList& texts, bool heading, Font font = kSong)
+void row(PagePen& pen, double y, double h, const QList<Col>& cols, const QStringList& texts, bool heading, Font font = kSong,
+         double width = kBand)
 {
-    const QList<double> e = edges(cols, kBand);
-    pen.box(0, y, kBand, h);
+    const QList<double> e = edges(cols, width);
+    pen.box(0, y, width, h);
     for (int i = 1; i < cols.size(); ++i)
         pen.line(e[i], y, e[i], y + h);
     for (int i = 0; i < cols.size() && i < texts.size(); ++i) {
@@ -515,12 +524,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
     const int perPage = settlement ? 5 : 6;
     Document doc{l.className, QSizeF(kPaperW, 135), {}};
     const Record& h = b.head;
-    const Money total = [&] {
-        Money t;
-        for (const Record& r : b.items)
-            t += rowAmount(k.amount, r);
-        return t;
-    }();
+    const Money total = billTotal(k.amount, b.items);
     const auto plan = pageSlots(int(b.items.size()), blankRows(l.style, int(b.items.size())), perPage);
     const bool buying = k.head.startsWith(QLatin1String("T_Buy"));
     for (int p = 0; p < plan.size(); ++p) {
@@ -530,7 +534,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
         pen.text(0, 0, kBand, 11, l.title, {Face::Kai, 32, true}, kCenter);
         pen.text(130, 5.5, kBand - 130, 5, QStringLiteral("NO：") + h.text(QStringLiteral("BillNo")) + QLatin1Char('-') + QString::number(p + 1),
                  kSong, kRight);
-        double y = 17;
+        double y = settlement ? 11 : 17;   // below the header lines: the company's box
         if (settlement) {
             const Money billAmt = sumOf(b.items, QStringLiteral("BillAmt")), cope = sumOf(b.items, QStringLiteral("CopeAmt"));
             const QString w = buying ? QStringLiteral("付") : QStringLiteral("收");
@@ -541,7 +545,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
             pen.text(0, y, 63, 5, QStringLiteral("本次") + w + QStringLiteral("款：￥") + money2(total));
             pen.text(63, y, 63, 5, QStringLiteral("未结算金额：￥") + money2(cope - total));
             pen.text(126, y, 64, 5, QStringLiteral("支票号：") + h.text(QStringLiteral("PayBillNo")));
-            y += 6;
+            y += 5.5;
         } else {
             double x = 0;
             for (const Caption& c : l.headFields) {
@@ -612,8 +616,7 @@ Document letterhead(const Layout& l, const KindDef& k, const BillData& b)
     double pageQty = 0;
     QStringList amounts, quantities;
     for (int i = 0; i < b.items.size(); ++i) {
-        const Money a = lineAmount(b.items[i].number(QStringLiteral("Quantity")), b.items[i].value(QStringLiteral("Price")),
-                                   b.items[i].number(QStringLiteral("Agio")));
+        const Money a = rowAmount(k.amount, b.items[i]);
         total += a;
         pageAmt += a;
         pageQty += b.items[i].number(QStringLiteral("Quantity"));
@@ -693,12 +696,9 @@ Document stockForm(const Layout& l, const KindDef& k, const BillData& b)
     Document doc{l.className, QSizeF(210, 297), {}};
     const Record& h = b.head;
     const bool count = k.amount == Amount::Check;
-    Money total;
-    for (const Record& r : b.items)
-        total += rowAmount(k.amount, r);
+    const Money total = billTotal(k.amount, b.items);
     const int n = int(b.items.size());
     const int rows = n + blankRows(Style::StockForm, n);
-    const QList<double> e = edges(l.cols, band);
     Page* page = nullptr;
     std::unique_ptr<PagePen> pen;
     double y = 0;
@@ -724,12 +724,7 @@ Document stockForm(const Layout& l, const KindDef& k, const BillData& b)
     newPage();
     // The column headings once, before the first row.
     const auto drawRow = [&](double at, const QStringList& texts, bool heading, double height) {
-        pen->box(0, at, band, height);
-        for (int i = 1; i < l.cols.size(); ++i)
-            pen->line(e[i], at, e[i], at + height);
-        for (int i = 0; i < texts.size(); ++i)
-            pen->text(e[i] + 0.8, at, e[i + 1] - e[i] - 1.6, height, texts[i], kSong,
-                      heading ? kCenter : isNumberCol(l.cols[i].val) ? kRight : int(Qt::AlignLeft | Qt::AlignVCenter));
+        row(*pen, at, height, l.cols, texts, heading, kSong, band);
     };
     drawRow(y, titles(l.cols), true, headingH);
     y += headingH;
