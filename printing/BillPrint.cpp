@@ -491,7 +491,7 @@ void signatures(PagePen& pen, double y, const QStringList& texts)
         pen.text(i * w, y, w, 5, texts[i]);
 }
 
-// Pages of rows: each page holds perPage plan, item rows first, then the blank rows.
+// Pages of rows: each page holds perPage rows, item rows first, then the blank rows.
 struct Slot {
     int item;   // index into the items, -1 for a blank row
 };
