@@ -11,6 +11,8 @@
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "framework/ui_Lookups.h"
+#include "printing/BillPrint.h"
+#include "printing/urptPrint.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -150,7 +152,8 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     watch(&items());
     connect(&MasterListNotifier::instance(), &MasterListNotifier::changed, this, [this](MasterKind k) { reloadList(k); });
 
-    setPrintFormats({});
+    // The fixed layouts of the bill kind, before "自定义".
+    setPrintFormats(printing::formatsOf(d.billKind));
     try {
         MDataSet1RefreshLookUp();
         m_bill->open(true);
@@ -377,7 +380,18 @@ void TfrmBaseBill1::PrintOut(bool print)
     printBill(format, print);
 }
 
-void TfrmBaseBill1::printBill(int, bool) {}
+void TfrmBaseBill1::printBill(int format, bool print)
+{
+    if (format < 0 || format >= m_printFormats.size()) {
+        // "自定义": no layout has been designed for the class (the designer is not built yet).
+        ShowMsg(QStringLiteral("没有自定义报表，请先设计报表！"), QStringLiteral("错误"), MsgIcon::Error);
+        return;
+    }
+    // The bill as the window holds it, saved or not, with the names of its codes.
+    printing::BillData data = printing::fromRowSets(head(), items());
+    printing::resolveNames(connection(), m_bill->def().billKind, data);
+    printing::output(printing::billDocument(m_bill->def().billKind, format, data), print, this);
+}
 
 void TfrmBaseBill1::closeEvent(QCloseEvent* e)
 {

@@ -62,7 +62,8 @@ protected:
     virtual bool gridEnter(const QString& field);
     // Alt+Down or the column's button: the drug, unit or batch picker.
     virtual void gridPick(const QString& field);
-    // Prints the current bill in the chosen built-in format (the bill's print layouts).
+    // Prints the current bill in the chosen built-in format: the print layouts of the bill's kind
+    // (printing/BillPrint), found by the declaration's billKind, so every bill window has them.
     virtual void printBill(int format, bool print);
 
 private:

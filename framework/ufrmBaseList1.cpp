@@ -4,6 +4,8 @@
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/ufrmPrintCustom.h"
+#include "core/uPublic_Var.h"
+#include "printing/urptPrint.h"
 #include "framework/RowSetModel.h"
 #include "framework/ufrmBaseDialog.h"
 #include "framework/ufrmFilter.h"
@@ -172,4 +174,10 @@ void TfrmBaseList1::closeEvent(QCloseEvent* e)
     TfrmBaseEdit::closeEvent(e);
     if (e->isAccepted())
         SaveGridLayout(connection(), DBGrid1, m_classNo);
+}
+
+void TfrmBaseList1::PrintOut(bool print)
+{
+    printing::printGrid(DBGrid1, PrintTitle.isEmpty() ? windowTitle() : PrintTitle, QString(),
+                        QStringLiteral("编制单位：") + CompanyName, QString(), print, this);
 }

@@ -28,6 +28,10 @@ public:
     QToolButton *btnNew, *btnModify, *btnDelete, *btnAudit, *btnFind, *btnClose, *btnCustom, *btnPrint, *btnExcel,
         *btnAct, *btnFilter;
 
+    // The title of the list's print (the grid print under "编制单位：" and the company); the
+    // window's caption when empty.
+    QString PrintTitle;
+
     // The list's own condition (e.g. a kind of record); the filter is joined to it.
     void setBaseSelection(const SqlCondition& c) { m_base = c; }
     // "过滤": the filter window over the condition catalogue; false when cancelled.
@@ -43,6 +47,7 @@ protected:
     virtual QList<CatalogueEntry> conditionCatalogue() const { return {}; }
     virtual SearchCatalogue findCatalogue() const { return {}; }
     void commandTriggered(Cmd c) override;
+    void PrintOut(bool print) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

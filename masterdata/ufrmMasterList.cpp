@@ -5,7 +5,6 @@
 #include "framework/ui_Lookups.h"
 #include "masterdata/ufrmMasterDlg.h"
 #include "masterdata/ufrmPdtDlg.h"
-#include "masterdata/urptMasterList.h"
 
 #include <QTableView>
 #include <QAction>
@@ -35,6 +34,7 @@ TfrmMasterList::TfrmMasterList(md::Kind kind, const QSqlDatabase& db, QWidget* p
     const md::KindInfo& k = md::info(kind);
     setObjectName(QStringLiteral("frm") + k.listClass.mid(4));
     setWindowTitle(k.caption);
+    PrintTitle = k.printTitle;
     HiddenCommands = {Cmd::Save, Cmd::Undo, Cmd::Audit, Cmd::Cancel};
     if (k.filter.isEmpty())
         HiddenCommands.insert(Cmd::Find);
@@ -82,9 +82,4 @@ void TfrmMasterList::commandTriggered(Cmd c)
     if (c == Cmd::New && !md::checkRight(m_kind))
         return;
     TfrmBaseList1::commandTriggered(c);
-}
-
-void TfrmMasterList::PrintOut(bool print)
-{
-    printGridList(DBGrid1, md::info(m_kind).printTitle, QStringLiteral("编制单位：") + CompanyName, print, this);
 }

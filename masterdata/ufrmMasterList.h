@@ -22,7 +22,6 @@ protected:
     TfrmBaseDialog* createDialog() override;
     QList<CatalogueEntry> conditionCatalogue() const override;
     void commandTriggered(Cmd c) override;
-    void PrintOut(bool print) override;
 
 private:
     md::Kind m_kind;

@@ -16,7 +16,6 @@ TradeBillWindow windowOf(TdmSale* dm)
     w.issuesStock = true;
     w.inStockOnly = true;
     w.daysLabel = true;
-    w.printFormats << QStringLiteral("格式三");
     w.copyName = "mnuUseOrder";
     w.copyCaption = QStringLiteral("引用订销单");
     w.copyCatalogue = [dm](BillSession& s) { return dm->useOrderCatalogue(s); };

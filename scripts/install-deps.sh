@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libxlsxwriter-dev libicu-dev libsqlite3-dev sqlite3
   postgresql-15 postgresql-client-15
-  fonts-noto-cjk fonts-wqy-microhei
+  fonts-noto-cjk fonts-wqy-microhei fonts-arphic-ukai fonts-arphic-uming
   poppler-utils xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then

@@ -20,7 +20,6 @@ TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* mod
         HiddenCommands.remove(Cmd::Excel);
     if (m_w.daysLabel)
         billui::addDaysLabel(this);
-    setPrintFormats(m_w.printFormats);
     if (!m_w.choiceColumn.isEmpty()) {
         TBillChoiceBox* box = billui::addChoice(this, m_w.choiceColumn, m_w.choiceLabel, m_w.choices);
         (m_w.choiceColumn == QLatin1String("IsStop") ? cbxIsStop : cbxRefundMode) = box;

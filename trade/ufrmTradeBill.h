@@ -16,7 +16,6 @@ class TBillChoiceBox;
 struct TradeBillWindow {
     QString objectName;            // "frmBuyOrder"
     const trade::Side* side = nullptr;
-    QStringList printFormats{QStringLiteral("格式一"), QStringLiteral("格式二")};
     bool excel = false;            // the grid goes to Excel
     bool daysLabel = false;        // "天" after the payment term
     bool issuesStock = false;      // goods leave the store: the batch column checks stock

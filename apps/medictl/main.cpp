@@ -20,12 +20,14 @@
 #include <QFile>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +37,8 @@ int cmdImport(const QString& dataDir, const QString& user, const QStringList& ar
 int cmdList(const QString& dataDir, const QString& user, const QStringList& args);
 // Bills by kind (cmd_bill.cpp).
 int cmdBill(const QString& dataDir, const QString& user, const QStringList& args);
+// Bills and lists as PDF (cmd_print.cpp).
+int cmdPrint(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
 int cmdDemo(const QString& dataDir, const QStringList& args);
 
@@ -67,6 +71,11 @@ const char* kHelp =
     "                           KIND: 订购单 进货单 进货退货单 进货结算单 进货预付款\n"
     "                                 订销单 销售单 销售退货单 销售结算单 销售预收款\n"
     "                           结算单的明细只写 PickBillNo 与 PaySum(省略为未付金额),其余金额取自未付视图\n"
+    "  print KIND BILLNO [--format 格式一] --pdf FILE   单据按其打印格式写成 PDF(需 --user);\n"
+    "                           KIND: 订购单 进货单 进货退货单 进货结算单 进货预付款 订销单 销售单 销售退货单\n"
+    "                           销售结算单 销售预收款 入库单 出库单 盘点单 调拨单\n"
+    "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF\n"
+    "                           TABLE: drugs customers suppliers employees stores\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
@@ -309,9 +318,31 @@ namespace {
 int runCommand(const QString& cmd, const QString& dataDir, const QString& user, const QStringList& args);
 }
 
+// Whether the command paints (print): only then does the tool need fonts, so a GUI application on
+// the offscreen platform; every other command starts as a plain core application.
+bool paints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--data" || a == "--user")
+            ++i;
+        else if (!a.startsWith("--"))
+            return a == "print";
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool gui = paints(argc, argv);
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform's start-up notes (a missing runtime folder) are no message for the person; the
+    // log handler installed below takes Qt's warnings from then on.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    std::unique_ptr<QCoreApplication> application(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    qInstallMessageHandler(previous);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("medictl"));
     CliSink sink;
     setMessageSink(&sink);
@@ -380,6 +411,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdList(dataDir, user, args);
     if (cmd == QLatin1String("bill"))
         return cmdBill(dataDir, user, args);
+    if (cmd == QLatin1String("print"))
+        return cmdPrint(dataDir, user, args);
     if (cmd == QLatin1String("demo"))
         return cmdDemo(dataDir, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);

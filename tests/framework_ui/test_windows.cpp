@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QComboBox>
 #include <QTimer>
 
 using namespace medi::test;
@@ -183,6 +184,36 @@ TEST_P(WindowTest, EnterMovesToTheNextFieldAndTypedTextReachesTheRecordOnCtrlS)
     EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM T_Store_In WHERE Memo='abc''%_'")), 1);
     EXPECT_FALSE(w.MDataSet1->hasPendingChanges());
+}
+
+// A bill declared on the framework alone prints in the layouts of its kind: the stock-in form
+// previews the bill on screen, and "自定义" on a saved bill says that nothing was designed.
+TEST_P(WindowTest, DeclaredBillPreviewsTheLayoutOfItsKind)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    ASSERT_EQ(w.cbxPrintFormat->count(), 2);
+    EXPECT_EQ(w.cbxPrintFormat->itemText(0), QStringLiteral("格式一"));
+    EXPECT_EQ(w.cbxPrintFormat->itemText(1), QStringLiteral("自定义"));
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            shown = preview->windowTitle();
+            preview->close();
+        }
+    });
+    QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(shown, QStringLiteral("TrptStoreIn"));
+
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.DBGrid1, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join('|').toStdString();
+    sink.entries.clear();
+    w.cbxPrintFormat->setCurrentIndex(1);
+    QTest::keyClick(w.DBGrid1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("没有自定义报表，请先设计报表！")});
 }
 
 TEST_P(WindowTest, LookupBoxTakesACodeOrANameAndAFailedSearchCallsItsHandler)

@@ -350,6 +350,29 @@ TEST_P(MdWindows, PicturesOfTheEmployeeDialogAndTheCustomerList)
     shot(&clients, S("clientlist.png"));
 }
 
+// A master list previews its grid under its print title.
+TEST_P(MdWindows, ListPreviewsItsGridPrint)
+{
+    CompanyName = S("康宁大药房");
+    execOk(db(), S("INSERT INTO TF_Client (ClientNo, ShortName, FullName) VALUES ('C01', '仁和', '仁和大药房')"));
+    TfrmClient clients(db());
+    clients.resize(900, 300);
+    clients.show();
+    QApplication::setActiveWindow(&clients);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&clients));
+    QString title;
+    whenShown([&] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            title = preview->windowTitle();
+            shot(preview, S("clientlist-preview.png"));
+            preview->close();
+        }
+    });
+    QTest::keyClick(clients.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(title, S("客户档案"));
+    EXPECT_TRUE(sink.entries.isEmpty());
+}
+
 MEDI_INSTANTIATE_DB_TEST(MdWindows);
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QComboBox>
 
 using namespace medi::test;
 
@@ -180,3 +182,53 @@ TEST_P(BuyPickWindow, UseOrderNeedsASupplierAndImportCancelledSaysSo)
 }
 
 MEDI_INSTANTIATE_DB_TEST(BuyPickWindow);
+
+// The formats of the receipt come from its print layouts; Ctrl+W previews the unsaved bill in the
+// chosen one, and "自定义" wants a saved bill first.
+TEST_P(BuyPickWindow, PreviewOfTheUnsavedBillInEachFormat)
+{
+    Window w(db());
+    showActive(&w);
+    QStringList formats;
+    for (int i = 0; i < w.cbxPrintFormat->count(); ++i)
+        formats << w.cbxPrintFormat->itemText(i);
+    EXPECT_EQ(formats, (QStringList{QStringLiteral("格式一"), QStringLiteral("格式二"), QStringLiteral("自定义")}));
+
+    auto* provider = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("ProviderNo")));
+    ASSERT_TRUE(provider);
+    provider->edit()->setFocus();
+    QTest::keyClicks(provider->edit(), QStringLiteral("P1"));
+    QTest::keyClick(provider->edit(), Qt::Key_Return);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    ASSERT_EQ(w.items().count(), 1);
+    ASSERT_TRUE(w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("A01")));
+    ASSERT_TRUE(w.items().setValue(QStringLiteral("Quantity"), 3));
+
+    const auto activate = [&w] {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        return QTest::qWaitForWindowActive(&w);
+    };
+    for (int format : {0, 1}) {
+        ASSERT_TRUE(activate());
+        w.cbxPrintFormat->setCurrentIndex(format);
+        QStringList seen;
+        QTimer::singleShot(0, [&seen, format] {
+            QWidget* preview = QApplication::activeModalWidget();
+            if (!preview)
+                return;
+            seen << preview->objectName() << preview->windowTitle();
+            snapshot(preview, QStringLiteral("preview-%1").arg(format));
+            preview->close();
+        });
+        QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("frmPrintPreview"), format ? QStringLiteral("TrptBuyPick2") : QStringLiteral("TrptBuyPick")}));
+    }
+    EXPECT_TRUE(sink.entries.isEmpty()) << qPrintable(sink.texts().join(QLatin1Char('\n')));
+
+    ASSERT_TRUE(activate());
+    w.cbxPrintFormat->setCurrentIndex(2);
+    QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("请先保存单据，再打印！")});
+}
