@@ -145,6 +145,14 @@ void refuseRowsCountedTwice(const QSqlDatabase& db, const QString& billNo)
         throw BusinessError(lines.join(QLatin1Char('\n')), QStringLiteral("错误"));
 }
 
+// Shows the bill as stored now; a session opened on new bills only reads it by its number.
+void reload(BillSession& s, const QString& billNo)
+{
+    s.ds().Refresh();
+    if (!s.head().locate(QStringLiteral("BillNo"), billNo))
+        billfamily::openBill(s, billNo);
+}
+
 QString headerStore(const AuditContext& c, const QString& table)
 {
     return text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM %1 WHERE BillNo=?").arg(table), {c.billNo}));
@@ -392,10 +400,9 @@ TdmStore::AutoCount TdmStore::autoCount(BillSession& s, const QString& pdtNo)
         if (message.isEmpty() || message == failure::kBusyMsg)
             message = kMsgCountBusy;
         ShowMsg(message, QStringLiteral("错误"), MsgIcon::Error);
-        s.ds().Refresh();
+        reload(s, billNo);
         return AutoCount::Failed;
     }
-    // The bill's rows as stored now.
-    s.ds().Refresh();
+    reload(s, billNo);
     return AutoCount::Done;
 }
