@@ -290,7 +290,7 @@ void TfrmBaseBill1::UpdateCommands()
 QString TfrmBaseBill1::store() const
 {
     RowSet& h = m_bill->head();
-    return h.indexOf(QStringLiteral("StoreNo")) >= 0 ? h.value(QStringLiteral("StoreNo")).toString() : CurrentStoreNo;
+    return h.indexOf(StoreColumn) >= 0 ? h.value(StoreColumn).toString() : CurrentStoreNo;
 }
 
 void TfrmBaseBill1::commandTriggered(Cmd c)

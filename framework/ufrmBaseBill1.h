@@ -49,6 +49,9 @@ public:
     // whether its batch list shows only batches in stock.
     bool IssuesStock = false;
     bool InStockOnly = false;
+    // The header column naming the store whose batches the batch column checks and lists (a
+    // transfer's issuing store is "StoreNo_Out").
+    QString StoreColumn = QStringLiteral("StoreNo");
 
 protected:
     RecordView recordView() const override;

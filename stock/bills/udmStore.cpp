@@ -361,15 +361,21 @@ bool TdmStore::canAutoCount(const BillSession& s)
     return s.def().headerTable == QLatin1String("T_Store_Check") && billfamily::editable(s);
 }
 
+bool TdmStore::countStoreChosen(BillSession& s)
+{
+    if (!text(s.head().value(QStringLiteral("StoreNo"))).trimmed().isEmpty())
+        return true;
+    ShowMsg(kMsgCountNoStore, kCaptionNotice);
+    return false;
+}
+
 TdmStore::AutoCount TdmStore::autoCount(BillSession& s, const QString& pdtNo)
 {
     if (!canAutoCount(s))
         return AutoCount::NotEditable;
-    RowSet& h = s.head();
-    if (text(h.value(QStringLiteral("StoreNo"))).trimmed().isEmpty()) {
-        ShowMsg(kMsgCountNoStore, kCaptionNotice);
+    if (!countStoreChosen(s))
         return AutoCount::NoStore;
-    }
+    RowSet& h = s.head();
     if (s.ds().hasPendingChanges() && !s.ds().Save(m_db))
         return AutoCount::SaveFailed;
     const QString billNo = text(h.value(QStringLiteral("BillNo")));

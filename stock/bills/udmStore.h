@@ -80,6 +80,8 @@ public:
     AutoCount autoCount(BillSession& s, const QString& pdtNo = QString());
     // The command may run: a count bill is shown and is not approved.
     static bool canAutoCount(const BillSession& s);
+    // The count names a store; otherwise the refusal is shown.
+    static bool countStoreChosen(BillSession& s);
 
     // The drug's cost price in a unit: its average cost divided by the unit's rate; 0 when the
     // drug has no cost or the unit is none of its units.
