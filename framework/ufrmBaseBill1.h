@@ -77,6 +77,7 @@ private:
     QHash<QString, QWidget*> m_editors;
     QHash<int, QueryRows*> m_lists;
     QStringList m_printFormats;
+    bool m_removingRow = false;
 };
 
 inline const QString kSaveBeforePrintMsg = QStringLiteral("请先保存单据，再打印！");
