@@ -53,7 +53,7 @@ TfrmStoreBill::TfrmStoreBill(StoreBill kind, TdmStore* dm, const QSqlDatabase& d
         if (sumLabel) {
             sumLabel->hide();
             for (QLabel* l : findChildren<QLabel*>())
-                if (l->text() == QLatin1String("合计:"))
+                if (l->text() == QStringLiteral("合计:"))
                     l->hide();
         }
     } else {

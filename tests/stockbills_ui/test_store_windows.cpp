@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -82,6 +83,8 @@ TEST_P(StoreWindows, CountFilledByTheAutomaticCountFromTheKeyboardThenCountedAnd
     ASSERT_NE(w.mnuAutoCount, nullptr);
     EXPECT_EQ(w.mnuStockView, nullptr);
     EXPECT_FALSE(w.sumLabel && w.sumLabel->isVisible());
+    for (QLabel* l : w.findChildren<QLabel*>())
+        EXPECT_FALSE(l->isVisible() && l->text() == QStringLiteral("合计:"));
     auto* emp = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("EmpNo")));
     ASSERT_TRUE(emp);
     typeCode(emp, QStringLiteral("E1"));
