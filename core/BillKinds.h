@@ -31,6 +31,9 @@ struct Kind {
     // The stored bill as JSON (header, items with their calculated fields); nullopt when there
     // is no such bill.
     std::function<std::optional<QJsonObject>(const QSqlDatabase&, const QString& billNo)> show;
+    // Kinds with an automatic count only ("盘点单"): fills the stored, unapproved bill with the
+    // stock of its store (of one drug when pdtNo is given). Empty for the other kinds.
+    std::function<bool(const QSqlDatabase&, const QString& billNo, const QString& pdtNo)> autoCount;
 };
 
 // Adds or replaces the kind of that name.

@@ -107,6 +107,11 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     v->addWidget(Panel15);
 
     DBGrid1 = new TDBGrid(this);
+    // While a row is being removed (a new row dropped at the save) the grid moves its current
+    // row; moving the set then would drop or post rows under the removal. Connected before the
+    // model, so the flag is up while the model announces the removal to the grid.
+    connect(&items(), &RowSet::aboutToRemoveRow, this, [this] { m_removingRow = true; });
+    connect(&items(), &RowSet::rowRemoved, this, [this] { m_removingRow = false; });
     itemModel = new RowSetModel(&items(), this);
     DBGrid1->setModel(itemModel);
     for (int c = 0; c < items().columnCount(); ++c) {
@@ -121,7 +126,7 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     DBGrid1->onAltDown = [this](const QString& f) { gridPick(f); };
     // The grid's row is the item set's current row, both ways.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
-        if (cur.isValid() && cur.row() != items().current())
+        if (!m_removingRow && cur.isValid() && cur.row() != items().current())
             items().moveTo(cur.row());
     });
     connect(&items(), &RowSet::currentChanged, this, [this](int row) {
@@ -292,7 +297,7 @@ void TfrmBaseBill1::UpdateCommands()
 QString TfrmBaseBill1::store() const
 {
     RowSet& h = m_bill->head();
-    return h.indexOf(QStringLiteral("StoreNo")) >= 0 ? h.value(QStringLiteral("StoreNo")).toString() : CurrentStoreNo;
+    return h.indexOf(StoreColumn) >= 0 ? h.value(StoreColumn).toString() : CurrentStoreNo;
 }
 
 void TfrmBaseBill1::commandTriggered(Cmd c)

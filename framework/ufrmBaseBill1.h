@@ -49,6 +49,9 @@ public:
     // whether its batch list shows only batches in stock.
     bool IssuesStock = false;
     bool InStockOnly = false;
+    // The header column naming the store whose batches the batch column checks and lists (a
+    // transfer's issuing store is "StoreNo_Out").
+    QString StoreColumn = QStringLiteral("StoreNo");
 
 protected:
     RecordView recordView() const override;
@@ -75,6 +78,7 @@ private:
     QHash<QString, QWidget*> m_editors;
     QHash<int, QueryRows*> m_lists;
     QStringList m_printFormats;
+    bool m_removingRow = false;
 };
 
 inline const QString kSaveBeforePrintMsg = QStringLiteral("请先保存单据，再打印！");

@@ -345,6 +345,34 @@ void UpdateBatchDate(const QSqlDatabase& db, const RowSource& src)
     run(db, s);
 }
 
+void CarryBatchDates(const QSqlDatabase& db, const RowSource& src, const QString& fromStoreColumn)
+{
+    requireTransaction(db);
+    const Round r{Dialect::of(db)};
+    if (src.storeColumn.isEmpty())
+        badSource(QStringLiteral("no store column to carry dates into"));
+    const QString header = tableName(src.headerTable);
+    const QString from = column(header, fromStoreColumn.toLatin1().constData());
+    auto missing = [](const QString& a, const char* c) { return QStringLiteral("COALESCE(%1.%2, '') = ''").arg(a, QLatin1String(c)); };
+    Stmt s;
+    s << QStringLiteral("UPDATE TF_PdtStockItem AS T SET"
+                        " ManuDate = CASE WHEN %1 THEN F.ManuDate ELSE T.ManuDate END,"
+                        " AbateDate = CASE WHEN %2 THEN F.AbateDate ELSE T.AbateDate END"
+                        " FROM (SELECT DISTINCT R.StoreNo AS StoreNo, R.PdtNo AS PdtNo, R.BatchNo AS BatchNo FROM ")
+                 .arg(missing(QStringLiteral("T"), "ManuDate"), missing(QStringLiteral("T"), "AbateDate"))
+      << rowsTable(src, NeedStore, r)
+      << QStringLiteral(" R WHERE R.BatchNo <> '') D, TF_PdtStockItem F"
+                        " WHERE T.StoreNo = D.StoreNo AND T.PdtNo = D.PdtNo AND T.BatchNo = D.BatchNo"
+                        " AND F.PdtNo = D.PdtNo AND F.BatchNo = D.BatchNo AND F.StoreNo <> T.StoreNo"
+                        " AND F.StoreNo = (SELECT H.%1 FROM %2 H WHERE H.BillNo = ")
+                 .arg(from, header)
+      << Bind{src.billNo}
+      << QStringLiteral(") AND (%1 OR %2) AND (%3 OR %4)")
+             .arg(missing(QStringLiteral("T"), "ManuDate"), missing(QStringLiteral("T"), "AbateDate"))
+             .arg(QStringLiteral("COALESCE(F.ManuDate, '') <> ''"), QStringLiteral("COALESCE(F.AbateDate, '') <> ''"));
+    run(db, s);
+}
+
 void UpdateCost(const QSqlDatabase& db, const RowSource& src)
 {
     requireTransaction(db);

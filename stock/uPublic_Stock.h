@@ -93,6 +93,13 @@ void UpdateStock(const QSqlDatabase& db, const RowSource& rows, Sign sign);
 // dates from the bill. Rows without batch have no dates. Rows of unknown drugs are skipped.
 void UpdateBatchDate(const QSqlDatabase& db, const RowSource& rows);
 
+// The batch rows of the source's store (the receiving store of a transfer) that have no
+// manufacture or expiry date take the dates of the same drug and batch in the store named by the
+// header column fromStoreColumn (the issuing store): a batch moved between stores keeps its dates,
+// so the expiry lists see it and the first-expiring choice places it by its date. Dates the
+// receiving row already has are kept. One statement.
+void CarryBatchDates(const QSqlDatabase& db, const RowSource& rows, const QString& fromStoreColumn);
+
 // Stamps each row of the source with the drug's current average cost per unit of the row
 // (Cost of the drug / Rate of the row's unit, four decimals). Only the source's rows change.
 void UpdateCost(const QSqlDatabase& db, const RowSource& rows);

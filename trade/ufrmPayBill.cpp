@@ -16,7 +16,6 @@ TfrmPayBill::TfrmPayBill(const paybill::PaySide& side, const QSqlDatabase& db, Q
     : TfrmBaseBill1(paybill::settleDef(side), TfrmTradeBill::business(db), parent), m_side(side)
 {
     setObjectName(side.settleObject);
-    setPrintFormats({QStringLiteral("格式一")});
     cbxPayType = billui::addChoice(this, QStringLiteral("PayType"), side.typeLabel, side.types);
     mnuUsePick = billui::addCommand(this, "mnuUsePick", side.side->usePickCaption, QStringLiteral("Ctrl+O"), true,
                                     [this] { useOpenBills(); });
@@ -88,7 +87,6 @@ TfrmPayPreBill::TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase&
     : TfrmBaseBill1(paybill::preDef(side), TfrmTradeBill::business(db), parent)
 {
     setObjectName(side.preObject);
-    setPrintFormats({QStringLiteral("格式一")});
     HiddenCommands.insert(Cmd::Custom);
     // A header-only bill: no grid; the header keeps its height and the room below stays empty.
     DBGrid1->hide();

@@ -10,6 +10,7 @@
 #include "core/udmSys.h"
 #include "purchase/BuyBillKinds.h"
 #include "sales/SaleBillKinds.h"
+#include "stock/bills/StoreKinds.h"
 
 #include "apps/medictl/CliJson.h"
 #include "apps/medictl/CliSecret.h"
@@ -30,7 +31,8 @@ constexpr int kUsage = 2;
 
 const char* const kBillUsage =
     "用法: medictl --user ACCOUNT bill save KIND [FILE|-]\n"
-    "      medictl --user ACCOUNT bill audit|unaudit|show KIND BILLNO\n";
+    "      medictl --user ACCOUNT bill audit|unaudit|show KIND BILLNO\n"
+    "      medictl --user ACCOUNT bill autocount 盘点单 BILLNO [--drug PDTNO]\n";
 
 int usage(const QString& extra = QString())
 {
@@ -66,6 +68,7 @@ void registerKinds()
     // One line per subsystem that has bills.
     purchase::registerBillKinds();
     sales::registerBillKinds();
+    stockbills::registerBillKinds();
 }
 
 } // namespace
@@ -81,9 +84,19 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
         return usage(QStringLiteral("未知的单据类型: ") + args[1] + QStringLiteral(" (") + billkinds::names().join(QStringLiteral(", "))
                      + QLatin1Char(')'));
     const bool isSave = op == QLatin1String("save");
-    if (isSave ? args.size() > 3 : args.size() != 3)
+    const bool isAutoCount = op == QLatin1String("autocount");
+    QString drug;
+    if (isAutoCount) {
+        if (!kind->autoCount)
+            return usage(QStringLiteral("该单据没有自动盘点: ") + args[1]);
+        if (args.size() == 5 && args[3] == QLatin1String("--drug") && !args[4].trimmed().isEmpty())
+            drug = args[4];
+        else if (args.size() != 3)
+            return usage();
+    } else if (isSave ? args.size() > 3 : args.size() != 3) {
         return usage();
-    if (!isSave && op != QLatin1String("audit") && op != QLatin1String("unaudit") && op != QLatin1String("show"))
+    }
+    if (!isSave && !isAutoCount && op != QLatin1String("audit") && op != QLatin1String("unaudit") && op != QLatin1String("show"))
         return usage(QStringLiteral("未知的操作: ") + op);
     if (user.trimmed().isEmpty())
         return usage(QStringLiteral("请用 --user 指定操作员"));
@@ -121,6 +134,14 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
             return kRefused;
         }
         print(*shown);
+        return 0;
+    }
+    if (isAutoCount) {
+        if (!kind->autoCount(db, billNo, drug))
+            return kRefused;
+        const std::optional<QJsonObject> shown = kind->show(db, billNo);
+        if (shown)
+            print(*shown);
         return 0;
     }
     const bool approve = op == QLatin1String("audit");

@@ -5,6 +5,7 @@
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
 #include "sales/ufrmSales.h"
+#include "stock/bills/ufrmStoreBill.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -18,5 +19,6 @@ void registerLedgerWindows()
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单, 进货结算单, 进货预付款
     registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款
+    registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
 }
