@@ -236,7 +236,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 3 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 5 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -251,6 +251,15 @@ QStringList tableStatements(const QString& name, Engine engine)
     return out;
 }
 
+QStringList viewStatements(const QString& name, Engine engine)
+{
+    const View* v = findView(name);
+    if (!v)
+        return {};
+    return {QStringLiteral("DROP VIEW IF EXISTS %1").arg(v->name),
+            QStringLiteral("CREATE VIEW %1 AS %2").arg(v->name, engine == Engine::PostgreSQL && !v->postgres.isEmpty() ? v->postgres : v->sqlite)};
+}
+
 namespace {
 // Business store 2: wrong-password counts per account (TS_LoginFail).
 QStringList datTo2(Engine engine) { return tableStatements(QStringLiteral("TS_LoginFail"), engine); }
@@ -261,6 +270,16 @@ QStringList datTo2(Engine engine) { return tableStatements(QStringLiteral("TS_Lo
 // step in the same transaction.
 QStringList datTo3(Engine) { return {}; }
 
+// Business store 5: the movement views the reports read (v_Buy_Item, v_Sale_Item, v_Store_Item,
+// v_Buy_Flow, v_Sale_Flow), made again from their one definition.
+QStringList datTo5(Engine engine)
+{
+    QStringList out;
+    for (const char* name : {"v_Buy_Item", "v_Sale_Item", "v_Store_Item", "v_Buy_Flow", "v_Sale_Flow"})
+        out << viewStatements(QString::fromLatin1(name), engine);
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -268,7 +287,7 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {5, Store::Dat, &datTo5}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

@@ -94,6 +94,8 @@ struct Upgrade {
 const std::vector<Upgrade>& upgrades();
 // CREATE TABLE and CREATE INDEX of one table at the current version (for upgrade steps).
 QStringList tableStatements(const QString& table, Engine engine);
+// DROP VIEW IF EXISTS and CREATE VIEW of one view at the current version (for upgrade steps).
+QStringList viewStatements(const QString& view, Engine engine);
 
 QString storeName(Store store);   // "dat", "inf", "tmp"
 // The column's type on the engine: "VARCHAR(15)", "TEXT", "NUMERIC(19,4)", and for Auto the

@@ -4,6 +4,7 @@
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
+#include "reports/ufrmBaseRpt.h"
 #include "sales/ufrmSales.h"
 
 // One line per window that a command opens, for example
@@ -18,5 +19,6 @@ void registerLedgerWindows()
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单
     registerSalesWindows();        // 订销单, 销售单, 销售退货单
+    registerReportWindows();       // the stock reports, alerts and flow ledgers; 查历史进价, 查历史售价
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
 }
