@@ -279,7 +279,9 @@ Query validityList(const Context& c, bool expired)
         q.bind(today);
     } else {
         q << QStringLiteral(" AND A.AbateDate > ");
-        q.bind(today) << QStringLiteral(" AND A.AbateDate < ") << d.yyyymmdd(d.addDays(QStringLiteral("?"), QStringLiteral("B.CYC")));
+        // PostgreSQL cannot add days to a parameter of unknown type: the date is cast first.
+        const QString todayParam = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
+        q.bind(today) << QStringLiteral(" AND A.AbateDate < ") << d.yyyymmdd(d.addDays(todayParam, QStringLiteral("B.CYC")));
         q.binds << c.date(c.params.today);
     }
     storeCond(q, c);

@@ -119,9 +119,11 @@ TEST_P(ReportWindow, SummaryDrillsIntoTheLedgerByKeys)
 
 TEST_P(ReportWindow, EmptyAlertListReportsItself)
 {
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET LowerLimit=0"));
     auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("缺货药品清单")), db());
     EXPECT_TRUE(w->listIsEmpty());
     delete w;
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET LowerLimit=3 WHERE PdtNo='A01'"));
     post(Kind::Receipt, QDate::currentDate(), QStringLiteral("A01"), 1, 10);   // below its lower limit 3
     auto* w2 = new TfrmBaseRpt(*report::find(QStringLiteral("缺货药品清单")), db());
     EXPECT_FALSE(w2->listIsEmpty());
