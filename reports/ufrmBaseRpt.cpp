@@ -76,8 +76,12 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         QAction* a = addCommand(QString::fromUtf8(c.caption), c.name, c.key, c.run);
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(c.name));
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // Not the button's default action: an action on the button as well as on the window
+        // would make its key ambiguous.
+        b->setText(a->text());
+        b->setToolTip(a->shortcut().toString(QKeySequence::NativeText));
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         bar->addWidget(b);
     }
     bar->addStretch();

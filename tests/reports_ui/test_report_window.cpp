@@ -77,6 +77,7 @@ TEST_P(ReportWindow, SummaryDrillsIntoTheLedgerByKeys)
 
     // A sale after opening shows on F5.
     counterSale(d, QStringLiteral("A01"), 1, 16);
+    showActive(w);   // the wait window of the last run took the activation
     w->grid()->setFocus();
     QTest::keyClick(w->grid(), Qt::Key_F5);
     const int outCol = 9;   // 本期发出数量
@@ -85,6 +86,7 @@ TEST_P(ReportWindow, SummaryDrillsIntoTheLedgerByKeys)
 
     // Ctrl+D on A01 opens the ledger with the same period and the key's condition.
     w->grid()->setCurrentIndex(w->grid()->model()->index(0, 0));
+    showActive(w);
     QTest::keyClick(w->grid(), Qt::Key_D, Qt::ControlModifier);
     TfrmBaseRpt* ledger = nullptr;
     for (QWidget* t : QApplication::topLevelWidgets())
@@ -105,6 +107,7 @@ TEST_P(ReportWindow, SummaryDrillsIntoTheLedgerByKeys)
     CurrentRights = rightsWithout({22});
     const int row = int(types.indexOf(QStringLiteral("进货入库")));
     ASSERT_GE(row, 0);
+    showActive(ledger);
     ledger->grid()->setFocus();
     ledger->grid()->setCurrentIndex(ledger->grid()->model()->index(row, 0));
     sink.clear();
@@ -113,6 +116,7 @@ TEST_P(ReportWindow, SummaryDrillsIntoTheLedgerByKeys)
     // On the opening row it does nothing at all.
     sink.clear();
     ledger->grid()->setCurrentIndex(ledger->grid()->model()->index(1, 0));
+    showActive(ledger);
     QTest::keyClick(ledger->grid(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(sink.texts().isEmpty());
 }
