@@ -97,6 +97,7 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         boxes->addWidget(m_drug);
         m_drugName = new QLabel(this);
         m_drugName->setObjectName(QStringLiteral("lblPdtName"));
+        m_drugName->setMinimumWidth(180);
         boxes->addWidget(m_drugName);
         connect(m_drug, &QLineEdit::editingFinished, this, [this] { if (!m_loading) rerun(); });
     }
@@ -189,8 +190,16 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         m_from->setDate(m_p.from);
         m_to->setDate(m_p.to);
     }
+    // The first party and drug by their codes (the lists are ordered by code).
     if (m_party && m_party->count() > 0)
         m_party->setCurrentIndex(0);
+    if (m_drug) {
+        try {
+            m_drug->setText(sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt ORDER BY PdtNo LIMIT 1")).toString());
+        } catch (const DbError& e) {
+            ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseRpt")), kRptErrorCaption, MsgIcon::Error);
+        }
+    }
     m_loading = false;
     rerun();
     if (m_d.classNo > 0)

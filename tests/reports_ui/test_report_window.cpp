@@ -136,6 +136,23 @@ TEST_P(ReportWindow, EmptyAlertListReportsItself)
     delete w2;
 }
 
+// A bill's "查历史进价" request fills the drug, the party and the last 365 days; the list shows
+// the drug's approved receipts, newest first.
+TEST_P(ReportWindow, PriceHistoryTakesTheBillsRequest)
+{
+    const QDate today = QDate::currentDate();
+    post(Kind::Receipt, today.addDays(-20), QStringLiteral("D04"), 10, 7);
+    post(Kind::Receipt, today.addDays(-5), QStringLiteral("D04"), 10, 7.5);
+    post(Kind::Receipt, today.addDays(-400), QStringLiteral("D04"), 10, 6);   // before the period
+    auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("查历史进价")), db());
+    showActive(w);
+    w->showHistory({QStringLiteral("P1"), QStringLiteral("D04"), today.addDays(-365), today});
+    EXPECT_EQ(column(w->grid(), 3), (QStringList{QStringLiteral("7.5"), QStringLiteral("7")}));
+    EXPECT_EQ(w->dateFrom()->date(), today.addDays(-365));
+    snapshot(w, QStringLiteral("buy_price"));
+    delete w;
+}
+
 MEDI_INSTANTIATE_DB_TEST(ReportWindow);
 
 } // namespace
