@@ -43,7 +43,7 @@ Query& Query::andCond(const SqlCondition& c)
     return *this;
 }
 
-QVariant Context::date(const QDate& d) const { return dialect->dateValue(QDateTime(d, QTime(0, 0))); }
+QVariant Context::date(const QDate& d) const { return dialect.dateValue(QDateTime(d, QTime(0, 0))); }
 
 int Result::dataRows() const
 {
@@ -112,17 +112,14 @@ const Declaration* find(const QString& caption)
     return nullptr;
 }
 
-Context contextFor(const QSqlDatabase& db, const Declaration& d, const Params& p)
+Context contextFor(const QSqlDatabase& db, const Params& p)
 {
-    static thread_local Dialect dialect = Dialect::of(db);
-    dialect = Dialect::of(db);
-    Context c{db, &dialect, p, {}, {}, {}};
+    Context c{db, Dialect::of(db), p, {}, {}, {}};
     const Period period{p.from.isValid() ? p.from : p.today, p.to.isValid() ? p.to : p.today};
     c.begin = c.date(period.begin());
     c.end = c.date(period.endExclusive());
-    Q_UNUSED(d);
     if (!p.conditions.isEmpty() && p.conditions.balanced())
-        c.filter = p.conditions.result(dialect);
+        c.filter = p.conditions.result(c.dialect);
     return c;
 }
 
@@ -180,7 +177,7 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
 {
     if (!p.conditions.balanced())
         throw BusinessError(kBracketsMsg);
-    const Context ctx = contextFor(db, d, p);
+    const Context ctx = contextFor(db, p);
     Result r;
     r.columns = d.dynamicColumns ? d.dynamicColumns(ctx) : d.columns;
     const Query q = d.query(ctx);

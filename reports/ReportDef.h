@@ -7,6 +7,7 @@
 // rows the declaration asks for. The report window and `medictl report` run the same
 // declaration, so a report's numbers are tested without a window.
 
+#include "core/Dialect.h"
 #include "framework/Conditions.h"
 #include "framework/SqlCondition.h"
 
@@ -19,8 +20,6 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
-
-class Dialect;
 
 namespace report {
 
@@ -71,7 +70,7 @@ public:
 
 struct Context {
     QSqlDatabase db;
-    const Dialect* dialect = nullptr;
+    Dialect dialect;
     Params params;
     QVariant begin, end;     // the period bounds as bindable date values
     SqlCondition filter;     // the filter's SQL, empty when none
@@ -152,7 +151,7 @@ const QList<Declaration>& all();
 const Declaration* find(const QString& caption);
 
 // The bindable values and the filter of a run.
-Context contextFor(const QSqlDatabase& db, const Declaration& d, const Params& p);
+Context contextFor(const QSqlDatabase& db, const Params& p);
 Result run(const QSqlDatabase& db, const Declaration& d, const Params& p);
 
 // The text a cell shows: quantities and amounts in the formats of the settings, rates "#0.00",

@@ -54,7 +54,7 @@ void storeCond(Query& q, const Context& c, const char* column = "A.StoreNo")
 // Movements dated on or after `since`, one row each: StoreNo, PdtNo, BatchNo, BillDate, Q (base
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). Rows whose
 // unit is not a unit of the drug drop out, as their quantity cannot be brought to the base unit.
-void movements(Query& q, const Context& c, const QVariant& since)
+void movements(Query& q, const QVariant& since)
 {
     struct Src {
         const char* view;
@@ -74,7 +74,6 @@ void movements(Query& q, const Context& c, const QVariant& since)
                  .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), QString::fromLatin1(s.view));
         q.bind(since);
     }
-    Q_UNUSED(c);
 }
 
 // ---- 库存汇总表 ----
@@ -98,7 +97,7 @@ Query stockSum(const Context& c)
     q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Amt ELSE 0 END, CASE WHEN V.BillDate >= ");
     q.bind(c.end) << QStringLiteral(" THEN -V.Q ELSE 0 END, CASE WHEN V.BillDate >= ");
     q.bind(c.end) << QStringLiteral(" THEN -V.Amt ELSE 0 END FROM (");
-    movements(q, c, c.begin);
+    movements(q, c.begin);
     q << QStringLiteral(") V) A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo <> ''");
     storeCond(q, c);
     q.andCond(c.filter);
@@ -116,7 +115,7 @@ void ledgerBalance(Query& q, const Context& c, int kind, const QVariant& since)
                         "SELECT S.StoreNo AS StoreNo, S.PdtNo AS PdtNo, S.BatchNo AS BatchNo, S.Quantity AS Q FROM TF_PdtStockItem S"
                         " UNION ALL SELECT V.StoreNo, V.PdtNo, V.BatchNo, -V.Q FROM (")
              .arg(kind);
-    movements(q, c, since);
+    movements(q, since);
     q << QStringLiteral(") V) A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo <> ''");
     storeCond(q, c);
     q.andCond(c.filter);
@@ -265,7 +264,7 @@ QList<Column> limitColumns(bool lower)
 // about expiry and must not sort before every real date.
 Query validityList(const Context& c, bool expired)
 {
-    const Dialect& d = *c.dialect;
+    const Dialect& d = c.dialect;
     const QString today = c.params.today.toString(QStringLiteral("yyyyMMdd"));
     Query q;
     q << QStringLiteral("SELECT A.StoreNo AS StoreNo, E.StoreName AS StoreName, A.PdtNo AS PdtNo, B.PdtName AS PdtName,"

@@ -6,13 +6,13 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
-#include "core/udmSys.h"
 #include "core/ufrmPrintCustom.h"
 #include "core/ufrmWait.h"
 #include "framework/ufrmBaseBill1.h"
 #include "framework/ufrmFilter.h"
 #include "framework/ui_GridTools.h"
 #include "masterdata/urptMasterList.h"
+#include "trade/ufrmTradeBill.h"
 #include "trade/ui_BillExtras.h"
 
 #include <QAction>
@@ -34,12 +34,10 @@ namespace {
 const QString kRptErrorCaption = QStringLiteral("错误");
 const QString kReminder = QStringLiteral("提醒");
 const QString kOrderBusyMsg = QStringLiteral("您正在编辑订购单，请先保存订购单再执行该操作！");
-
-QSqlDatabase business(const QSqlDatabase& db) { return db.isValid() ? db : dmSys ? dmSys->cnn() : QSqlDatabase(); }
 } // namespace
 
 TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, QWidget* parent)
-    : QWidget(parent), m_d(d), m_db(business(db))
+    : QWidget(parent), m_d(d), m_db(TfrmTradeBill::business(db))
 {
     setObjectName(d.windowClass);
     setWindowTitle(d.caption);
