@@ -9,6 +9,7 @@
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
 #include "reports/ReportDef.h"
+#include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
 #include <QSqlQuery>
@@ -52,8 +53,10 @@ void storeCond(Query& q, const Context& c, const char* column = "A.StoreNo")
 }
 
 // Movements dated on or after `since`, one row each: StoreNo, PdtNo, BatchNo, BillDate, Q (base
-// unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). Rows whose
-// unit is not a unit of the drug drop out, as their quantity cannot be brought to the base unit.
+// unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). A row's
+// unit converts by the stock engine's own rule (stock::UnitRateSql: the drug's unit, else its
+// TF_PdtUnit rate, letter case and blanks ignored), so the reports count exactly what the postings
+// moved; rows whose unit is no unit of the drug drop out, as their quantity converts to nothing.
 void movements(Query& q, const QVariant& since)
 {
     struct Src {
@@ -62,17 +65,18 @@ void movements(Query& q, const QVariant& since)
         const char* amt;
     };
     const Src srcs[] = {{"v_Buy_Item", "", "M.Amt"}, {"v_Sale_Item", "-", "M.CostAmt"}, {"v_Store_Item", "", "M.Amt"}};
+    const QString rate = stock::UnitRateSql(QStringLiteral("M"), QStringLiteral("P"));
     bool first = true;
     for (const Src& s : srcs) {
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
-        q << QStringLiteral("SELECT M.StoreNo AS StoreNo, M.PdtNo AS PdtNo, M.BatchNo AS BatchNo, M.BillDate AS BillDate,"
-                            " %1M.Quantity/U.Rate AS Q, %1%2 AS Amt"
-                            " FROM %3 M JOIN v_Pdt_Unit U ON U.PdtNo = M.PdtNo AND U.UnitName = M.UnitName"
-                            " WHERE M.BillDate >= ")
-                 .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), QString::fromLatin1(s.view));
-        q.bind(since);
+        q << QStringLiteral("SELECT X.StoreNo AS StoreNo, X.PdtNo AS PdtNo, X.BatchNo AS BatchNo, X.BillDate AS BillDate,"
+                            " %1X.Quantity/X.Rate AS Q, %1X.Amt AS Amt FROM (SELECT M.StoreNo AS StoreNo, M.PdtNo AS PdtNo,"
+                            " M.BatchNo AS BatchNo, M.BillDate AS BillDate, M.Quantity AS Quantity, %2 AS Amt, %3 AS Rate"
+                            " FROM %4 M JOIN TF_Pdt P ON P.PdtNo = M.PdtNo WHERE M.BillDate >= ")
+                 .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), rate, QString::fromLatin1(s.view));
+        q.bind(since) << QStringLiteral(") X WHERE X.Rate > 0");
     }
 }
 
