@@ -83,10 +83,13 @@ void movements(Query& q, const QVariant& since)
 // ---- 库存汇总表 ----
 Query stockSum(const Context& c)
 {
+    // Summed per drug first, named afterwards: the rows are many, the drugs few.
     Query q;
     q << QStringLiteral(
         "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
-        " B.Manufacturer AS Manufacturer, SUM(A.OpenQ) AS OpenQty, SUM(A.OpenAmt) AS OpenAmt, SUM(A.InQ) AS InQty,"
+        " B.Manufacturer AS Manufacturer, G.OpenQty AS OpenQty, G.OpenAmt AS OpenAmt, G.InQty AS InQty, G.InAmt AS InAmt,"
+        " G.OutQty AS OutQty, G.OutAmt AS OutAmt, G.CloseQty AS CloseQty, G.CloseAmt AS CloseAmt FROM ("
+        "SELECT A.PdtNo AS PdtNo, SUM(A.OpenQ) AS OpenQty, SUM(A.OpenAmt) AS OpenAmt, SUM(A.InQ) AS InQty,"
         " SUM(A.InAmt) AS InAmt, SUM(A.OutQ) AS OutQty, SUM(A.OutAmt) AS OutAmt, SUM(A.CloseQ) AS CloseQty,"
         " SUM(A.CloseAmt) AS CloseAmt FROM ("
         "SELECT S.StoreNo AS StoreNo, S.PdtNo AS PdtNo, S.BatchNo AS BatchNo, S.Quantity AS OpenQ,"
@@ -105,7 +108,7 @@ Query stockSum(const Context& c)
     q << QStringLiteral(") V) A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo <> ''");
     storeCond(q, c);
     q.andCond(c.filter);
-    q << QStringLiteral(" GROUP BY B.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, B.Manufacturer ORDER BY B.PdtNo");
+    q << QStringLiteral(" GROUP BY A.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
     return q;
 }
 

@@ -124,11 +124,11 @@ struct ItemBranch {
     QString cost;      // B.Cost (sales only)
 };
 
-QString itemBranch(Engine e, const ItemBranch& b, bool withParty, bool withAgio, bool withCost)
+QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, bool withAgio, bool withCost)
 {
     QString s = QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate,").arg(billType(b.type));
-    if (withParty)
-        s += QStringLiteral(" CAST(%1 AS VARCHAR(20)) AS PartyNo,").arg(b.party);
+    if (!partyAlias.isEmpty())
+        s += QStringLiteral(" CAST(%1 AS VARCHAR(20)) AS %2,").arg(b.party, partyAlias);
     s += QStringLiteral(" CAST(%1 AS VARCHAR(15)) AS EmpNo, CAST(%2 AS VARCHAR(3)) AS StoreNo,"
                         " B.PdtNo AS PdtNo, B.UnitName AS UnitName, B.BatchNo AS BatchNo,"
                         " %3 AS Quantity, B.Price AS Price,")
@@ -149,17 +149,19 @@ QString unionOf(const QStringList& branches) { return branches.join(QStringLiter
 QString buyItem(Engine e)
 {
     const QString p = QStringLiteral("A.ProviderNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    return unionOf({itemBranch(e, {"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, true, true, false),
-                    itemBranch(e, {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, true, true, false)});
+    const QString P = QStringLiteral("ProviderNo");
+    return unionOf({itemBranch(e, {"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, P, true, false),
+                    itemBranch(e, {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, P, true, false)});
 }
 
 QString saleItem(Engine e)
 {
     const QString c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    return unionOf({itemBranch(e, {"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, true, true, true),
-                    itemBranch(e, {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"}, true, true, true),
-                    itemBranch(e, {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, true, true, true),
-                    itemBranch(e, {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, true, true, true)});
+    const QString C = QStringLiteral("ClientNo");
+    return unionOf({itemBranch(e, {"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true)});
 }
 
 // Stock bills: stock-in and count gains positive, stock-out and count losses negative; a transfer
@@ -167,11 +169,11 @@ QString saleItem(Engine e)
 QString storeItem(Engine e)
 {
     const QString emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    return unionOf({itemBranch(e, {"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, false, false, false),
-                    itemBranch(e, {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, false, false, false),
-                    itemBranch(e, {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}}, false, false, false),
-                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}}, false, false, false),
-                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}, false, false, false)});
+    return unionOf({itemBranch(e, {"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
+                    itemBranch(e, {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
+                    itemBranch(e, {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}}, QString(), false, false),
+                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}}, QString(), false, false),
+                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}, QString(), false, false)});
 }
 
 // One row per bill line (orders, receipts or deliveries, returns, counter and clinic sales) or
@@ -179,17 +181,19 @@ QString storeItem(Engine e)
 QString flowLines(Engine e, const char* type, const char* header, const char* items, const QString& party, const QString& emp,
                   const char* sign)
 {
-    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS PartyNo,"
+    const QString alias = QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo");
+    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %7,"
                           " CAST(%3 AS VARCHAR(15)) AS EmpNo, %4 AS Amt FROM %5 A JOIN %6 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0")
         .arg(billType(type), party, emp, round4(e, QStringLiteral("%1B.Quantity*B.Price*B.Agio/100").arg(QString::fromLatin1(sign))),
-             QString::fromLatin1(header), QString::fromLatin1(items));
+             QString::fromLatin1(header), QString::fromLatin1(items), alias);
 }
 
 QString flowPays(Engine e, const char* type, const char* header, const QString& party, const char* payTypes)
 {
-    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS PartyNo,"
+    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %6,"
                           " CAST(A.EmpNo AS VARCHAR(15)) AS EmpNo, %3 AS Amt FROM %4 A WHERE A.IsAudit <> 0 AND A.PayType IN (%5)")
-        .arg(billType(type), party, round4(e, QStringLiteral("A.PaySum")), QString::fromLatin1(header), QString::fromLatin1(payTypes));
+        .arg(billType(type), party, round4(e, QStringLiteral("A.PaySum")), QString::fromLatin1(header), QString::fromLatin1(payTypes),
+             QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo"));
 }
 
 QString buyFlow(Engine e)
@@ -212,16 +216,10 @@ QString saleFlow(Engine e)
                     flowPays(e, "销售结算", "T_Sale_Pay", c, "1,2"), flowPays(e, "销售预收", "T_Sale_Pay", c, "0")});
 }
 
-// The party column of a view is called PartyNo in the branches and renamed in the outer SELECT.
-View movementView(const char* name, QString (*make)(Engine), const QString& party, const QStringList& columns)
+// A view of the business store: the branches name their columns as the view does.
+View movementView(const char* name, QString (*make)(Engine), const QStringList& columns)
 {
-    auto wrap = [&](Engine e) {
-        QStringList sel;
-        for (const QString& c : columns)
-            sel << (c == party ? QStringLiteral("m.PartyNo AS ") + party : QStringLiteral("m.") + c);
-        return QStringLiteral("SELECT %1 FROM (%2) m").arg(sel.join(QStringLiteral(", ")), make(e));
-    };
-    return {QString::fromLatin1(name), Store::Dat, wrap(Engine::SQLite), wrap(Engine::PostgreSQL), columns};
+    return {QString::fromLatin1(name), Store::Dat, make(Engine::SQLite), make(Engine::PostgreSQL), columns};
 }
 
 QStringList names(std::initializer_list<const char*> list)
@@ -242,18 +240,18 @@ std::vector<View> build()
     v.push_back(treeView("v_TreeArea", "TDT_Area", "AreaNo", "AreaName"));
     v.push_back(treeView("v_TreeDept", "TDT_Dept", "DeptNo", "DeptName"));
     v.push_back(treeView("v_TreePdtCls", "TDT_PdtCls", "PdtClsNo", "PdtClsName"));
-    v.push_back(movementView("v_Buy_Item", &buyItem, QStringLiteral("ProviderNo"),
+    v.push_back(movementView("v_Buy_Item", &buyItem,
                              names({"BillType", "BillNo", "BillDate", "ProviderNo", "EmpNo", "StoreNo", "PdtNo", "UnitName",
                                     "BatchNo", "Quantity", "Price", "Agio", "Amt"})));
-    v.push_back(movementView("v_Sale_Item", &saleItem, QStringLiteral("ClientNo"),
+    v.push_back(movementView("v_Sale_Item", &saleItem,
                              names({"BillType", "BillNo", "BillDate", "ClientNo", "EmpNo", "StoreNo", "PdtNo", "UnitName",
                                     "BatchNo", "Quantity", "Price", "Agio", "Amt", "Cost", "CostAmt"})));
-    v.push_back(movementView("v_Store_Item", &storeItem, QString(),
+    v.push_back(movementView("v_Store_Item", &storeItem,
                              names({"BillType", "BillNo", "BillDate", "EmpNo", "StoreNo", "PdtNo", "UnitName", "BatchNo",
                                     "Quantity", "Price", "Amt"})));
-    v.push_back(movementView("v_Buy_Flow", &buyFlow, QStringLiteral("ProviderNo"),
+    v.push_back(movementView("v_Buy_Flow", &buyFlow,
                              names({"BillType", "BillNo", "BillDate", "ProviderNo", "EmpNo", "Amt"})));
-    v.push_back(movementView("v_Sale_Flow", &saleFlow, QStringLiteral("ClientNo"),
+    v.push_back(movementView("v_Sale_Flow", &saleFlow,
                              names({"BillType", "BillNo", "BillDate", "ClientNo", "EmpNo", "Amt"})));
     return v;
 }
