@@ -43,7 +43,7 @@ class BatchDateUpgrade : public DbEngineTest {};
 TEST_P(BatchDateUpgrade, OlderRowsInAnotherFormAreConvertedByTheSchemaStep)
 {
     schemasetup::ensure(db(), schema::Store::Dat);
-    ASSERT_EQ(schemasetup::version(db()), 3);
+    ASSERT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     // Rows as version 2 let them be typed.
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, ManuDate, AbateDate) VALUES "
                                 "('01','X00001','B1',5,'2026.10.01','2028-10-31'),"
@@ -55,7 +55,7 @@ TEST_P(BatchDateUpgrade, OlderRowsInAnotherFormAreConvertedByTheSchemaStep)
                                 "('JH1','X00001','盒','B5','2026-10-01','2028/10/31')"));
     execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=2"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), 3);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     auto stock = [this](const char* batch, const char* column) {
         return scalar(db(), QStringLiteral("SELECT %1 FROM TF_PdtStockItem WHERE BatchNo=?").arg(QString::fromLatin1(column)),
                       {QString::fromLatin1(batch)});
