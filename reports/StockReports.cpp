@@ -52,63 +52,78 @@ void storeCond(Query& q, const Context& c, const char* column = "A.StoreNo")
         (q << QStringLiteral(" AND %1 = ").arg(QString::fromLatin1(column))).bind(c.params.store.trimmed());
 }
 
+// The store choice and the filter of every row source, right after its own conditions, so the
+// database reads only the rows they keep. Sources are aliased A (the row) and B (its drug), the
+// aliases the filter catalogue names.
+void rowConds(Query& q, const Context& c)
+{
+    q << QStringLiteral(" AND A.PdtNo <> ''");
+    storeCond(q, c);
+    q.andCond(c.filter);
+}
+
+// The current stock rows: StoreNo, PdtNo, BatchNo, Q (base units) and Amt (at the drug's cost).
+void stockRows(Query& q, const Context& c)
+{
+    q << QStringLiteral("SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo, A.BatchNo AS BatchNo, NULL AS BillDate, A.Quantity AS Q,"
+                        " A.Quantity*B.Cost AS Amt FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE 1=1");
+    rowConds(q, c);
+}
+
 // Movements dated on or after `since`, one row each: StoreNo, PdtNo, BatchNo, BillDate, Q (base
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). A row's
 // unit converts by the stock engine's own rule (stock::UnitRateSql: the drug's unit, else its
 // TF_PdtUnit rate, letter case and blanks ignored), so the reports count exactly what the postings
 // moved; rows whose unit is no unit of the drug drop out, as their quantity converts to nothing.
-void movements(Query& q, const QVariant& since)
+void movements(Query& q, const Context& c, const QVariant& since)
 {
     struct Src {
         const char* view;
         const char* sign;
         const char* amt;
     };
-    const Src srcs[] = {{"v_Buy_Item", "", "M.Amt"}, {"v_Sale_Item", "-", "M.CostAmt"}, {"v_Store_Item", "", "M.Amt"}};
-    const QString rate = stock::UnitRateSql(QStringLiteral("M"), QStringLiteral("P"));
+    const Src srcs[] = {{"v_Buy_Item", "", "A.Amt"}, {"v_Sale_Item", "-", "A.CostAmt"}, {"v_Store_Item", "", "A.Amt"}};
+    const QString rate = stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("B"));
     bool first = true;
     for (const Src& s : srcs) {
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
         q << QStringLiteral("SELECT X.StoreNo AS StoreNo, X.PdtNo AS PdtNo, X.BatchNo AS BatchNo, X.BillDate AS BillDate,"
-                            " %1X.Quantity/X.Rate AS Q, %1X.Amt AS Amt FROM (SELECT M.StoreNo AS StoreNo, M.PdtNo AS PdtNo,"
-                            " M.BatchNo AS BatchNo, M.BillDate AS BillDate, M.Quantity AS Quantity, %2 AS Amt, %3 AS Rate"
-                            " FROM %4 M JOIN TF_Pdt P ON P.PdtNo = M.PdtNo WHERE M.BillDate >= ")
+                            " %1X.Quantity/X.Rate AS Q, %1X.Amt AS Amt FROM (SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo,"
+                            " A.BatchNo AS BatchNo, A.BillDate AS BillDate, A.Quantity AS Quantity, %2 AS Amt, %3 AS Rate"
+                            " FROM %4 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.BillDate >= ")
                  .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), rate, QString::fromLatin1(s.view));
-        q.bind(since) << QStringLiteral(") X WHERE X.Rate > 0");
+        q.bind(since);
+        rowConds(q, c);
+        q << QStringLiteral(") X WHERE X.Rate > 0");
     }
 }
 
 // ---- 库存汇总表 ----
 Query stockSum(const Context& c)
 {
-    // Summed per drug first, named afterwards: the rows are many, the drugs few.
+    // Stock and movements since the start, each split by date into the four columns; summed per
+    // drug first and named afterwards: the rows are many, the drugs few.
     Query q;
     q << QStringLiteral(
         "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
         " B.Manufacturer AS Manufacturer, G.OpenQty AS OpenQty, G.OpenAmt AS OpenAmt, G.InQty AS InQty, G.InAmt AS InAmt,"
         " G.OutQty AS OutQty, G.OutAmt AS OutAmt, G.CloseQty AS CloseQty, G.CloseAmt AS CloseAmt FROM ("
-        "SELECT A.PdtNo AS PdtNo, SUM(A.OpenQ) AS OpenQty, SUM(A.OpenAmt) AS OpenAmt, SUM(A.InQ) AS InQty,"
-        " SUM(A.InAmt) AS InAmt, SUM(A.OutQ) AS OutQty, SUM(A.OutAmt) AS OutAmt, SUM(A.CloseQ) AS CloseQty,"
-        " SUM(A.CloseAmt) AS CloseAmt FROM ("
-        "SELECT S.StoreNo AS StoreNo, S.PdtNo AS PdtNo, S.BatchNo AS BatchNo, S.Quantity AS OpenQ,"
-        " S.Quantity*P.Cost AS OpenAmt, 0 AS InQ, 0 AS InAmt, 0 AS OutQ, 0 AS OutAmt, S.Quantity AS CloseQ,"
-        " S.Quantity*P.Cost AS CloseAmt FROM TF_PdtStockItem S JOIN TF_Pdt P ON P.PdtNo = S.PdtNo"
-        " UNION ALL "
-        "SELECT V.StoreNo, V.PdtNo, V.BatchNo, -V.Q, -V.Amt,"
-        " CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Q ELSE 0 END, CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Amt ELSE 0 END, CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Q ELSE 0 END, CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Amt ELSE 0 END, CASE WHEN V.BillDate >= ");
-    q.bind(c.end) << QStringLiteral(" THEN -V.Q ELSE 0 END, CASE WHEN V.BillDate >= ");
-    q.bind(c.end) << QStringLiteral(" THEN -V.Amt ELSE 0 END FROM (");
-    movements(q, c.begin);
-    q << QStringLiteral(") V) A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo <> ''");
-    storeCond(q, c);
-    q.andCond(c.filter);
-    q << QStringLiteral(" GROUP BY A.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
+        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
+        " SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt ELSE -V.Amt END) AS OpenAmt,"
+        " SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt,"
+                                    " SUM(CASE WHEN V.BillDate IS NULL THEN V.Q WHEN V.BillDate >= ");
+    q.bind(c.end) << QStringLiteral(" THEN -V.Q ELSE 0 END) AS CloseQty, SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt WHEN V.BillDate >= ");
+    q.bind(c.end) << QStringLiteral(" THEN -V.Amt ELSE 0 END) AS CloseAmt FROM (");
+    stockRows(q, c);
+    q << QStringLiteral(" UNION ALL ");
+    movements(q, c, c.begin);
+    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
     return q;
 }
 
@@ -116,17 +131,15 @@ Query stockSum(const Context& c)
 // Opening (Kind 2) or closing (Kind 4) balance per drug: current stock minus movements since.
 void ledgerBalance(Query& q, const Context& c, int kind, const QVariant& since)
 {
-    q << QStringLiteral("SELECT %1 AS Kind, A.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
+    q << QStringLiteral("SELECT %1 AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
                         " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
-                        " B.UnitName AS UnitName, SUM(A.Q) AS Quantity, '' AS Name FROM ("
-                        "SELECT S.StoreNo AS StoreNo, S.PdtNo AS PdtNo, S.BatchNo AS BatchNo, S.Quantity AS Q FROM TF_PdtStockItem S"
-                        " UNION ALL SELECT V.StoreNo, V.PdtNo, V.BatchNo, -V.Q FROM (")
+                        " B.UnitName AS UnitName, G.Q AS Quantity, '' AS Name FROM ("
+                        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS Q FROM (")
              .arg(kind);
-    movements(q, since);
-    q << QStringLiteral(") V) A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo <> ''");
-    storeCond(q, c);
-    q.andCond(c.filter);
-    q << QStringLiteral(" GROUP BY A.PdtNo, B.PdtName, B.PdtSpec, B.UnitName");
+    stockRows(q, c);
+    q << QStringLiteral(" UNION ALL ");
+    movements(q, c, since);
+    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo");
 }
 
 Query stockLedger(const Context& c)
@@ -151,9 +164,8 @@ Query stockLedger(const Context& c)
                  .arg(QString::fromLatin1(s.qty), store ? QStringLiteral("E.StoreName") : QStringLiteral("D.ShortName"),
                       QString::fromLatin1(s.view), QString::fromLatin1(s.nameJoin));
         q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
-        q.bind(c.end) << QStringLiteral(" AND A.PdtNo <> ''");
-        storeCond(q, c);
-        q.andCond(c.filter);
+        q.bind(c.end);
+        rowConds(q, c);
     }
     q << QStringLiteral(" UNION ALL ");
     ledgerBalance(q, c, 4, c.end);
