@@ -93,7 +93,7 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
     EXPECT_GT(num(a, "InAmt"), 50 * 12 + 20 * 1.2);
     EXPECT_NEAR(num(a, "OpenAmt") + num(a, "InAmt") - num(a, "OutAmt"), num(a, "CloseAmt"), 0.01);
 
-    // One store: the transfer is an issue of 01 and a receipt of 02.
+    // One store: the transfer goes out of 01 and into 02.
     const QVariantMap s1 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("01")), QStringLiteral("A01"));
     EXPECT_DOUBLE_EQ(num(s1, "InQty"), 57);
     EXPECT_DOUBLE_EQ(num(s1, "OutQty"), 49);
