@@ -9,6 +9,9 @@
 //   the drug finder over the whole catalogue (DrugFinder, and the counter's picker)
 //   starting a program against the databases (medictl init: start-up, connections, schema check)
 //   the back office from its start to the login window on screen
+//   the stock reports: 库存汇总表 for a month and a year, 库存明细表 of one drug over three years,
+//   the expired and the shortage lists (report::run), each beside the bare aggregate query over
+//   the same rows
 //
 // Data: MEDI_BENCH_DATA names the demo folder (SQLite). SQLite runs on a copy of its dat.db;
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
@@ -25,6 +28,7 @@
 #include "pos/uPublic_Pos.h"
 #include "trade/BillJson.h"
 #include "purchase/BuyBillKinds.h"
+#include "reports/ReportDef.h"
 #include "purchase/udmBuy.h"
 #include "sales/SaleBillKinds.h"
 #include "sales/udmSale.h"
@@ -469,6 +473,103 @@ void LedgerToLogin(benchmark::State& st, Shop* shop)
     }
 }
 
+// ------------------------------------------------------------------ reports
+
+void RunReport(benchmark::State& st, Shop* shop, const char* caption, QDate from, QDate to, QString drug)
+{
+    const report::Declaration* d = report::find(QString::fromUtf8(caption));
+    report::Params p;
+    p.from = from;
+    p.to = to;
+    p.today = QDate(2026, 6, 30);
+    if (!drug.isEmpty()) {
+        report::addFilter(*d, p.conditions, QStringLiteral("药品编号 等于 ") + drug);
+    }
+    int rows = 0;
+    for (auto _ : st) {
+        const report::Result r = report::run(shop->db, *d, p);
+        rows = int(r.rows.size());
+        benchmark::DoNotOptimize(rows);
+    }
+    st.counters["rows"] = rows;
+}
+
+// The movement rows since a date, summed per drug (with the stock rows), straight from the bill
+// tables: what the stock summary has to read at least.
+QString movementFloor(bool oneDrug)
+{
+    QString u = QStringLiteral("SELECT PdtNo, Quantity AS Q FROM TF_PdtStockItem%1").arg(oneDrug ? QStringLiteral(" WHERE PdtNo = ?") : QString());
+    for (const char* t : {"T_Buy_Pick", "T_Buy_Back", "T_Sale_Pick", "T_Sale_Back", "T_Sale_Pos"})
+        u += QStringLiteral(" UNION ALL SELECT B.PdtNo, B.Quantity FROM %1 A JOIN %1Item B ON B.BillNo = A.BillNo WHERE A.BillDate >= ?%2")
+                 .arg(QString::fromLatin1(t), oneDrug ? QStringLiteral(" AND B.PdtNo = ?") : QString());
+    return QStringLiteral("SELECT M.PdtNo, SUM(M.Q) FROM (%1) M GROUP BY M.PdtNo ORDER BY M.PdtNo").arg(u);
+}
+
+void BoundQuery(benchmark::State& st, Shop* shop, const QString& text, const QVariantList& binds)
+{
+    for (auto _ : st) {
+        QSqlQuery q(shop->db);
+        q.setForwardOnly(true);
+        q.prepare(text);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        q.exec();
+        int n = 0;
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            for (int c = 0; c < r.count(); ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void registerReports(Shop* shop, const std::string& e)
+{
+    auto reg = [&](const std::string& name, auto fn, int iterations) {
+        benchmark::RegisterBenchmark((name + e).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    const Dialect d = Dialect::of(shop->db);
+    const QDate end(2026, 6, 30), month(2026, 6, 1), year(2025, 7, 1), three(2023, 7, 1);
+    const QString drug = sql::scalar(shop->db, QStringLiteral("SELECT PdtNo FROM T_Sale_PosItem GROUP BY PdtNo ORDER BY COUNT(*) DESC, PdtNo LIMIT 1")).toString();
+    auto since = [&](const QDate& from, bool oneDrug) {
+        QVariantList b;
+        if (oneDrug)
+            b << drug;
+        for (int i = 0; i < 5; ++i) {
+            b << d.dateValue(QDateTime(from, QTime(0, 0)));
+            if (oneDrug)
+                b << drug;
+        }
+        return b;
+    };
+    reg("report_stock_sum_month", [=](benchmark::State& st) { RunReport(st, shop, "库存汇总表", month, end, QString()); }, 5);
+    reg("report_stock_sum_month_floor", [=](benchmark::State& st) { BoundQuery(st, shop, movementFloor(false), since(month, false)); }, 5);
+    reg("report_stock_sum_year", [=](benchmark::State& st) { RunReport(st, shop, "库存汇总表", year, end, QString()); }, 3);
+    reg("report_stock_sum_year_floor", [=](benchmark::State& st) { BoundQuery(st, shop, movementFloor(false), since(year, false)); }, 3);
+    reg("report_ledger_3y", [=](benchmark::State& st) { RunReport(st, shop, "库存明细表", three, end, drug); }, 5);
+    reg("report_ledger_3y_floor", [=](benchmark::State& st) { BoundQuery(st, shop, movementFloor(true), since(three, true)); }, 5);
+    reg("report_expired", [=](benchmark::State& st) { RunReport(st, shop, "过期药品清单", end, end, QString()); }, 5);
+    reg("report_expired_floor",
+        [=](benchmark::State& st) {
+            BoundQuery(st, shop,
+                       QStringLiteral("SELECT A.StoreNo, A.PdtNo, A.BatchNo, A.Quantity, A.AbateDate, B.PdtName FROM TF_PdtStockItem A"
+                                      " JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.Quantity > 0 AND A.AbateDate <> '' AND A.AbateDate < ?"
+                                      " ORDER BY A.PdtNo"),
+                       {QStringLiteral("20260630")});
+        },
+        5);
+    reg("report_shortage", [=](benchmark::State& st) { RunReport(st, shop, "缺货药品清单", end, end, QString()); }, 5);
+    reg("report_shortage_floor",
+        [=](benchmark::State& st) {
+            BoundQuery(st, shop,
+                       QStringLiteral("SELECT PdtNo, PdtName, Quantity, LowerLimit FROM TF_Pdt WHERE Quantity < LowerLimit AND LowerLimit > 0 ORDER BY PdtNo"),
+                       {});
+        },
+        5);
+}
+
 void registerShop(Shop* shop)
 {
     const std::string e = "/" + shop->name.toStdString();
@@ -503,6 +604,7 @@ void registerShop(Shop* shop)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(5);
+    registerReports(shop, e);
 }
 
 } // namespace

@@ -104,6 +104,16 @@ QDateTime Dialect::readDate(const QVariant& v)
     return dt;
 }
 
+QString Dialect::isDigits(const QString& expr, int count) const
+{
+    if (isPg())
+        return QStringLiteral("(%1 ~ '^[0-9]{%2}$')").arg(expr).arg(count);
+    QString glob;
+    for (int i = 0; i < count; ++i)
+        glob += QStringLiteral("[0-9]");
+    return QStringLiteral("(%1 GLOB '%2')").arg(expr, glob);
+}
+
 QString Dialect::isSixDigits(const QString& expr) const
 {
     if (isPg())

@@ -35,6 +35,8 @@ public:
     QString daysBetween(const QString& fromExpr, const QString& toExpr) const;
     // True when the text expression is exactly six decimal digits.
     QString isSixDigits(const QString& expr) const;
+    // True when the text expression is exactly `count` decimal digits (count 1..20).
+    QString isDigits(const QString& expr, int count) const;
     // CAST to text / to floating point.
     QString castText(const QString& expr) const;
     QString castReal(const QString& expr) const;

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 4 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 5 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -281,6 +281,16 @@ QStringList datTo4(Engine engine)
     return viewStatements(QStringLiteral("v_Buy_Cope"), engine) + viewStatements(QStringLiteral("v_Sale_Cope"), engine);
 }
 
+// Business store 5: the movement views the reports read (v_Buy_Item, v_Sale_Item, v_Store_Item,
+// v_Buy_Flow, v_Sale_Flow), made again from their one definition.
+QStringList datTo5(Engine engine)
+{
+    QStringList out;
+    for (const char* name : {"v_Buy_Item", "v_Sale_Item", "v_Store_Item", "v_Buy_Flow", "v_Sale_Flow"})
+        out << viewStatements(QString::fromLatin1(name), engine);
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -288,7 +298,7 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

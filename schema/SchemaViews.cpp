@@ -147,6 +147,144 @@ View copeView(bool sale)
              QStringLiteral("BackAmt"), QStringLiteral("PaidBackAmt"), QStringLiteral("CopeAmt")}};
 }
 
+// ---- movement views the reports read ----
+// Only approved bills count. Quantities stay in the line's unit (reports divide by the unit's
+// rate); amounts are rounded to four decimals per line, as the bills show them, and carry the
+// sign of the quantity. Together v_Buy_Item, v_Sale_Item and v_Store_Item hold every movement
+// the stock engine applies to TF_PdtStockItem, so the stock at a past date is the current stock
+// minus the movements dated since.
+
+QString round4(Engine e, const QString& expr)
+{
+    return e == Engine::PostgreSQL ? QStringLiteral("ROUND(CAST(%1 AS NUMERIC), 4)").arg(expr)
+                                   : QStringLiteral("ROUND(%1, 4)").arg(expr);
+}
+
+QString billType(const char* text)
+{
+    return QStringLiteral("CAST('%1' AS VARCHAR(10))").arg(QString::fromUtf8(text));
+}
+
+// One branch of an item view: header A joined to items B.
+struct ItemBranch {
+    const char* type;
+    const char* header;
+    const char* items;
+    QString party;     // party column expression or ''
+    QString emp;       // A.EmpNo or ''
+    QString store;     // A.StoreNo, A.StoreNo_Out ...
+    QString qty;       // B.Quantity, -B.Quantity ...
+    QString price;     // B.Price
+    QString agio;      // B.Agio or 100
+    QString cost;      // B.Cost (sales only)
+};
+
+QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, bool withAgio, bool withCost)
+{
+    QString s = QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate,").arg(billType(b.type));
+    if (!partyAlias.isEmpty())
+        s += QStringLiteral(" CAST(%1 AS VARCHAR(20)) AS %2,").arg(b.party, partyAlias);
+    s += QStringLiteral(" CAST(%1 AS VARCHAR(15)) AS EmpNo, CAST(%2 AS VARCHAR(3)) AS StoreNo,"
+                        " B.PdtNo AS PdtNo, B.UnitName AS UnitName, B.BatchNo AS BatchNo,"
+                        " %3 AS Quantity, B.Price AS Price,")
+             .arg(b.emp, b.store, b.qty);
+    const QString agio = b.agio.isEmpty() ? QStringLiteral("100") : b.agio;
+    if (withAgio)
+        s += QStringLiteral(" %1 AS Agio,").arg(agio);
+    s += QStringLiteral(" %1 AS Amt").arg(round4(e, QStringLiteral("(%1)*B.Price*%2/100").arg(b.qty, agio)));
+    if (withCost)
+        s += QStringLiteral(", B.Cost AS Cost, %1 AS CostAmt").arg(round4(e, QStringLiteral("(%1)*B.Cost").arg(b.qty)));
+    s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0").arg(QString::fromLatin1(b.header),
+                                                                                            QString::fromLatin1(b.items));
+    return s;
+}
+
+QString unionOf(const QStringList& branches) { return branches.join(QStringLiteral(" UNION ALL ")); }
+
+QString buyItem(Engine e)
+{
+    const QString p = QStringLiteral("A.ProviderNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
+    const QString P = QStringLiteral("ProviderNo");
+    return unionOf({itemBranch(e, {"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, P, true, false),
+                    itemBranch(e, {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, P, true, false)});
+}
+
+QString saleItem(Engine e)
+{
+    const QString c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
+    const QString C = QStringLiteral("ClientNo");
+    return unionOf({itemBranch(e, {"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
+                    itemBranch(e, {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true)});
+}
+
+// Stock bills: stock-in and count gains positive, stock-out and count losses negative; a transfer
+// is two lines, out of the issuing store and into the receiving one.
+QString storeItem(Engine e)
+{
+    const QString emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
+    return unionOf({itemBranch(e, {"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
+                    itemBranch(e, {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
+                    itemBranch(e, {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}}, QString(), false, false),
+                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}}, QString(), false, false),
+                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}, QString(), false, false)});
+}
+
+// One row per bill line (orders, receipts or deliveries, returns, counter and clinic sales) or
+// per payment, with the line's or the payment's amount.
+QString flowLines(Engine e, const char* type, const char* header, const char* items, const QString& party, const QString& emp,
+                  const char* sign)
+{
+    const QString alias = QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo");
+    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %7,"
+                          " CAST(%3 AS VARCHAR(15)) AS EmpNo, %4 AS Amt FROM %5 A JOIN %6 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0")
+        .arg(billType(type), party, emp, round4(e, QStringLiteral("%1B.Quantity*B.Price*B.Agio/100").arg(QString::fromLatin1(sign))),
+             QString::fromLatin1(header), QString::fromLatin1(items), alias);
+}
+
+QString flowPays(Engine e, const char* type, const char* header, const QString& party, const char* payTypes)
+{
+    return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %6,"
+                          " CAST(A.EmpNo AS VARCHAR(15)) AS EmpNo, %3 AS Amt FROM %4 A WHERE A.IsAudit <> 0 AND A.PayType IN (%5)")
+        .arg(billType(type), party, round4(e, QStringLiteral("A.PaySum")), QString::fromLatin1(header), QString::fromLatin1(payTypes),
+             QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo"));
+}
+
+QString buyFlow(Engine e)
+{
+    const QString p = QStringLiteral("A.ProviderNo"), emp = QStringLiteral("A.EmpNo");
+    return unionOf({flowLines(e, "进货订单", "T_Buy_Order", "T_Buy_OrderItem", p, emp, ""),
+                    flowLines(e, "进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, ""),
+                    flowLines(e, "进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, "-"),
+                    flowPays(e, "进货结算", "T_Buy_Pay", p, "1,2"), flowPays(e, "进货预付", "T_Buy_Pay", p, "0")});
+}
+
+QString saleFlow(Engine e)
+{
+    const QString c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo");
+    return unionOf({flowLines(e, "销售订单", "T_Sale_Order", "T_Sale_OrderItem", c, emp, ""),
+                    flowLines(e, "往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, ""),
+                    flowLines(e, "销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, "-"),
+                    flowLines(e, "前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, ""),
+                    flowLines(e, "门诊销售", "T_Sale_His", "T_Sale_HisItem", QStringLiteral("''"), QStringLiteral("''"), ""),
+                    flowPays(e, "销售结算", "T_Sale_Pay", c, "1,2"), flowPays(e, "销售预收", "T_Sale_Pay", c, "0")});
+}
+
+// A view of the business store: the branches name their columns as the view does.
+View movementView(const char* name, QString (*make)(Engine), const QStringList& columns)
+{
+    return {QString::fromLatin1(name), Store::Dat, make(Engine::SQLite), make(Engine::PostgreSQL), columns};
+}
+
+QStringList names(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* n : list)
+        out << QString::fromLatin1(n);
+    return out;
+}
+
 std::vector<View> build()
 {
     std::vector<View> v;
@@ -159,6 +297,19 @@ std::vector<View> build()
     v.push_back(treeView("v_TreePdtCls", "TDT_PdtCls", "PdtClsNo", "PdtClsName"));
     v.push_back(copeView(false));
     v.push_back(copeView(true));
+    v.push_back(movementView("v_Buy_Item", &buyItem,
+                             names({"BillType", "BillNo", "BillDate", "ProviderNo", "EmpNo", "StoreNo", "PdtNo", "UnitName",
+                                    "BatchNo", "Quantity", "Price", "Agio", "Amt"})));
+    v.push_back(movementView("v_Sale_Item", &saleItem,
+                             names({"BillType", "BillNo", "BillDate", "ClientNo", "EmpNo", "StoreNo", "PdtNo", "UnitName",
+                                    "BatchNo", "Quantity", "Price", "Agio", "Amt", "Cost", "CostAmt"})));
+    v.push_back(movementView("v_Store_Item", &storeItem,
+                             names({"BillType", "BillNo", "BillDate", "EmpNo", "StoreNo", "PdtNo", "UnitName", "BatchNo",
+                                    "Quantity", "Price", "Amt"})));
+    v.push_back(movementView("v_Buy_Flow", &buyFlow,
+                             names({"BillType", "BillNo", "BillDate", "ProviderNo", "EmpNo", "Amt"})));
+    v.push_back(movementView("v_Sale_Flow", &saleFlow,
+                             names({"BillType", "BillNo", "BillDate", "ClientNo", "EmpNo", "Amt"})));
     return v;
 }
 

@@ -39,6 +39,8 @@ int cmdList(const QString& dataDir, const QString& user, const QStringList& args
 int cmdBill(const QString& dataDir, const QString& user, const QStringList& args);
 // Bills and lists as PDF (cmd_print.cpp).
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& args);
+// Reports by their caption (cmd_report.cpp).
+int cmdReport(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
 int cmdDemo(const QString& dataDir, const QStringList& args);
 
@@ -79,6 +81,13 @@ const char* kHelp =
     "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF\n"
     "                           TABLE: drugs customers suppliers employees stores\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
+    "  report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO] [--drug PDTNO] [--all]\n"
+    "              [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
+    "                           按报表的标题(如 库存汇总表、库存明细表、缺货药品清单、查历史进价)运行报表(需 --user,\n"
+    "                           按该操作员的权限); 输出 JSON {\"title\",\"columns\",\"rows\"},标记行为“上期结存”“小计”“合计”,\n"
+    "                           或 --csv 输出可见列标题的 CSV。统计期间默认本月(历史价格: 最近365天)至今天,\n"
+    "                           起止日期颠倒时互换,两端整天都计入; --filter 用报表过滤窗口的字段和运算符(等于、包含、大于…),\n"
+    "                           可重复,以“并且”相连; --all 为全部供应商或客户\n"
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
     "                           和 --days 天的进货、销售、退货与前台零售单据; 已有业务数据时拒绝\n"
@@ -417,6 +426,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdPrint(dataDir, user, args);
     if (cmd == QLatin1String("demo"))
         return cmdDemo(dataDir, args);
+    if (cmd == QLatin1String("report"))
+        return cmdReport(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
 

@@ -4,6 +4,7 @@
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
+#include "reports/ufrmBaseRpt.h"
 #include "sales/ufrmSales.h"
 #include "stock/bills/ufrmStoreBill.h"
 
@@ -20,5 +21,6 @@ void registerLedgerWindows()
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单, 进货结算单, 进货预付款
     registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款
     registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
+    registerReportWindows();       // the stock reports, alerts and flow ledgers; 查历史进价, 查历史售价
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
 }

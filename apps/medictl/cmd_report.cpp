@@ -1,0 +1,166 @@
+// medictl report: runs any report by its caption as the report window runs it, with the
+// operator's right, and prints its rows as JSON (or CSV with the visible titles).
+
+#include "core/DbError.h"
+#include "core/Failure.h"
+#include "core/Login.h"
+#include "core/MessageSink.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
+#include "core/udmSetup.h"
+#include "core/udmSys.h"
+#include "reports/ReportDef.h"
+
+#include "apps/medictl/CliSecret.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+
+const char* const kReportUsage =
+    "用法: medictl --user ACCOUNT report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO]\n"
+    "                                  [--drug PDTNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n";
+
+int usage(const QString& extra = QString())
+{
+    if (!extra.isEmpty())
+        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
+    std::fputs(kReportUsage, stderr);
+    return 2;
+}
+
+int refuse(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return 1;
+}
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QJsonValue jsonValue(const report::Column& c, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QJsonValue();
+    switch (c.fmt) {
+    case report::Fmt::Qty:
+    case report::Fmt::Money:
+    case report::Fmt::Rate: return v.toDouble();
+    case report::Fmt::Int: return v.toLongLong();
+    default: return v.toString();
+    }
+}
+
+} // namespace
+
+int cmdReport(const QString& dataDir, const QString& user, const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (args.isEmpty())
+        return usage();
+    const QString name = args.takeFirst();
+    const report::Declaration* d = report::find(name);
+    if (!d) {
+        QStringList names;
+        for (const report::Declaration& r : report::all())
+            names << r.caption;
+        return usage(QStringLiteral("未知的报表: %1 (可用: %2)").arg(name, names.join(QStringLiteral("、"))));
+    }
+    report::Params p;
+    QStringList filters;
+    bool csv = false;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        auto value = [&](QString* out) {
+            if (args.isEmpty())
+                return false;
+            *out = args.takeFirst();
+            return true;
+        };
+        QString v;
+        if (opt == QLatin1String("--csv"))
+            csv = true;
+        else if (opt == QLatin1String("--all"))
+            p.allParties = true;
+        else if ((opt == QLatin1String("--from") || opt == QLatin1String("--to")) && value(&v)) {
+            const QDate dt = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+            if (!dt.isValid())
+                return usage(QStringLiteral("日期格式应为 yyyy-MM-dd: ") + v);
+            (opt == QLatin1String("--from") ? p.from : p.to) = dt;
+        } else if (opt == QLatin1String("--store") && value(&v))
+            p.store = v;
+        else if (opt == QLatin1String("--party") && value(&v))
+            p.party = v;
+        else if (opt == QLatin1String("--drug") && value(&v))
+            p.drug = v;
+        else if (opt == QLatin1String("--year") && value(&v)) {
+            bool ok = false;
+            p.year = v.toInt(&ok);
+            if (!ok || p.year < 1900 || p.year > 9999)
+                return usage(QStringLiteral("年份不正确: ") + v);
+        } else if (opt == QLatin1String("--filter") && value(&v))
+            filters << v;
+        else
+            return usage(QStringLiteral("未知的选项: ") + opt);
+    }
+    // The window's defaults: this month (the price histories: the last 365 days) up to today.
+    if (!p.to.isValid())
+        p.to = p.today;
+    if (!p.from.isValid())
+        p.from = d->defaultDays > 0 ? p.to.addDays(-d->defaultDays) : report::Period::defaultFor(p.to).from;
+    if (user.trimmed().isEmpty())
+        return usage(QStringLiteral("请用 --user 指定操作员"));
+    for (const QString& f : filters)
+        if (const auto refusal = report::addFilter(*d, p.conditions, f))
+            return usage(*refusal);
+
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    TdmSetup setup(sys, false);
+    login::Session session(sys.cnn());
+    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+        return 2;
+    if (d->right > 0 && !TYqString::HasRight(CurrentRights, d->right))
+        return refuse(kNoRightMsg);
+
+    const report::Result r = report::run(sys.cnn(), *d, p);
+    QByteArray out;
+    if (csv) {
+        QStringList line;
+        for (const report::Column& c : r.columns)
+            line << csvField(c.title);
+        out += line.join(QLatin1Char(',')).toUtf8() + '\n';
+        for (const QVariantMap& row : r.rows) {
+            line.clear();
+            for (const report::Column& c : r.columns)
+                line << csvField(report::display(c, row.value(c.field)));
+            out += line.join(QLatin1Char(',')).toUtf8() + '\n';
+        }
+    } else {
+        QJsonArray cols, rows;
+        for (const report::Column& c : r.columns)
+            cols.append(c.title);
+        for (const QVariantMap& row : r.rows) {
+            QJsonObject o;
+            for (const report::Column& c : r.columns)
+                o.insert(c.title, jsonValue(c, row.value(c.field)));
+            rows.append(o);
+        }
+        out = QJsonDocument(QJsonObject{{QStringLiteral("title"), d->caption},
+                                        {QStringLiteral("columns"), cols},
+                                        {QStringLiteral("rows"), rows}})
+                  .toJson(QJsonDocument::Indented);
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return 0;
+}

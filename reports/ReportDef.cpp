@@ -1,0 +1,348 @@
+#include "reports/ReportDef.h"
+
+#include "core/DbError.h"
+#include "core/Dialect.h"
+#include "core/Money.h"
+#include "core/NumberFormat.h"
+#include "core/Sql.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace report {
+
+QList<Declaration> stockReports();     // StockReports.cpp
+QList<Declaration> priceHistories();   // PriceHistory.cpp
+
+QDate Period::begin() const { return from <= to ? from : to; }
+QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
+Period Period::defaultFor(const QDate& today) { return {QDate(today.year(), today.month(), 1), today}; }
+
+Query& Query::operator<<(const QString& t)
+{
+    text += t;
+    return *this;
+}
+
+Query& Query::bind(const QVariant& v)
+{
+    text += QLatin1Char('?');
+    binds << v;
+    return *this;
+}
+
+Query& Query::andCond(const SqlCondition& c)
+{
+    if (c.isEmpty())
+        return *this;
+    text += QStringLiteral(" AND (") + c.text + QLatin1Char(')');
+    binds += c.binds;
+    return *this;
+}
+
+QVariant Context::date(const QDate& d) const { return dialect.dateValue(QDateTime(d, QTime(0, 0))); }
+
+int Result::dataRows() const
+{
+    int n = 0;
+    for (RowKind k : kinds)
+        n += k == RowKind::Data ? 1 : 0;
+    return n;
+}
+
+std::optional<BillTarget> billTarget(const QString& billType)
+{
+    struct Entry {
+        const char* types;
+        const char* command;
+        int right;
+        const char* busy;
+    };
+    static const Entry table[] = {
+        {"进货入库", "进货单", 22, "正在编辑进货单,请先保存进货单再重试!"},
+        {"进货退货;进货退款", "进货退货单", 24, "正在编辑退货单,请先保存退货单再重试!"},
+        {"进货结算", "进货结算单", 23, "正在编辑进货结算单,请先保存进货结算单再重试!"},
+        {"往来销售", "销售单", 32, "正在编辑销售单,请先保存销售单再重试!"},
+        {"销售退货;销售退款", "销售退货单", 34, "正在编辑退货单,请先保存退货单再重试!"},
+        {"销售结算", "销售结算单", 33, "正在编辑销售结算单,请先保存销售结算单再重试!"},
+        {"盘盈盘亏", "盘点单", 43, "正在编辑盘点单,请先保存盘点单再重试!"},
+        {"药品入库", "入库单", 41, "正在编辑入库单,请先保存入库单再重试!"},
+        {"药品出库", "出库单", 42, "正在编辑出库单,请先保存出库单再重试!"},
+    };
+    const QString t = billType.trimmed();
+    for (const Entry& e : table)
+        if (QString::fromUtf8(e.types).split(QLatin1Char(';')).contains(t))
+            return BillTarget{QString::fromUtf8(e.command), e.right, QString::fromUtf8(e.busy)};
+    return std::nullopt;
+}
+
+std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row, RowKind kind, const QString& rights,
+                                   QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
+    if (!d.billCommand || kind != RowKind::Data)
+        return std::nullopt;
+    const QString no = row.value(d.billNoField).toString().trimmed();
+    const std::optional<BillTarget> t = billTarget(row.value(d.billTypeField).toString());
+    if (!t || no.isEmpty())
+        return std::nullopt;
+    if (!TYqString::HasRight(rights, t->right)) {
+        if (refusal)
+            *refusal = kBillRightMsg;
+        return std::nullopt;
+    }
+    return BillOpen{*t, no};
+}
+
+const QList<Declaration>& all()
+{
+    static const QList<Declaration> list = stockReports() + priceHistories();
+    return list;
+}
+
+const Declaration* find(const QString& caption)
+{
+    for (const Declaration& d : all())
+        if (d.caption == caption.trimmed())
+            return &d;
+    return nullptr;
+}
+
+Context contextFor(const QSqlDatabase& db, const Params& p)
+{
+    Context c{db, Dialect::of(db), p, {}, {}, {}};
+    const Period period{p.from.isValid() ? p.from : p.today, p.to.isValid() ? p.to : p.today};
+    c.begin = c.date(period.begin());
+    c.end = c.date(period.endExclusive());
+    if (!p.conditions.isEmpty() && p.conditions.balanced())
+        c.filter = p.conditions.result(c.dialect);
+    return c;
+}
+
+namespace {
+
+QVariant normalise(const Column& c, const QVariant& v)
+{
+    if (v.isNull())
+        return v;
+    switch (c.fmt) {
+    case Fmt::Money: return Money::fromVariant(v).toDouble();
+    case Fmt::Qty: {
+        const double q = std::round(v.toDouble() * 1e6) / 1e6;
+        return std::fabs(q) < 1e-9 ? 0.0 : q;
+    }
+    case Fmt::Rate: return std::round(v.toDouble() * 1e4) / 1e4;
+    case Fmt::Int: return v.toLongLong();
+    case Fmt::Date: return v.toString().left(10);
+    case Fmt::Text: return v.toString();
+    }
+    return v;
+}
+
+// A marker row: the label in its column, the summed columns, everything else empty.
+struct Sums {
+    QMap<QString, Money> money;
+    QMap<QString, double> qty;
+    void add(const QList<Column>& cols, const QVariantMap& row)
+    {
+        for (const Column& c : cols) {
+            if (!c.sum)
+                continue;
+            if (c.fmt == Fmt::Money)
+                money[c.field] += Money::fromVariant(row.value(c.field));
+            else
+                qty[c.field] += row.value(c.field).toDouble();
+        }
+    }
+    QVariantMap row(const QList<Column>& cols, const QString& labelField, const QString& label) const
+    {
+        QVariantMap r;
+        for (const Column& c : cols) {
+            if (c.sum)
+                r.insert(c.field, c.fmt == Fmt::Money ? QVariant(money.value(c.field).toDouble())
+                                                      : normalise(c, qty.value(c.field)));
+        }
+        r.insert(labelField, label);
+        return r;
+    }
+};
+
+} // namespace
+
+Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
+{
+    if (!p.conditions.balanced())
+        throw BusinessError(kBracketsMsg);
+    const Context ctx = contextFor(db, p);
+    Result r;
+    r.columns = d.dynamicColumns ? d.dynamicColumns(ctx) : d.columns;
+    const Query q = d.query(ctx);
+    QSqlQuery rs = sql::exec(db, q.text, q.binds);
+
+    // Result columns by name, whatever case the engine gives them.
+    const QSqlRecord rec = rs.record();
+    auto indexOf = [&rec](const QString& f) {
+        for (int i = 0; i < rec.count(); ++i)
+            if (rec.fieldName(i).compare(f, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    QList<int> colIdx;
+    for (const Column& c : r.columns)
+        colIdx << indexOf(c.field);
+    const int kindIdx = d.kindField.isEmpty() ? -1 : indexOf(d.kindField);
+    const int groupIdx = d.groupField.isEmpty() ? -1 : indexOf(d.groupField);
+    QStringList extra;   // fields the engine reads besides the columns (group header texts)
+    for (int i = 0; i < rec.count(); ++i)
+        extra << rec.fieldName(i);
+
+    Sums total, group;
+    QString currentGroup;
+    bool inGroup = false;
+    auto closeGroup = [&] {
+        if (!inGroup)
+            return;
+        if (d.subtotals) {
+            r.rows << group.row(r.columns, d.labelField, QStringLiteral("小计"));
+            r.kinds << RowKind::Subtotal;
+        }
+        if (d.blankAfterGroup) {
+            r.rows << QVariantMap();
+            r.kinds << RowKind::Blank;
+        }
+        group = Sums();
+        inGroup = false;
+    };
+
+    while (rs.next()) {
+        QVariantMap row;
+        for (int i = 0; i < r.columns.size(); ++i)
+            if (colIdx[i] >= 0)
+                row.insert(r.columns[i].field, normalise(r.columns[i], rs.value(colIdx[i])));
+        QVariantMap raw;   // every result column, for headers
+        for (int i = 0; i < extra.size(); ++i)
+            raw.insert(extra[i].toLower(), rs.value(i));
+        const RowKind kind = kindIdx >= 0 && d.kindOf ? d.kindOf(rs.value(kindIdx).toInt()) : RowKind::Data;
+        if (groupIdx >= 0) {
+            const QString key = rs.value(groupIdx).toString();
+            if (!inGroup || key != currentGroup) {
+                closeGroup();
+                currentGroup = key;
+                inGroup = true;
+                if (d.groupHeader) {
+                    QVariantMap h;
+                    h.insert(d.labelField, d.groupHeader(raw));
+                    r.rows << h;
+                    r.kinds << RowKind::GroupHeader;
+                }
+            }
+        }
+        if (kind == RowKind::Opening)
+            row.insert(d.labelField, QStringLiteral("上期结存"));
+        else if (kind == RowKind::Closing)
+            row.insert(d.labelField, QStringLiteral("本期结存"));
+        if (kind == RowKind::Data) {
+            total.add(r.columns, row);
+            group.add(r.columns, row);
+        }
+        r.rows << row;
+        r.kinds << kind;
+    }
+    closeGroup();
+    if (d.total) {
+        r.rows << total.row(r.columns, d.labelField, QStringLiteral("合计"));
+        r.kinds << RowKind::Total;
+    }
+    return r;
+}
+
+QString display(const Column& c, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (c.fmt) {
+    case Fmt::Qty: return formatNumber(v.toDouble(), QtyFormat);
+    case Fmt::Money: return formatNumber(v.toDouble(), AmtFormat);
+    case Fmt::Rate: return formatFixed(v.toDouble(), 2);
+    case Fmt::Int: return QString::number(v.toLongLong());
+    case Fmt::Date:
+    case Fmt::Text: return v.toString();
+    }
+    return v.toString();
+}
+
+std::optional<Drill> detailOf(const Declaration& d, const Params& p, const QVariantMap& row, RowKind kind)
+{
+    if (kind != RowKind::Data || d.detailTarget.isEmpty())
+        return std::nullopt;
+    const Declaration* target = find(d.detailTarget);
+    const QString key = row.value(d.detailKeyField).toString();
+    if (!target || key.isEmpty())
+        return std::nullopt;
+    Drill out{target, p};
+    ConditionList& list = out.params.conditions;
+    // An "或者" in the filter must not swallow the key: the filter is bracketed as a whole
+    // before the key's condition is joined to it, (filter) AND (key).
+    bool hasOr = false;
+    for (int i = 0; i < list.count(); ++i)
+        hasOr = hasOr || list.at(i).connector == Condition::Connector::Or;
+    if (hasOr) {
+        list.openBracket(0);
+        list.closeBracket(list.count() - 1);
+    }
+    list.add(d.detailKey, QStringLiteral("等于"), key);
+    return out;
+}
+
+std::optional<QString> addFilter(const Declaration& d, ConditionList& conditions, const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString usage = QStringLiteral("过滤条件应为“字段 运算符 值”: ") + text;
+    if (parts.size() < 3)
+        return usage;
+    const CatalogueEntry* entry = nullptr;
+    for (const CatalogueEntry& e : d.catalogue)
+        if (e.caption == parts[0])
+            entry = &e;
+    if (!entry) {
+        QStringList captions;
+        for (const CatalogueEntry& e : d.catalogue)
+            captions << e.caption;
+        return QStringLiteral("该报表没有过滤字段“%1”,可用: %2").arg(parts[0], captions.join(QStringLiteral("、")));
+    }
+    if (!operatorsFor(entry->kind).contains(parts[1]))
+        return QStringLiteral("“%1”的运算符只能是: %2").arg(entry->caption, operatorsFor(entry->kind).join(QStringLiteral("、")));
+    const QString value = parts.mid(2).join(QLatin1Char(' '));
+    QVariant v = value;
+    if (entry->kind == CondKind::D) {
+        const QDate dt = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        if (!dt.isValid())
+            return QStringLiteral("日期格式应为 yyyy-MM-dd: ") + value;
+        v = dt;
+    }
+    return conditions.add(*entry, parts[1], v);
+}
+
+QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p)
+{
+    const Declaration* d = find(QStringLiteral("缺货药品清单"));
+    QList<OrderLine> out;
+    if (!d)
+        return out;
+    const Result r = run(db, *d, p);
+    for (int i = 0; i < r.rows.size(); ++i) {
+        if (r.kinds[i] != RowKind::Data)
+            continue;
+        const QVariantMap& row = r.rows[i];
+        const double q = row.value(QStringLiteral("LowerLimit")).toDouble() - row.value(QStringLiteral("Quantity")).toDouble();
+        out << OrderLine{row.value(QStringLiteral("PdtNo")).toString(), row.value(QStringLiteral("UnitName")).toString(),
+                         std::round(q * 1e6) / 1e6};
+    }
+    return out;
+}
+
+} // namespace report

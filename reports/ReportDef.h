@@ -1,0 +1,181 @@
+#pragma once
+// Report windows as data. A report is a declaration: caption, window class, layout class, right,
+// which boxes it shows (period, store, party, drug), its columns with their formats, how its
+// marker rows are labelled, groups with "小计", the "合计" row, the filter catalogue, and where
+// "明细" and "单据" lead. One engine runs a declaration: it builds the query with every value
+// bound and the filter bracketed ("... AND (condition)"), reads the rows and adds the marker
+// rows the declaration asks for. The report window and `medictl report` run the same
+// declaration, so a report's numbers are tested without a window.
+
+#include "core/Dialect.h"
+#include "framework/Conditions.h"
+#include "framework/SqlCondition.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace report {
+
+enum class Fmt { Text, Qty, Money, Rate, Date, Int };
+
+// What a row is, from the query's marker columns or from the engine.
+enum class RowKind { Data, GroupHeader, Opening, Closing, Subtotal, Total, Blank };
+
+struct Column {
+    QString field;
+    QString title;
+    Fmt fmt = Fmt::Text;
+    int width = 90;
+    bool sum = false;   // summed in "小计" and "合计" rows
+};
+
+
+// The statistics period. Whichever order the dates are in, both whole days count: the period
+// begins on the earlier date (inclusive) and ends the day after the later one (exclusive).
+struct Period {
+    QDate from, to;
+    QDate begin() const;
+    QDate endExclusive() const;
+    static Period defaultFor(const QDate& today);   // first day of the month .. today
+};
+
+struct Params {
+    QDate from, to;
+    QString store;             // "" = "<全部>"
+    QString party;             // supplier or customer
+    bool allParties = false;   // "全部"
+    QString drug;
+    int year = 0;
+    ConditionList conditions;  // the filter, as the filter window keeps it
+    QDate today = QDate::currentDate();
+};
+
+// Query text and the values of its "?" in order. Column expressions come from code only.
+class Query {
+public:
+    Query& operator<<(const QString& text);
+    Query& bind(const QVariant& value);   // appends "?" and its value
+    // " AND (condition)" with its values; nothing for an empty condition.
+    Query& andCond(const SqlCondition& c);
+    QString text;
+    QVariantList binds;
+};
+
+struct Context {
+    QSqlDatabase db;
+    Dialect dialect;
+    Params params;
+    QVariant begin, end;     // the period bounds as bindable date values
+    SqlCondition filter;     // the filter's SQL, empty when none
+    QVariant date(const QDate& d) const;
+};
+
+// The bill a "单据" row opens: by bill type text, the bill window's command, its right and the
+// message shown while that window's bill is being edited.
+struct BillTarget {
+    QString command;
+    int right = 0;
+    QString busyMessage;
+};
+std::optional<BillTarget> billTarget(const QString& billType);
+// "单据" on a row: the bill to open, or nothing (not a detail row, a bill type no window opens).
+// Without the bill window's right the refusal is set and nothing opens.
+struct BillOpen {
+    BillTarget target;
+    QString billNo;
+};
+struct Declaration;
+std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row, RowKind kind, const QString& rights,
+                                   QString* refusal);
+inline const QString kBillRightMsg = QStringLiteral("您查看该单据的权限,请与管理员联系!");
+inline const QString kWarningCaption = QStringLiteral("警告");
+
+struct Declaration {
+    QString caption;          // the command name and the window's caption
+    QString windowClass;      // TfrmStoreRptStockSum ...
+    int classNo = 0;          // layout class in TS_Custom; 0 = none
+    int right = 0;
+    bool period = false;
+    int defaultDays = 0;      // the period starts this many days back; 0: on the first of the month
+    bool storeBox = false;    // "统计仓库"
+    enum class Party { None, Provider, Client } partyBox = Party::None;
+    bool drugBox = false;
+    QList<Column> columns;
+    QList<CatalogueEntry> catalogue;
+    std::function<Query(const Context&)> query;
+    // Columns that depend on the data (the stock place's stores); when set, replaces columns.
+    std::function<QList<Column>(const Context&)> dynamicColumns;
+
+    // Marker rows. kindField names the query's marker column; kindOf maps its value.
+    QString kindField;
+    std::function<RowKind(int)> kindOf;
+    QString labelField;       // the column that shows "小计", "合计", "上期结存" ...
+    // Groups made by the engine: a header row before and a "小计" and/or blank row after each run
+    // of rows with the same groupField.
+    QString groupField;
+    std::function<QString(const QVariantMap&)> groupHeader;   // header text; none when unset
+    bool subtotals = false;
+    bool blankAfterGroup = false;
+    bool total = false;       // "合计" row after everything
+
+    // Drill-down: "明细" opens detailTarget with this row's key as an extra condition.
+    QString detailTarget;
+    QString detailKeyField;
+    CatalogueEntry detailKey;
+    // "单据": the row's bill type and number open the bill.
+    bool billCommand = false;
+    QString billTypeField = QStringLiteral("BillType");
+    QString billNoField = QStringLiteral("BillNo");
+
+    QStringList extraCommands;   // "转订购单", "库存状况"
+    QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"
+    QString printTitle;          // empty: the caption
+};
+
+struct Result {
+    QList<Column> columns;
+    QList<QVariantMap> rows;
+    QList<RowKind> kinds;
+    int dataRows() const;
+};
+
+// Every report the back office knows, in menu order.
+const QList<Declaration>& all();
+const Declaration* find(const QString& caption);
+
+// The bindable values and the filter of a run.
+Context contextFor(const QSqlDatabase& db, const Params& p);
+Result run(const QSqlDatabase& db, const Declaration& d, const Params& p);
+
+// The text a cell shows: quantities and amounts in the formats of the settings, rates "#0.00",
+// dates yyyy-MM-dd; marker rows' empty cells stay empty.
+QString display(const Column& c, const QVariant& v);
+
+// "明细" on a row: the detail report's parameters (same period and store, the filter with the
+// key's equality condition added, "并且，" in the readable list). None for a row that is no data
+// row or a report without a detail.
+struct Drill {
+    const Declaration* target = nullptr;
+    Params params;
+};
+std::optional<Drill> detailOf(const Declaration& d, const Params& p, const QVariantMap& row, RowKind kind);
+
+// A filter given as text: "CAPTION OPERATOR VALUE" with a caption of the report's catalogue and
+// an operator of the filter window ("等于", "包含", "大于" ...). Returns the refusal message.
+std::optional<QString> addFilter(const Declaration& d, ConditionList& conditions, const QString& text);
+
+// "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity.
+struct OrderLine {
+    QString pdtNo, unitName;
+    double quantity = 0;
+};
+QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p);
+
+} // namespace report

@@ -1,0 +1,504 @@
+// The stock reports, alerts and flow ledgers, each one declaration.
+//
+// The stock summary and the stock ledger work backwards from the current stock: the stock at a
+// date is the current stock minus every movement dated on or after it. Movements are the rows of
+// v_Buy_Item, v_Sale_Item and v_Store_Item brought to the drug's base unit and to the stock's
+// sign (receipts and stock-ins positive, sales positive in their view and so negated here).
+
+#include "core/Dialect.h"
+#include "core/Sql.h"
+#include "core/uPublic_Var.h"
+#include "reports/ReportDef.h"
+#include "stock/uPublic_Stock.h"
+#include "trade/TradeSide.h"
+
+#include <QSqlQuery>
+
+namespace report {
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
+{
+    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, sum};
+}
+
+CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C, const char* list = "")
+{
+    return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString::fromUtf8(list)};
+}
+
+const QList<CatalogueEntry>& stockCatalogue()
+{
+    static const QList<CatalogueEntry> c{entry("药品编号", "A.PdtNo"), entry("药品名称", "B.PdtName"),
+                                         entry("药品规格", "B.PdtSpec"), entry("生产厂家", "B.Manufacturer"),
+                                         entry("批号", "A.BatchNo")};
+    return c;
+}
+
+const QList<CatalogueEntry>& limitCatalogue()
+{
+    static const QList<CatalogueEntry> c{entry("药品编号", "PdtNo"), entry("药品名称", "PdtName"), entry("药品规格", "PdtSpec"),
+                                         entry("生产厂家", "Manufacturer")};
+    return c;
+}
+
+// " AND A.StoreNo = ?" when a store is chosen.
+void storeCond(Query& q, const Context& c, const char* column = "A.StoreNo")
+{
+    if (!c.params.store.trimmed().isEmpty())
+        (q << QStringLiteral(" AND %1 = ").arg(QString::fromLatin1(column))).bind(c.params.store.trimmed());
+}
+
+// The store choice and the filter of every row source, right after its own conditions, so the
+// database reads only the rows they keep. Sources are aliased A (the row) and B (its drug), the
+// aliases the filter catalogue names.
+void rowConds(Query& q, const Context& c)
+{
+    q << QStringLiteral(" AND A.PdtNo <> ''");
+    storeCond(q, c);
+    q.andCond(c.filter);
+}
+
+// The current stock rows: StoreNo, PdtNo, BatchNo, Q (base units) and Amt (at the drug's cost).
+void stockRows(Query& q, const Context& c)
+{
+    q << QStringLiteral("SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo, A.BatchNo AS BatchNo, NULL AS BillDate, A.Quantity AS Q,"
+                        " A.Quantity*B.Cost AS Amt FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE 1=1");
+    rowConds(q, c);
+}
+
+// Movements dated on or after `since`, one row each: StoreNo, PdtNo, BatchNo, BillDate, Q (base
+// unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). A row's
+// unit converts by the stock engine's own rule (stock::UnitRateSql: the drug's unit, else its
+// TF_PdtUnit rate, letter case and blanks ignored), so the reports count exactly what the postings
+// moved; rows whose unit is no unit of the drug drop out, as their quantity converts to nothing.
+void movements(Query& q, const Context& c, const QVariant& since)
+{
+    struct Src {
+        const char* view;
+        const char* sign;
+        const char* amt;
+    };
+    const Src srcs[] = {{"v_Buy_Item", "", "A.Amt"}, {"v_Sale_Item", "-", "A.CostAmt"}, {"v_Store_Item", "", "A.Amt"}};
+    const QString rate = stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("B"));
+    bool first = true;
+    for (const Src& s : srcs) {
+        if (!first)
+            q << QStringLiteral(" UNION ALL ");
+        first = false;
+        q << QStringLiteral("SELECT X.StoreNo AS StoreNo, X.PdtNo AS PdtNo, X.BatchNo AS BatchNo, X.BillDate AS BillDate,"
+                            " %1X.Quantity/X.Rate AS Q, %1X.Amt AS Amt FROM (SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo,"
+                            " A.BatchNo AS BatchNo, A.BillDate AS BillDate, A.Quantity AS Quantity, %2 AS Amt, %3 AS Rate"
+                            " FROM %4 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.BillDate >= ")
+                 .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), rate, QString::fromLatin1(s.view));
+        q.bind(since);
+        rowConds(q, c);
+        q << QStringLiteral(") X WHERE X.Rate > 0");
+    }
+}
+
+// ---- 库存汇总表 ----
+Query stockSum(const Context& c)
+{
+    // Stock and movements since the start, each split by date into the four columns; summed per
+    // drug first and named afterwards: the rows are many, the drugs few.
+    Query q;
+    q << QStringLiteral(
+        "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
+        " B.Manufacturer AS Manufacturer, G.OpenQty AS OpenQty, G.OpenAmt AS OpenAmt, G.InQty AS InQty, G.InAmt AS InAmt,"
+        " G.OutQty AS OutQty, G.OutAmt AS OutAmt, G.CloseQty AS CloseQty, G.CloseAmt AS CloseAmt FROM ("
+        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
+        " SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt ELSE -V.Amt END) AS OpenAmt,"
+        " SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty, SUM(CASE WHEN V.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt,"
+                                    " SUM(CASE WHEN V.BillDate IS NULL THEN V.Q WHEN V.BillDate >= ");
+    q.bind(c.end) << QStringLiteral(" THEN -V.Q ELSE 0 END) AS CloseQty, SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt WHEN V.BillDate >= ");
+    q.bind(c.end) << QStringLiteral(" THEN -V.Amt ELSE 0 END) AS CloseAmt FROM (");
+    stockRows(q, c);
+    q << QStringLiteral(" UNION ALL ");
+    movements(q, c, c.begin);
+    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
+    return q;
+}
+
+// ---- 库存明细表 ----
+// Opening (Kind 2) or closing (Kind 4) balance per drug: current stock minus movements since.
+void ledgerBalance(Query& q, const Context& c, int kind, const QVariant& since)
+{
+    q << QStringLiteral("SELECT %1 AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
+                        " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
+                        " B.UnitName AS UnitName, G.Q AS Quantity, '' AS Name FROM ("
+                        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS Q FROM (")
+             .arg(kind);
+    stockRows(q, c);
+    q << QStringLiteral(" UNION ALL ");
+    movements(q, c, since);
+    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo");
+}
+
+Query stockLedger(const Context& c)
+{
+    struct Src {
+        const char* view;
+        const char* qty;
+        const char* nameJoin;
+    };
+    const Src srcs[] = {
+        {"v_Buy_Item", "A.Quantity", "LEFT JOIN TF_Provider D ON D.ProviderNo = A.ProviderNo"},
+        {"v_Sale_Item", "-A.Quantity", "LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo"},
+        {"v_Store_Item", "A.Quantity", ""},
+    };
+    Query q;
+    ledgerBalance(q, c, 2, c.begin);
+    for (const Src& s : srcs) {
+        const bool store = QString::fromLatin1(s.view) == QLatin1String("v_Store_Item");
+        q << QStringLiteral(" UNION ALL SELECT 3, A.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, A.BillType, A.BillNo, A.BillDate,"
+                            " A.BatchNo, A.UnitName, %1, %2 FROM %3 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo"
+                            " LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo %4 WHERE A.BillDate >= ")
+                 .arg(QString::fromLatin1(s.qty), store ? QStringLiteral("E.StoreName") : QStringLiteral("D.ShortName"),
+                      QString::fromLatin1(s.view), QString::fromLatin1(s.nameJoin));
+        q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+        q.bind(c.end);
+        rowConds(q, c);
+    }
+    q << QStringLiteral(" UNION ALL ");
+    ledgerBalance(q, c, 4, c.end);
+    q << QStringLiteral(" ORDER BY 2, 1, 8, 7");
+    return q;
+}
+
+RowKind ledgerKind(int k)
+{
+    return k == 2 ? RowKind::Opening : k == 4 ? RowKind::Closing : RowKind::Data;
+}
+
+QString drugHeader(const QVariantMap& raw)
+{
+    return raw.value(QStringLiteral("pdtname")).toString() + QLatin1Char('.') + raw.value(QStringLiteral("pdtspec")).toString()
+         + S("  单位：") + raw.value(QStringLiteral("baseunit")).toString();
+}
+
+// ---- 药品货位表 ----
+struct StoreCol {
+    QString no, name;
+};
+QList<StoreCol> placeStores(const Context& c)
+{
+    QList<StoreCol> all;
+    QSqlQuery q = sql::exec(c.db, QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"));
+    while (q.next())
+        all << StoreCol{q.value(0).toString(), q.value(1).toString()};
+    if (all.size() <= 10)
+        return all;
+    // More stores than columns: the chosen store, else the workstation's.
+    const QString want = c.params.store.trimmed().isEmpty() ? CurrentStoreNo : c.params.store.trimmed();
+    QList<StoreCol> one;
+    for (const StoreCol& s : all)
+        if (s.no == want)
+            one << s;
+    return one;
+}
+
+QList<Column> placeColumns(const Context& c)
+{
+    QList<Column> cols{col("PdtNo", "药品编号", Fmt::Text, 120), col("PdtName", "药品名称", Fmt::Text, 250),
+                       col("PdtSpec", "规格", Fmt::Text, 120), col("UnitName", "核算单位", Fmt::Text, 80),
+                       col("Manufacturer", "生产厂家", Fmt::Text, 250)};
+    const QList<StoreCol> stores = placeStores(c);
+    for (int k = 0; k < stores.size(); ++k)
+        cols << Column{QStringLiteral("Quantity%1").arg(k), stores[k].name, Fmt::Qty, 90, false};
+    cols << col("Total", "总计", Fmt::Qty, 100);
+    return cols;
+}
+
+Query stockPlace(const Context& c)
+{
+    const QList<StoreCol> stores = placeStores(c);
+    Query q;
+    q << QStringLiteral("SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
+                        " B.Manufacturer AS Manufacturer");
+    for (int k = 0; k < stores.size(); ++k) {
+        q << QStringLiteral(", SUM(CASE WHEN A.StoreNo = ");
+        q.bind(stores[k].no) << QStringLiteral(" THEN A.Quantity ELSE 0 END) AS Quantity%1").arg(k);
+    }
+    q << QStringLiteral(", SUM(A.Quantity) AS Total FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo"
+                        " WHERE A.Quantity <> 0 AND A.StoreNo IN (");
+    for (int k = 0; k < stores.size(); ++k) {
+        if (k)
+            q << QStringLiteral(", ");
+        q.bind(stores[k].no);
+    }
+    if (stores.isEmpty())
+        q << QStringLiteral("NULL");
+    q << QStringLiteral(")");
+    q.andCond(c.filter);
+    q << QStringLiteral(" GROUP BY B.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, B.Manufacturer ORDER BY B.PdtNo");
+    return q;
+}
+
+// ---- 库存利润预测 ----
+Query storeProfit(const Context& c)
+{
+    Query q;
+    q << QStringLiteral(
+        "SELECT A.StoreNo AS StoreNo, B.StoreName AS StoreName, SUM(A.Quantity*C.Cost) AS StockCost,"
+        " SUM(A.Quantity*(C.SalePrice1-C.Cost)) AS Profit1, SUM(A.Quantity*(C.SalePrice2-C.Cost)) AS Profit2,"
+        " SUM(A.Quantity*(C.SalePrice3-C.Cost)) AS Profit3, SUM(A.Quantity*(C.SalePrice4-C.Cost)) AS Profit4,"
+        " SUM(A.Quantity*((C.SalePrice1+C.SalePrice2+C.SalePrice3+C.SalePrice4)/4-C.Cost)) AS ProfitAvg"
+        " FROM TF_PdtStockItem A LEFT JOIN TF_Store B ON B.StoreNo = A.StoreNo JOIN TF_Pdt C ON C.PdtNo = A.PdtNo"
+        " WHERE A.StoreNo <> ''");
+    q.andCond(c.filter);
+    q << QStringLiteral(" GROUP BY A.StoreNo, B.StoreName ORDER BY A.StoreNo, B.StoreName");
+    return q;
+}
+
+// ---- 缺货 / 积压 ----
+Query limitList(const Context& c, bool lower)
+{
+    Query q;
+    q << QStringLiteral("SELECT PdtNo, PdtName, PdtSpec, UnitName, Manufacturer, Quantity, LowerLimit, UpperLimit, CYC FROM TF_Pdt WHERE ")
+      << (lower ? QStringLiteral("Quantity < LowerLimit AND LowerLimit > 0") : QStringLiteral("Quantity > UpperLimit AND UpperLimit > 0"));
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY PdtNo");
+    return q;
+}
+
+QList<Column> limitColumns(bool lower)
+{
+    return {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 180), col("PdtSpec", "规格"),
+            col("UnitName", "核算单位", Fmt::Text, 70), col("Manufacturer", "生产厂家", Fmt::Text, 160),
+            col("Quantity", "库存数量", Fmt::Qty),
+            lower ? col("LowerLimit", "最低库存", Fmt::Qty) : col("UpperLimit", "最高库存", Fmt::Qty),
+            col("CYC", "销售周期", Fmt::Int, 70)};
+}
+
+// ---- 过期 / 催销 ----
+// Only batches with an eight-digit expiry take part: an empty or malformed date says nothing
+// about expiry and must not sort before every real date.
+Query validityList(const Context& c, bool expired)
+{
+    const Dialect& d = c.dialect;
+    const QString today = c.params.today.toString(QStringLiteral("yyyyMMdd"));
+    Query q;
+    q << QStringLiteral("SELECT A.StoreNo AS StoreNo, E.StoreName AS StoreName, A.PdtNo AS PdtNo, B.PdtName AS PdtName,"
+                        " B.PdtSpec AS PdtSpec, A.BatchNo AS BatchNo, B.UnitName AS UnitName, B.Manufacturer AS Manufacturer,"
+                        " A.Quantity AS Quantity, A.AbateDate AS AbateDate, B.CYC AS CYC"
+                        " FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo"
+                        " WHERE A.Quantity > 0 AND ")
+      << d.isDigits(QStringLiteral("A.AbateDate"), 8);
+    if (expired) {
+        q << QStringLiteral(" AND A.AbateDate < ");
+        q.bind(today);
+    } else {
+        q << QStringLiteral(" AND A.AbateDate > ");
+        // PostgreSQL cannot add days to a parameter of unknown type: the date is cast first.
+        const QString todayParam = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
+        q.bind(today) << QStringLiteral(" AND A.AbateDate < ") << d.yyyymmdd(d.addDays(todayParam, QStringLiteral("B.CYC")));
+        q.binds << c.date(c.params.today);
+    }
+    storeCond(q, c);
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY A.PdtNo, A.StoreNo, A.BatchNo");
+    return q;
+}
+
+QList<Column> validityColumns()
+{
+    return {col("StoreNo", "仓库编号", Fmt::Text, 70), col("StoreName", "仓库名称"), col("PdtNo", "药品编号", Fmt::Text, 100),
+            col("PdtName", "药品名称", Fmt::Text, 180), col("PdtSpec", "规格"), col("BatchNo", "批号"),
+            col("UnitName", "核算单位", Fmt::Text, 70), col("Manufacturer", "生产厂家", Fmt::Text, 160),
+            col("Quantity", "库存数量", Fmt::Qty), col("AbateDate", "有效期"), col("CYC", "销售周期", Fmt::Int, 70)};
+}
+
+// ---- 流水帐 ----
+// One branch of a flow ledger: one row per bill of the source, its amount summed.
+struct FlowSrc {
+    QString view;        // v_Buy_Flow, v_Sale_Flow, v_Store_Item
+    QString nameExpr;    // D.ShortName or B.StoreName
+    QString joins;       // the name's table
+};
+
+FlowSrc partyFlow(const trade::Side& s)
+{
+    return {s.buying ? QStringLiteral("v_Buy_Flow") : QStringLiteral("v_Sale_Flow"), QStringLiteral("D.ShortName"),
+            QStringLiteral("LEFT JOIN %1 D ON D.%2 = A.%2").arg(s.partyTable, s.partyColumn)};
+}
+
+FlowSrc storeFlow()
+{
+    return {QStringLiteral("v_Store_Item"), QStringLiteral("B.StoreName"), QStringLiteral("LEFT JOIN TF_Store B ON B.StoreNo = A.StoreNo")};
+}
+
+Query flowLedger(const Context& c, const QList<FlowSrc>& srcs, const QString& order)
+{
+    Query q;
+    bool first = true;
+    for (const FlowSrc& s : srcs) {
+        if (!first)
+            q << QStringLiteral(" UNION ALL ");
+        first = false;
+        q << QStringLiteral("SELECT 1 AS Kind, A.BillType AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, SUM(A.Amt) AS Amt,"
+                            " %1 AS Name, C.EmpName AS EmpName FROM %2 A LEFT JOIN TF_Emp C ON C.EmpNo = A.EmpNo %3"
+                            " WHERE A.BillDate >= ")
+                 .arg(s.nameExpr, s.view, s.joins);
+        q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+        q.bind(c.end);
+        q.andCond(c.filter);
+        q << QStringLiteral(" GROUP BY A.BillType, A.BillNo, A.BillDate, %1, C.EmpName").arg(s.nameExpr);
+    }
+    q << QStringLiteral(" ORDER BY ") << order;
+    return q;
+}
+
+QList<Column> flowColumns(const char* nameTitle)
+{
+    return {col("BillType", "单据类型"), col("BillNo", "单号", Fmt::Text, 130), col("BillDate", "日期", Fmt::Date),
+            col("Amt", "金额", Fmt::Money, 100, true), col("Name", nameTitle, Fmt::Text, 150), col("EmpName", "经办人")};
+}
+
+QList<CatalogueEntry> flowCatalogue(const char* types)
+{
+    return {entry("单据类型", "A.BillType", CondKind::LS, types), entry("经办人编号", "A.EmpNo"), entry("经办人姓名", "C.EmpName")};
+}
+
+Declaration flowDecl(const char* caption, const char* cls, int classNo, QList<Column> cols, QList<CatalogueEntry> cat,
+                     std::function<Query(const Context&)> query)
+{
+    Declaration d;
+    d.caption = S(caption);
+    d.windowClass = QString::fromLatin1(cls);
+    d.classNo = classNo;
+    d.right = 53;
+    d.period = true;
+    d.columns = std::move(cols);
+    d.catalogue = std::move(cat);
+    d.query = std::move(query);
+    d.labelField = QStringLiteral("BillType");
+    d.total = true;
+    d.billCommand = true;
+    return d;
+}
+
+Declaration partyLedger(const trade::Side& side)
+{
+    const bool buy = side.buying;
+    const FlowSrc src = partyFlow(side);
+    QList<CatalogueEntry> cat = flowCatalogue(buy ? "进货订单;进货入库;进货退货;进货结算;进货预付"
+                                                  : "销售订单;往来销售;销售退货;销售结算;销售预收;前台零售");
+    cat << CatalogueEntry{buy ? S("供应商编号") : S("客户编号"), QStringLiteral("A.") + side.partyColumn, CondKind::C, {}}
+        << entry(buy ? "供应商简称" : "客户简称", "D.ShortName");
+    return flowDecl(buy ? "供应商流水帐" : "客户流水帐", buy ? "TfrmStoreRptFlowProvider" : "TfrmStoreRptFlowClient",
+                    buy ? 414 : 413, flowColumns(buy ? "供应商简称" : "客户简称"), cat,
+                    [src](const Context& c) { return flowLedger(c, {src}, QStringLiteral("Kind, Name, BillDate, BillNo")); });
+}
+
+Declaration base(const char* caption, const char* cls, int classNo, int right = 61)
+{
+    Declaration d;
+    d.caption = S(caption);
+    d.windowClass = QString::fromLatin1(cls);
+    d.classNo = classNo;
+    d.right = right;
+    return d;
+}
+
+} // namespace
+
+QList<Declaration> stockReports()
+{
+    QList<Declaration> out;
+
+    Declaration sum = base("库存汇总表", "TfrmStoreRptStockSum", 421);
+    sum.period = true;
+    sum.storeBox = true;
+    sum.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 180),
+                   col("PdtSpec", "规格"), col("UnitName", "核算单位", Fmt::Text, 70),
+                   col("Manufacturer", "生产厂家", Fmt::Text, 160),
+                   col("OpenQty", "上期结存数量", Fmt::Qty), col("OpenAmt", "上期结存金额", Fmt::Money, 100),
+                   col("InQty", "本期收入数量", Fmt::Qty), col("InAmt", "本期收入金额", Fmt::Money, 100),
+                   col("OutQty", "本期发出数量", Fmt::Qty), col("OutAmt", "本期发出金额", Fmt::Money, 100),
+                   col("CloseQty", "本期结存数量", Fmt::Qty), col("CloseAmt", "本期结存金额", Fmt::Money, 100)};
+    sum.catalogue = stockCatalogue();
+    sum.query = &stockSum;
+    sum.detailTarget = S("库存明细表");
+    sum.detailKeyField = QStringLiteral("PdtNo");
+    sum.detailKey = entry("药品编号", "A.PdtNo");
+    sum.extraCommands = {S("库存状况")};
+    out << sum;
+
+    Declaration ledger = base("库存明细表", "TfrmStoreRptStockDetail", 422);
+    ledger.period = true;
+    ledger.storeBox = true;
+    ledger.columns = {col("BillType", "单据类型", Fmt::Text, 220), col("BillNo", "单号", Fmt::Text, 130),
+                      col("BillDate", "日期", Fmt::Date), col("BatchNo", "批号"), col("UnitName", "单位", Fmt::Text, 60),
+                      col("Quantity", "数量", Fmt::Qty), col("Name", "名称", Fmt::Text, 150)};
+    ledger.catalogue = stockCatalogue();
+    ledger.query = &stockLedger;
+    ledger.kindField = QStringLiteral("Kind");
+    ledger.kindOf = &ledgerKind;
+    ledger.labelField = QStringLiteral("BillType");
+    ledger.groupField = QStringLiteral("PdtNo");
+    ledger.groupHeader = &drugHeader;
+    ledger.blankAfterGroup = true;
+    ledger.billCommand = true;
+    out << ledger;
+
+    Declaration place = base("药品货位表", "TfrmStoreRptStockPlace", 0);
+    place.catalogue = stockCatalogue();
+    place.dynamicColumns = &placeColumns;
+    place.query = &stockPlace;
+    place.extraCommands = {S("库存状况")};
+    out << place;
+
+    Declaration profit = base("库存利润预测", "TfrmStoreRptStoreProfit", 423);
+    profit.columns = {col("StoreNo", "仓库编号", Fmt::Text, 80), col("StoreName", "仓库名称", Fmt::Text, 120),
+                      col("StockCost", "库存成本", Fmt::Money, 110, true), col("Profit1", "零售利润预测", Fmt::Money, 110, true),
+                      col("Profit2", "批发利润预测", Fmt::Money, 110, true), col("Profit3", "会员销售利润预测", Fmt::Money, 120, true),
+                      col("Profit4", "特价销售利润预测", Fmt::Money, 120, true), col("ProfitAvg", "平均利润预测", Fmt::Money, 110, true)};
+    profit.catalogue = {entry("仓库编号", "A.StoreNo"), entry("仓库名称", "B.StoreName"), entry("药品编号", "A.PdtNo"),
+                        entry("药品名称", "C.PdtName"), entry("规格", "C.PdtSpec"), entry("生产厂家", "C.Manufacturer"),
+                        entry("批号", "A.BatchNo")};
+    profit.query = &storeProfit;
+    profit.labelField = QStringLiteral("StoreName");
+    profit.total = true;
+    out << profit;
+
+    for (bool lower : {true, false}) {
+        Declaration d = lower ? base("缺货药品清单", "TfrmStoreRptWarnLower", 431) : base("积压药品清单", "TfrmStoreRptWarnUpper", 432);
+        d.columns = limitColumns(lower);
+        d.catalogue = limitCatalogue();
+        d.query = [lower](const Context& c) { return limitList(c, lower); };
+        d.extraCommands = lower ? QStringList{S("转订购单"), S("库存状况")} : QStringList{S("库存状况")};
+        out << d;
+    }
+    for (bool expired : {true, false}) {
+        Declaration d = expired ? base("过期药品清单", "TfrmStoreRptWarnValidity", 433) : base("催销药品清单", "TfrmStoreRptWarnCYC", 434);
+        d.storeBox = true;
+        d.columns = validityColumns();
+        d.catalogue = stockCatalogue();
+        d.query = [expired](const Context& c) { return validityList(c, expired); };
+        out << d;
+    }
+
+    QList<CatalogueEntry> periodCat = flowCatalogue(
+        "进货订单;进货入库;进货退货;进货结算;进货预付;销售订单;往来销售;销售退货;销售结算;销售预收;前台零售;药品入库;药品出库;盘盈盘亏");
+    out << flowDecl("期间流水帐", "TfrmStoreRptFlow", 411, flowColumns("名称"), periodCat, [](const Context& c) {
+        return flowLedger(c, {partyFlow(trade::buySide()), partyFlow(trade::saleSide()), storeFlow()},
+                          QStringLiteral("Kind, BillDate, BillNo"));
+    });
+    QList<CatalogueEntry> storeCat = flowCatalogue("药品入库;药品出库;盘盈盘亏");
+    storeCat << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "B.StoreName");
+    out << flowDecl("仓库流水帐", "TfrmStoreRptFlowStore", 412, flowColumns("仓库"), storeCat, [](const Context& c) {
+        return flowLedger(c, {storeFlow()}, QStringLiteral("Kind, Name, BillDate, BillNo"));
+    });
+    out << partyLedger(trade::saleSide()) << partyLedger(trade::buySide());
+    return out;
+}
+
+} // namespace report

@@ -1,0 +1,74 @@
+// medictl report through the real program on both engines: JSON with the window's titles and
+// marker rows, CSV, the filter by catalogue caption, and the operator's right.
+
+#include "core/Password.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/Medictl.h"
+#include "tests/support/SysFixture.h"
+
+#include <QJsonArray>
+
+namespace medi::test {
+namespace {
+
+class ReportMedictl : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        {
+            auto sys = startSys(scratch(), folder(), Program::Tool);
+            ASSERT_TRUE(sys->connected());
+        }
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {QStringLiteral("店长"), password::hash(QStringLiteral("pw1")), rightsWithout({})});
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {QStringLiteral("收银"), password::hash(QStringLiteral("pw2")), rightsWithout({61})});
+    }
+    Outcome report(const QStringList& args, const QString& user = QStringLiteral("店长"), const QString& pwd = QStringLiteral("pw1"))
+    {
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), QStringList{QStringLiteral("report")} + args, {}, user, pwd);
+    }
+};
+
+TEST_P(ReportMedictl, LedgerAndShortageAsJsonAndCsv)
+{
+    const QDate d(2024, 3, 5);
+    post(Kind::Receipt, d, QStringLiteral("A01"), 2, 10);
+    post(Kind::Receipt, d, QStringLiteral("D04"), 5, 7);
+    counterSale(d.addDays(1), QStringLiteral("A01"), 1, 16);
+
+    const Outcome l = report({QStringLiteral("库存明细表"), QStringLiteral("--from"), QStringLiteral("2024-03-31"), QStringLiteral("--to"),
+                              QStringLiteral("2024-03-01"), QStringLiteral("--filter"), QStringLiteral("药品编号 等于 A01")});
+    ASSERT_EQ(l.code, 0) << l.err.toStdString();
+    const QJsonObject o = l.json();
+    EXPECT_EQ(o.value(QStringLiteral("title")).toString(), QStringLiteral("库存明细表"));
+    EXPECT_EQ(o.value(QStringLiteral("columns")).toArray().first().toString(), QStringLiteral("单据类型"));
+    QStringList types;
+    for (const QJsonValue& r : o.value(QStringLiteral("rows")).toArray())
+        types << r.toObject().value(QStringLiteral("单据类型")).toString();
+    EXPECT_EQ(types, (QStringList{QStringLiteral("阿莫西林胶囊.0.25g*24  单位：盒"), QStringLiteral("上期结存"), QStringLiteral("进货入库"),
+                                  QStringLiteral("前台零售"), QStringLiteral("本期结存"), QString()}));
+    EXPECT_EQ(o.value(QStringLiteral("rows")).toArray()[3].toObject().value(QStringLiteral("数量")).toDouble(), -1);
+
+    const Outcome csv = report({QStringLiteral("缺货药品清单"), QStringLiteral("--csv")});
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << csv.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("药品编号,药品名称,规格,核算单位,生产厂家,库存数量,最低库存,销售周期"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("A01,阿莫西林胶囊,0.25g*24,盒,华北制药,1"))) << lines[1].toStdString();
+
+    // Without right 61 the report is refused; an unknown filter caption is a usage error.
+    const Outcome refused = report({QStringLiteral("缺货药品清单")}, QStringLiteral("收银"), QStringLiteral("pw2"));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("您没有执行该功能的权限"))) << refused.err.toStdString();
+    EXPECT_EQ(report({QStringLiteral("库存汇总表"), QStringLiteral("--filter"), QStringLiteral("单价 等于 1")}).code, 2);
+    EXPECT_EQ(report({QStringLiteral("没有这个报表")}).code, 2);
+}
+
+MEDI_INSTANTIATE_DB_TEST(ReportMedictl);
+
+} // namespace
+} // namespace medi::test

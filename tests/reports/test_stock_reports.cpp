@@ -1,0 +1,394 @@
+// The stock reports over books posted through the real approvals, the counter and the stock
+// engine: the backward balances, the ledger, the filter and drill-down rules, the alert lists.
+
+#include "tests/reports/ReportFixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <random>
+
+namespace medi::test {
+namespace {
+
+using report::RowKind;
+
+TEST(ReportPeriod, BothEndDaysCountWhicheverOrder)
+{
+    struct Case {
+        QDate from, to, begin, end;
+    } cases[] = {
+        {QDate(2024, 3, 1), QDate(2024, 3, 20), QDate(2024, 3, 1), QDate(2024, 3, 21)},
+        {QDate(2024, 3, 20), QDate(2024, 3, 1), QDate(2024, 3, 1), QDate(2024, 3, 21)},   // reversed: swapped
+        {QDate(2024, 3, 5), QDate(2024, 3, 5), QDate(2024, 3, 5), QDate(2024, 3, 6)},     // one day
+        {QDate(2024, 2, 1), QDate(2024, 2, 29), QDate(2024, 2, 1), QDate(2024, 3, 1)},    // leap year
+        {QDate(2024, 12, 31), QDate(2024, 12, 1), QDate(2024, 12, 1), QDate(2025, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        const report::Period p{c.from, c.to};
+        EXPECT_EQ(p.begin(), c.begin) << c.from.toString().toStdString();
+        EXPECT_EQ(p.endExclusive(), c.end) << c.from.toString().toStdString();
+    }
+    EXPECT_EQ(report::Period::defaultFor(QDate(2024, 5, 17)).from, QDate(2024, 5, 1));
+}
+
+TEST(ReportBills, BillTypesOpenTheirWindowsWithTheirRights)
+{
+    EXPECT_EQ(report::billTarget(QStringLiteral("进货入库"))->right, 22);
+    EXPECT_EQ(report::billTarget(QStringLiteral("进货退款"))->command, QStringLiteral("进货退货单"));
+    EXPECT_EQ(report::billTarget(QStringLiteral("销售退货"))->busyMessage, QStringLiteral("正在编辑退货单,请先保存退货单再重试!"));
+    EXPECT_EQ(report::billTarget(QStringLiteral("药品出库"))->right, 42);
+    EXPECT_FALSE(report::billTarget(QStringLiteral("前台零售")).has_value());   // the counter's bills open nothing
+    EXPECT_FALSE(report::billTarget(QString()).has_value());
+}
+
+TEST(ReportBills, BillCommandNeedsTheBillsRightAndADetailRow)
+{
+    const report::Declaration* ledger = report::find(QStringLiteral("库存明细表"));
+    const QVariantMap row{{QStringLiteral("BillType"), QStringLiteral("往来销售")}, {QStringLiteral("BillNo"), QStringLiteral("XS-1")}};
+    QString refusal;
+    auto open = report::billToOpen(*ledger, row, RowKind::Data, rightsWithout({}), &refusal);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->target.command, QStringLiteral("销售单"));
+    EXPECT_EQ(open->billNo, QStringLiteral("XS-1"));
+    EXPECT_FALSE(report::billToOpen(*ledger, row, RowKind::Data, rightsWithout({32}), &refusal));
+    EXPECT_EQ(refusal, QStringLiteral("您查看该单据的权限,请与管理员联系!"));
+    for (RowKind k : {RowKind::Opening, RowKind::Subtotal, RowKind::GroupHeader, RowKind::Total}) {
+        EXPECT_FALSE(report::billToOpen(*ledger, row, k, rightsWithout({}), &refusal));
+        EXPECT_TRUE(refusal.isEmpty());
+    }
+    // The summary has no bill command.
+    EXPECT_FALSE(report::billToOpen(*report::find(QStringLiteral("库存汇总表")), row, RowKind::Data, rightsWithout({}), &refusal));
+}
+
+class StockReports : public ReportTest {};
+
+// Two months of books: receipts, a purchase return, a delivery, a sales return, counter sales, a
+// stock-out, a count and a transfer. March is the period.
+TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
+{
+    const QDate feb(2024, 2, 10), mar1(2024, 3, 1), mar15(2024, 3, 15), mar31(2024, 3, 31), apr(2024, 4, 5);
+    post(Kind::Receipt, feb, QStringLiteral("A01"), 100, 10);                       // +100 @10
+    post(Kind::Receipt, mar1, QStringLiteral("A01"), 50, 12);                       // +50 @12
+    post(Kind::Receipt, mar1, QStringLiteral("A01"), 20, 12, QStringLiteral("01"), QStringLiteral("B1"), QStringLiteral("片"));   // +2 boxes
+    post(Kind::Delivery, mar15, QStringLiteral("A01"), 30, 15);                     // -30
+    post(Kind::SaleBack, mar15, QStringLiteral("A01"), 5, 15);                      // +5 (received)
+    counterSale(mar15, QStringLiteral("A01"), 4, 16);                              // -4
+    post(Kind::BuyBack, mar31, QStringLiteral("A01"), 3, 12);                       // -3 (issued)
+    storeBill(StoreKind::Out, mar15, QStringLiteral("A01"), 2, 10);                 // -2
+    storeBill(StoreKind::Shift, mar15, QStringLiteral("A01"), 10, 10);              // 01 -> 02: 10
+    post(Kind::Delivery, apr, QStringLiteral("A01"), 7, 15);                        // after the period
+    counterSale(apr, QStringLiteral("A01"), 1, 16);
+
+    // All stores: the transfer moves nothing.
+    const report::Result all = run("库存汇总表", mar1, mar31);
+    const QVariantMap a = rowOf(all, QStringLiteral("A01"));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_DOUBLE_EQ(num(a, "OpenQty"), 100);
+    EXPECT_DOUBLE_EQ(num(a, "InQty"), 50 + 2 + 5 + 10);   // receipts, sales return, transfer in
+    EXPECT_DOUBLE_EQ(num(a, "OutQty"), 30 + 4 + 3 + 2 + 10);
+    EXPECT_DOUBLE_EQ(num(a, "CloseQty"), 100 + 67 - 49);
+    EXPECT_DOUBLE_EQ(num(a, "CloseQty"), drugQty(QStringLiteral("A01")) + 7 + 1);
+    // Amounts at a past date are valued at today's average cost: only their balance is exact.
+    // A sales return is received at its cost, positive.
+    EXPECT_GT(num(a, "InAmt"), 50 * 12 + 20 * 1.2);
+    EXPECT_NEAR(num(a, "OpenAmt") + num(a, "InAmt") - num(a, "OutAmt"), num(a, "CloseAmt"), 0.01);
+
+    // One store: the transfer goes out of 01 and into 02.
+    const QVariantMap s1 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("01")), QStringLiteral("A01"));
+    EXPECT_DOUBLE_EQ(num(s1, "InQty"), 57);
+    EXPECT_DOUBLE_EQ(num(s1, "OutQty"), 49);
+    const QVariantMap s2 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("02")), QStringLiteral("A01"));
+    EXPECT_DOUBLE_EQ(num(s2, "OpenQty"), 0);
+    EXPECT_DOUBLE_EQ(num(s2, "InQty"), 10);
+    EXPECT_DOUBLE_EQ(num(s2, "CloseQty"), 10);
+
+    // The ledger of store 01: header, 上期结存, the movements in date order, 本期结存, separator.
+    const report::Result l = run("库存明细表", mar1, mar31, QStringLiteral("01"));
+    QStringList shape;
+    for (int i = 0; i < l.rows.size(); ++i)
+        shape << QString::number(int(l.kinds[i])) + QLatin1Char(':') + l.rows[i].value(QStringLiteral("BillType")).toString();
+    ASSERT_GE(l.rows.size(), 4) << shape.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(l.kinds.first(), RowKind::GroupHeader);
+    EXPECT_EQ(l.rows.first().value(QStringLiteral("BillType")).toString(), QStringLiteral("阿莫西林胶囊.0.25g*24  单位：盒"));
+    EXPECT_EQ(l.rows[1].value(QStringLiteral("BillType")).toString(), QStringLiteral("上期结存"));
+    EXPECT_DOUBLE_EQ(num(l.rows[1], "Quantity"), 100);
+    QStringList types;
+    double moved = 0;
+    int closing = -1;
+    for (int i = 0; i < l.rows.size(); ++i) {
+        if (l.kinds[i] == RowKind::Data)
+            types << l.rows[i].value(QStringLiteral("BillType")).toString();
+        if (l.kinds[i] == RowKind::Closing)
+            closing = i;
+    }
+    // By date, then bill number.
+    EXPECT_EQ(types, (QStringList{QStringLiteral("进货入库"), QStringLiteral("进货入库"), QStringLiteral("前台零售"),
+                                  QStringLiteral("药品出库"), QStringLiteral("库存调拨"), QStringLiteral("往来销售"),
+                                  QStringLiteral("销售退货"), QStringLiteral("进货退货")}))
+        << shape.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GT(closing, 0);
+    EXPECT_EQ(l.rows[closing].value(QStringLiteral("BillType")).toString(), QStringLiteral("本期结存"));
+    EXPECT_DOUBLE_EQ(num(l.rows[closing], "Quantity"), 100 + 57 - 49);
+    EXPECT_EQ(l.kinds.last(), RowKind::Blank);
+    // Sales show negated, in the bill's unit; the receipt in tablets shows 20 片.
+    for (const QVariantMap& r : l.rows) {
+        if (r.value(QStringLiteral("BillType")).toString() == QStringLiteral("往来销售")) {
+            EXPECT_DOUBLE_EQ(num(r, "Quantity"), -30);
+        }
+        if (r.value(QStringLiteral("UnitName")).toString() == QStringLiteral("片"))
+            moved += num(r, "Quantity");
+    }
+    EXPECT_DOUBLE_EQ(moved, 20);
+}
+
+// The books' contract: every movement the stock engine applies is in the movement views, so the
+// stock before the first bill is 0, each period closes where the next opens, and the stock today
+// is the current stock, for every drug and store.
+TEST_P(StockReports, RandomMixBalancesPerStore)
+{
+    std::mt19937 rnd(20240301);
+    auto pick = [&rnd](int n) { return int(rnd() % unsigned(n)); };
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addDays(-80);
+    const QStringList drugs{QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("D04")};
+    const QStringList stores{QStringLiteral("01"), QStringLiteral("02")};
+    for (const QString& s : stores)
+        for (const QString& p : drugs)
+            post(Kind::Receipt, start, p, 500, 5, s);
+    for (int i = 0; i < 36; ++i) {
+        const QDate d = start.addDays(1 + pick(80));
+        const QString p = drugs[pick(3)], s = stores[pick(2)];
+        const QString unit = p == QLatin1String("A01") && pick(3) == 0 ? QStringLiteral("片") : QString();
+        const double q = 1 + pick(6);
+        switch (i % 9) {
+        case 0: post(Kind::Receipt, d, p, q * 3, 6, s, QStringLiteral("B1"), unit); break;
+        case 1: post(Kind::BuyBack, d, p, q, 6, s, QStringLiteral("B1"), unit); break;
+        case 2: post(Kind::Delivery, d, p, q, 9, s, QStringLiteral("B1"), unit); break;
+        case 3: post(Kind::SaleBack, d, p, q, 9, s, QStringLiteral("B1"), unit); break;
+        case 4: counterSale(d, p, q, 9, s, unit); break;
+        case 5: storeBill(StoreKind::In, d, p, q, 5, s, QStringLiteral("B1"), unit); break;
+        case 6: storeBill(StoreKind::Out, d, p, q, 5, s, QStringLiteral("B1"), unit); break;
+        case 7: storeBill(StoreKind::Check, d, p, 40 + q, 5, s, QStringLiteral("B1"), unit, QString(), 40); break;
+        case 8: storeBill(StoreKind::Shift, d, p, q, 5, s, QStringLiteral("B1"), unit, stores[1 - stores.indexOf(s)]); break;
+        }
+        ASSERT_FALSE(HasFailure()) << "step " << i;
+    }
+    const QDate mid = start.addDays(30), mid2 = start.addDays(55);
+    for (const QString& s : stores) {
+        const report::Result before = run("库存汇总表", start.addDays(-20), start.addDays(-1), s);
+        const report::Result first = run("库存汇总表", start, mid, s);
+        const report::Result second = run("库存汇总表", mid.addDays(1), mid2, s);
+        const report::Result last = run("库存汇总表", mid2.addDays(1), today, s);
+        for (const QString& p : drugs) {
+            const QString at = (s + QLatin1Char('/') + p);
+            const QVariantMap b = rowOf(before, p), f = rowOf(first, p), m = rowOf(second, p), l = rowOf(last, p);
+            EXPECT_NEAR(num(b, "CloseQty"), 0, 1e-6) << at.toStdString();
+            EXPECT_NEAR(num(f, "OpenQty"), 0, 1e-6) << at.toStdString();
+            for (const QVariantMap& r : {f, m, l})
+                EXPECT_NEAR(num(r, "OpenQty") + num(r, "InQty") - num(r, "OutQty"), num(r, "CloseQty"), 1e-6) << at.toStdString();
+            EXPECT_NEAR(num(f, "CloseQty"), num(m, "OpenQty"), 1e-6) << at.toStdString();
+            EXPECT_NEAR(num(m, "CloseQty"), num(l, "OpenQty"), 1e-6) << at.toStdString();
+            const double onHand = scalar(db(), QStringLiteral("SELECT COALESCE(SUM(Quantity),0) FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=?"),
+                                         {s, p}).toDouble();
+            EXPECT_NEAR(num(l, "CloseQty"), onHand, 1e-6) << at.toStdString();
+        }
+    }
+}
+
+// A filter with "或者" stays inside the period and the approval test: it is bracketed as a whole.
+TEST_P(StockReports, FilterWithOrIsBracketed)
+{
+    const QDate jan(2024, 1, 10), mar(2024, 3, 10);
+    post(Kind::Receipt, jan, QStringLiteral("A01"), 10, 10);
+    post(Kind::Receipt, jan, QStringLiteral("D04"), 10, 7);
+    post(Kind::Receipt, mar, QStringLiteral("D04"), 5, 7);
+    // An unapproved receipt in the period.
+    Bill open = newBill(Kind::Receipt);
+    open.head().setValue(QStringLiteral("BillDate"), at(mar));
+    open.add(QStringLiteral("A01"), 99, 10);
+    ASSERT_TRUE(open.save());
+
+    const report::Declaration* ledger = report::find(QStringLiteral("库存明细表"));
+    ConditionList c;
+    ASSERT_FALSE(report::addFilter(*ledger, c, QStringLiteral("药品编号 等于 A01")));
+    ASSERT_FALSE(c.add(ledger->catalogue[0], QStringLiteral("等于"), QStringLiteral("D04"), QString(), true));
+    const report::Result r = run("库存明细表", QDate(2024, 3, 1), QDate(2024, 3, 31), QString(), c);
+    QStringList bills;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.kinds[i] == RowKind::Data)
+            bills << r.rows[i].value(QStringLiteral("BillDate")).toString() + QLatin1Char(' ')
+                         + QString::number(num(r.rows[i], "Quantity"));
+    EXPECT_EQ(bills, QStringList{QStringLiteral("2024-03-10 5")});
+}
+
+TEST_P(StockReports, DetailCarriesTheFilterAndTheKey)
+{
+    const report::Declaration* sum = report::find(QStringLiteral("库存汇总表"));
+    report::Params p;
+    p.from = QDate(2024, 3, 1);
+    p.to = QDate(2024, 3, 31);
+    p.store = QStringLiteral("01");
+    const QVariantMap row{{QStringLiteral("PdtNo"), QStringLiteral("A01")}};
+    // No filter: the key's line alone, without "并且，".
+    auto d = report::detailOf(*sum, p, row, RowKind::Data);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->target->caption, QStringLiteral("库存明细表"));
+    EXPECT_EQ(d->params.conditions.readableLines(), QStringList{QStringLiteral("“药品编号”等于“A01”")});
+    EXPECT_EQ(d->params.store, QStringLiteral("01"));
+    EXPECT_EQ(d->params.from, p.from);
+    // With a filter: "并且，" and the filter bracketed when it holds an "或者".
+    ASSERT_FALSE(report::addFilter(*sum, p.conditions, QStringLiteral("生产厂家 包含 华北")));
+    ASSERT_FALSE(p.conditions.add(sum->catalogue[1], QStringLiteral("包含"), QStringLiteral("胶囊"), QString(), true));
+    d = report::detailOf(*sum, p, row, RowKind::Data);
+    ASSERT_TRUE(d);
+    const QStringList lines = d->params.conditions.readableLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], QStringLiteral("并且，“药品编号”等于“A01”"));
+    const SqlCondition sql = d->params.conditions.result(Dialect::of(db()));
+    EXPECT_TRUE(sql.text.startsWith(QStringLiteral("(("))) << sql.text.toStdString();
+    // The 合计 row and marker rows lead nowhere.
+    EXPECT_FALSE(report::detailOf(*sum, p, row, RowKind::Total));
+    EXPECT_FALSE(report::detailOf(*sum, p, QVariantMap(), RowKind::Data));
+}
+
+TEST_P(StockReports, FilterTextIsCheckedAgainstTheCatalogue)
+{
+    const report::Declaration* sum = report::find(QStringLiteral("库存汇总表"));
+    ConditionList c;
+    EXPECT_TRUE(report::addFilter(*sum, c, QStringLiteral("单价 等于 3")));      // not in the catalogue
+    EXPECT_TRUE(report::addFilter(*sum, c, QStringLiteral("药品编号 大于 A")));  // no such operator for text
+    EXPECT_TRUE(report::addFilter(*sum, c, QStringLiteral("药品编号")));
+    EXPECT_EQ(c.count(), 0);
+    // A quote in the value is a value.
+    EXPECT_FALSE(report::addFilter(*sum, c, QStringLiteral("药品名称 包含 O'Neil's 50%")));
+    EXPECT_NO_THROW(run("库存汇总表", QDate(2024, 1, 1), QDate(2024, 1, 31), QString(), c));
+}
+
+// Only eight-digit expiry dates take part; today's batch is in neither list.
+TEST_P(StockReports, ExpiredAndSellDownLists)
+{
+    const QDate today = QDate::currentDate();
+    auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); };
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET CYC=30"));
+    struct Lot {
+        const char* batch;
+        QString abate;
+    } lots[] = {{"EMPTY", QString()}, {"OLD", ymd(today.addDays(-3))}, {"TODAY", ymd(today)},
+                {"SOON", ymd(today.addDays(10))}, {"LATER", ymd(today.addDays(90))}, {"BAD", QStringLiteral("2020-1-1")}};
+    for (const Lot& l : lots)
+        execOk(db(), QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, AbateDate) VALUES ('01','A01',?,5,?)"),
+               {QString::fromLatin1(l.batch), l.abate});
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, AbateDate) VALUES ('02','A01','OLD2',0,?)"),
+           {ymd(today.addDays(-3))});   // nothing on hand: not listed
+    auto batches = [&](const char* caption, const QString& store = QString()) {
+        QStringList out;
+        const report::Result r = run(caption, today, today, store);
+        for (const QVariantMap& row : r.rows)
+            out << row.value(QStringLiteral("BatchNo")).toString();
+        return out;
+    };
+    EXPECT_EQ(batches("过期药品清单"), QStringList{QStringLiteral("OLD")});
+    EXPECT_EQ(batches("催销药品清单"), QStringList{QStringLiteral("SOON")});
+    EXPECT_TRUE(batches("过期药品清单", QStringLiteral("02")).isEmpty());
+}
+
+TEST_P(StockReports, ShortageListAndItsOrderLines)
+{
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 1, 10);     // 1 < LowerLimit 3
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("D04"), 150, 7);    // above nothing
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET LowerLimit=0 WHERE PdtNo='B02'"));   // never listed
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET UpperLimit=100 WHERE PdtNo='D04'"));
+    report::Params p;
+    const QList<report::OrderLine> lines = report::shortageOrderLines(db(), p);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].pdtNo, QStringLiteral("A01"));
+    EXPECT_EQ(lines[0].unitName, QStringLiteral("盒"));
+    EXPECT_DOUBLE_EQ(lines[0].quantity, 2);
+    const report::Result over = run("积压药品清单", QDate(), QDate());
+    ASSERT_EQ(over.rows.size(), 1);
+    EXPECT_EQ(over.rows[0].value(QStringLiteral("PdtNo")).toString(), QStringLiteral("D04"));
+}
+
+TEST_P(StockReports, FlowLedgersAndProfitHaveTotals)
+{
+    const QDate d(2024, 3, 5);
+    post(Kind::Receipt, d, QStringLiteral("A01"), 10, 10);
+    post(Kind::Delivery, d, QStringLiteral("A01"), 4, 15);
+    counterSale(d, QStringLiteral("A01"), 1, 16);
+    storeBill(StoreKind::In, d, QStringLiteral("D04"), 3, 7);
+    const report::Result r = run("期间流水帐", d, d);
+    QMap<QString, double> byType;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.kinds[i] == RowKind::Data)
+            byType[r.rows[i].value(QStringLiteral("BillType")).toString()] += num(r.rows[i], "Amt");
+    EXPECT_DOUBLE_EQ(byType.value(QStringLiteral("进货入库")), 100);
+    EXPECT_DOUBLE_EQ(byType.value(QStringLiteral("往来销售")), 60);
+    EXPECT_DOUBLE_EQ(byType.value(QStringLiteral("前台零售")), 16);
+    EXPECT_DOUBLE_EQ(byType.value(QStringLiteral("药品入库")), 21);
+    ASSERT_EQ(r.kinds.last(), RowKind::Total);
+    EXPECT_EQ(r.rows.last().value(QStringLiteral("BillType")).toString(), QStringLiteral("合计"));
+    EXPECT_DOUBLE_EQ(num(r.rows.last(), "Amt"), 197);
+    // The customer ledger: only the sales side.
+    const report::Result c = run("客户流水帐", d, d);
+    EXPECT_EQ(c.dataRows(), 2);
+    const report::Result profit = run("库存利润预测", QDate(), QDate());
+    ASSERT_EQ(profit.kinds.last(), RowKind::Total);
+    EXPECT_GT(num(profit.rows.last(), "StockCost"), 0);
+}
+
+TEST_P(StockReports, PriceHistoriesBothWays)
+{
+    const QDate d1(2024, 3, 5), d2(2024, 3, 9);
+    post(Kind::Receipt, d1, QStringLiteral("A01"), 10, 10);
+    post(Kind::Receipt, d2, QStringLiteral("A01"), 10, 12);
+    Bill other = newBill(Kind::Receipt, QStringLiteral("P2"));
+    other.head().setValue(QStringLiteral("BillDate"), at(d2));
+    other.add(QStringLiteral("A01"), 1, 11);
+    ASSERT_TRUE(other.save());   // unapproved: never listed
+    post(Kind::Delivery, d2, QStringLiteral("A01"), 2, 15);
+    for (bool reversed : {false, true}) {
+        report::Params p;
+        p.from = reversed ? d2 : d1;
+        p.to = reversed ? d1 : d2;
+        p.drug = QStringLiteral("A01");
+        p.party = QStringLiteral("P1");
+        const report::Result r = report::run(db(), *report::find(QStringLiteral("查历史进价")), p);
+        ASSERT_EQ(r.rows.size(), 2);
+        EXPECT_DOUBLE_EQ(num(r.rows[0], "Price"), 12);   // newest first
+        EXPECT_DOUBLE_EQ(num(r.rows[1], "Rate1"), 50);   // 15 over 10
+    }
+    report::Params s;
+    s.from = d1;
+    s.to = d2;
+    s.drug = QStringLiteral("A01");
+    s.allParties = true;
+    const report::Result r = report::run(db(), *report::find(QStringLiteral("查历史售价")), s);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(num(r.rows[0], "Amt"), 30);
+    EXPECT_FALSE(r.rows[0].value(QStringLiteral("Rate")).isNull());
+}
+
+// A store of version 3 gets the movement views through its upgrade; each view has the columns its
+// definition names.
+TEST_P(StockReports, UpgradeMakesTheMovementViews)
+{
+    const QStringList views{QStringLiteral("v_Buy_Item"), QStringLiteral("v_Sale_Item"), QStringLiteral("v_Store_Item"),
+                            QStringLiteral("v_Buy_Flow"), QStringLiteral("v_Sale_Flow")};
+    for (const QString& v : views)
+        sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(v));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=3"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
+    for (const QString& v : views) {
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(v));
+        QStringList got;
+        for (int i = 0; i < q.record().count(); ++i)
+            got << schema::canonicalColumn(v, q.record().fieldName(i));
+        EXPECT_EQ(got, schema::findView(v)->columns) << v.toStdString();
+    }
+}
+
+MEDI_INSTANTIATE_DB_TEST(StockReports);
+
+} // namespace
+} // namespace medi::test
