@@ -242,11 +242,13 @@ void wholeInto(const Books& books, const QString& target, const Progress& progre
     for (const QString& t : wholeTables())
         total += count(books.cnn, t);
     Counter c(progress, total);
-    WriteTransaction wt(file.db());
-    for (const QString& t : wholeTables())
-        copyRows(books.cnn, books.engine, file.db(), schema::Engine::SQLite, t, true, QString(), {}, c);
-    dbb::writeManifest(file.db(), m);
-    wt.commit();
+    {
+        WriteTransaction wt(file.db());
+        for (const QString& t : wholeTables())
+            copyRows(books.cnn, books.engine, file.db(), schema::Engine::SQLite, t, true, QString(), {}, c);
+        dbb::writeManifest(file.db(), m);
+        wt.commit();
+    }
     c.finish();
     file.commit();
 }
@@ -368,6 +370,16 @@ Manifest ReadManifest(const QString& path)
         throw BusinessError(kNotBackupFile);
     }
     return m;
+}
+
+void BackupWhole(const Books& books, const QString& target)
+{
+    try {
+        wholeInto(books, target, {});
+    } catch (const std::exception& e) {
+        logFailure("backup", e);
+        throw BusinessError(kBackupFailed);
+    }
 }
 
 void Backup(const Books& books, const QString& target, const Options& o, const Progress& progress)

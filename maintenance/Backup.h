@@ -90,6 +90,9 @@ QStringList wholeTables();
 
 // Writes target (mode 0600, replaced atomically on success). Right 2 is checked.
 void Backup(const Books& books, const QString& target, const Options& options, const Progress& progress = {});
+// The whole books into target without the right check: the daily automatic backup, whose target
+// no operator chooses.
+void BackupWhole(const Books& books, const QString& target);
 // Restores from file. Whole: options.whole; else the period and the two boxes. Right 2 is checked.
 void Restore(const Books& books, const QString& file, const Options& options, const Progress& progress = {});
 
