@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include "core/ufrmShowChild.h"
+#include "maintenance/ufrmMaintenance.h"
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
@@ -19,4 +20,5 @@ void registerLedgerWindows()
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单, 进货结算单, 进货预付款
     registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
+    registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
 }
