@@ -110,7 +110,7 @@ QVariant convert(const schema::Column& c, const QVariant& v, schema::Engine targ
 }
 
 // Copies the rows of table (alias B in the from clause) from src to dst; the ID too when withId.
-void copyRows(const QSqlDatabase& src, schema::Engine srcEngine, const QSqlDatabase& dst, schema::Engine dstEngine,
+void copyRows(const QSqlDatabase& src, const QSqlDatabase& dst, schema::Engine dstEngine,
               const QString& table, bool withId, const QString& fromWhere, const QVariantList& binds, Counter& counter)
 {
     const schema::Table* t = schema::findTable(table);
@@ -129,7 +129,6 @@ void copyRows(const QSqlDatabase& src, schema::Engine srcEngine, const QSqlDatab
     QSqlQuery q = sql::exec(src, QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from, binds);
     sql::Prepared insert(dst, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QLatin1Char(','))
                                   + QStringLiteral(") VALUES (") + sql::placeholders(int(names.size())) + QLatin1Char(')'));
-    Q_UNUSED(srcEngine);
     counter.report();
     QVariantList row;
     while (q.next()) {
@@ -176,12 +175,12 @@ void copyPart(const QSqlDatabase& src, schema::Engine srcEngine, const QSqlDatab
 {
     if (o.master)
         for (const QString& t : masterTables())
-            copyRows(src, srcEngine, dst, dstEngine, t, false, QString(), {}, counter);
+            copyRows(src, dst, dstEngine, t, false, QString(), {}, counter);
     if (o.bills)
         for (const BillGroup& g : billGroups()) {
-            copyRows(src, srcEngine, dst, dstEngine, g.header, false, headersFrom(g, p), p.binds(srcEngine), counter);
+            copyRows(src, dst, dstEngine, g.header, false, headersFrom(g, p), p.binds(srcEngine), counter);
             if (!g.items.isEmpty())
-                copyRows(src, srcEngine, dst, dstEngine, g.items, false, itemsFrom(g, p), p.binds(srcEngine), counter);
+                copyRows(src, dst, dstEngine, g.items, false, itemsFrom(g, p), p.binds(srcEngine), counter);
         }
 }
 
@@ -189,17 +188,6 @@ void logFailure(const char* where, const std::exception& e)
 {
     const auto* db = dynamic_cast<const DbError*>(&e);
     failure::log(QString::fromLatin1(where), QString::fromUtf8(e.what()) + (db ? QStringLiteral(": ") + db->detail() : QString()));
-}
-
-bool isOwnFile(const Books& books, const QString& path)
-{
-    const QString p = QFileInfo(path).absoluteFilePath();
-    for (const char* own : {"dat.db", "inf.db", "tmp.db"}) {
-        const QString o = QFileInfo(QDir(books.dataDir), QString::fromLatin1(own)).absoluteFilePath();
-        if (p == o || p == o + QStringLiteral("-wal") || p == o + QStringLiteral("-shm"))
-            return true;
-    }
-    return false;
 }
 
 // A read snapshot of the books for the length of a copy (SQLite: deferred read transaction in WAL;
@@ -245,7 +233,7 @@ void wholeInto(const Books& books, const QString& target, const Progress& progre
     {
         WriteTransaction wt(file.db());
         for (const QString& t : wholeTables())
-            copyRows(books.cnn, books.engine, file.db(), schema::Engine::SQLite, t, true, QString(), {}, c);
+            copyRows(books.cnn, file.db(), schema::Engine::SQLite, t, true, QString(), {}, c);
         dbb::writeManifest(file.db(), m);
         wt.commit();
     }
@@ -264,7 +252,7 @@ void replaceAll(const Books& books, const QString& path, const Progress& progres
     WriteTransaction wt(books.cnn);
     for (const QString& t : wholeTables()) {
         sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + t);
-        copyRows(file.db(), schema::Engine::SQLite, books.cnn, books.engine, t, true, QString(), {}, c);
+        copyRows(file.db(), books.cnn, books.engine, t, true, QString(), {}, c);
         if (books.engine == schema::Engine::PostgreSQL && schema::findTable(t)->columns.front().type == schema::ColType::Auto)
             sql::exec(books.cnn, QStringLiteral("SELECT setval(pg_get_serial_sequence('%1','id'), COALESCE(MAX(ID),0)+1, false) FROM %2")
                                      .arg(t.toLower(), t));
@@ -298,6 +286,17 @@ Books Books::of(const TdmSys& sys)
         b.installation = QSysInfo::machineHostName() + QLatin1Char(':') + QDir(sys.dataDir()).absolutePath();
     }
     return b;
+}
+
+bool isOwnFile(const Books& books, const QString& path)
+{
+    const QString p = QFileInfo(path).absoluteFilePath();
+    for (const char* own : {"dat.db", "inf.db", "tmp.db"}) {
+        const QString o = QFileInfo(QDir(books.dataDir), QString::fromLatin1(own)).absoluteFilePath();
+        if (p == o || p == o + QStringLiteral("-wal") || p == o + QStringLiteral("-shm"))
+            return true;
+    }
+    return false;
 }
 
 QString defaultFileName(const QString& folder, const QDate& day)

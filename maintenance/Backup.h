@@ -99,6 +99,9 @@ void Restore(const Books& books, const QString& file, const Options& options, co
 // Reads and checks a candidate file: throws BusinessError (kFileMissing, kNotBackupFile, kOtherVersion).
 Manifest ReadManifest(const QString& file);
 
+// Whether path is one of the program's own database files (never a backup or exchange target).
+bool isOwnFile(const Books& books, const QString& path);
+
 // The safety copy a whole restore makes first.
 QString safetyCopyPath(const QString& dataDir);
 

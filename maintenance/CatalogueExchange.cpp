@@ -128,9 +128,8 @@ QString Export(const backup::Books& books, const QString& path, const backup::Pr
         throw BusinessError(kNoRightMsg, kNoRightCaption);
     if (path.trimmed().isEmpty())
         throw BusinessError(kCreateFailed);
-    for (const char* own : {"dat.db", "inf.db", "tmp.db"})
-        if (QFileInfo(path).absoluteFilePath() == QFileInfo(QDir(books.dataDir), QString::fromLatin1(own)).absoluteFilePath())
-            throw BusinessError(backup::kOwnFile);
+    if (backup::isOwnFile(books, path))
+        throw BusinessError(backup::kOwnFile);
     std::unique_ptr<dbb::PendingFile> file;
     try {
         file = std::make_unique<dbb::PendingFile>(dbb::PendingFile::create(path));
