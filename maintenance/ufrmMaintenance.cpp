@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/MessageSink.h"
+#include "core/udmSetup.h"
 #include "core/udmSys.h"
 #include "core/ufrmShowChild.h"
 #include "maintenance/AutoBackup.h"
@@ -208,6 +209,9 @@ void TfrmBackupBase::run()
         showFailure(e, m_restoring ? backup::kRestoreFailed : backup::kBackupFailed);
         return;
     }
+    // Restored settings are the program's settings from now on.
+    if (m_restoring && (o.whole || o.master) && dmSys && dmSys->connected())
+        TdmSetup(*dmSys, false);
     if (o.whole)
         ShowMsg(m_restoring ? backup::kRestoreDone : backup::kBackupDone);
 }
