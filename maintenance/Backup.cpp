@@ -384,7 +384,9 @@ void BackupWhole(const Books& books, const QString& target)
 void Backup(const Books& books, const QString& target, const Options& o, const Progress& progress)
 {
     checkRight();
-    if (target.trimmed().isEmpty() || isOwnFile(books, target))
+    if (target.trimmed().isEmpty())
+        throw BusinessError(kCreateFailed);
+    if (isOwnFile(books, target))
         throw BusinessError(kOwnFile);
     if (o.whole) {
         try {
@@ -460,7 +462,10 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
     if (o.whole) {
         if (!m.whole)
             throw BusinessError(kNotWhole);
-        const QString safety = safetyCopyPath(books.dataDir);
+        // Restoring the safety copy itself (undoing a restore) keeps it and makes the new one beside it.
+        QString safety = safetyCopyPath(books.dataDir);
+        if (QFileInfo(path).absoluteFilePath() == QFileInfo(safety).absoluteFilePath())
+            safety = QDir(books.dataDir).filePath(QStringLiteral("datbk1.dbb"));
         try {
             wholeInto(books, safety, {});
         } catch (const std::exception& e) {

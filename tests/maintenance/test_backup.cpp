@@ -194,8 +194,11 @@ TEST_P(BackupTest, WholeBackupAndRestoreRoundTrip)
     // New rows still get fresh numbers after the restore.
     exec(QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName) VALUES ('P9', '新药')"));
     EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 4);
-    // The safety copy holds the books as they were just before.
+    // The safety copy holds the books as they were just before, and restoring it undoes the restore.
     EXPECT_EQ(fileCount(backup::safetyCopyPath(folder()), QStringLiteral("T_Buy_PickItem")), 8);
+    backup::Restore(books, backup::safetyCopyPath(folder()), backup::Options{});
+    EXPECT_EQ(count(QStringLiteral("T_Buy_PickItem")), 8);
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 2);
 }
 
 TEST_P(BackupTest, TheProgramsOwnFilesAreNeverATarget)
