@@ -89,7 +89,7 @@ class ExchangeTest : public MaintTest {};
 TEST_P(ExchangeTest, ExportZeroesPricesAndStockAndImportMergesByCodeKeepingLocalFigures)
 {
     seed();
-    exec(QStringLiteral("UPDATE TF_Pdt SET SalePrice1=9.9"));
+    exec(QStringLiteral("UPDATE TF_Pdt SET SalePrice1=9.9, UnitName='支'"));
     exec(QStringLiteral("INSERT INTO TDT_PdtCls (PdtClsNo, PdtClsName) VALUES ('x1', '西药')"));
     const QString path = file(exchange::kDefaultName);
     EXPECT_EQ(exchange::Export(books, path), exchange::kExported.arg(path));
@@ -103,6 +103,11 @@ TEST_P(ExchangeTest, ExportZeroesPricesAndStockAndImportMergesByCodeKeepingLocal
     // The receiving books: the same drugs in another letter case with their own stock, prices
     // and a local unit, one drug not in the file, and one drug of the file missing.
     exec(QStringLiteral("DELETE FROM TF_Pdt WHERE PdtNo='P3'"));
+    // p1 has stock and bill rows and keeps its base unit; P2 has neither and takes the file's.
+    exec(QStringLiteral("UPDATE TF_Pdt SET UnitName='盒'"));
+    exec(QStringLiteral("UPDATE TF_Pdt SET Quantity=0 WHERE PdtNo='P2'"));
+    exec(QStringLiteral("DELETE FROM T_Buy_PickItem WHERE PdtNo='P2'"));
+    exec(QStringLiteral("DELETE FROM T_Sale_PickItem WHERE PdtNo='P2'"));
     exec(QStringLiteral("UPDATE TF_Pdt SET PdtNo='p1', PdtName='旧名' WHERE PdtNo='P1'"));
     exec(QStringLiteral("UPDATE TF_PdtUnit SET PdtNo='p1'"));
     exec(QStringLiteral("UPDATE TF_PdtStockItem SET PdtNo='p1'"));
@@ -122,6 +127,8 @@ TEST_P(ExchangeTest, ExportZeroesPricesAndStockAndImportMergesByCodeKeepingLocal
     EXPECT_EQ(sql::value(p1[0], QStringLiteral("Amount")).toDouble(), 55.5);
     EXPECT_DOUBLE_EQ(sql::value(p1[0], QStringLiteral("SalePrice1")).toDouble(), 9.9);
     EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT Quantity FROM TF_Pdt WHERE PdtNo='P3'")).toDouble(), 0.0);
+    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT UnitName FROM TF_Pdt WHERE PdtNo='p1'")).toString(), QStringLiteral("盒"));
+    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT UnitName FROM TF_Pdt WHERE PdtNo='P2'")).toString(), QStringLiteral("支"));
     EXPECT_EQ(count(QStringLiteral("TF_PdtUnit")), 3);   // p1's 箱 (not doubled) and 板, LOCAL's 瓶
     EXPECT_EQ(count(QStringLiteral("TDT_PdtCls")), classes);
     EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT PdtClsName FROM TDT_PdtCls WHERE PdtClsNo='X1'")).toString(), QStringLiteral("西药"));
