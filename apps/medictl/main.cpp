@@ -43,6 +43,11 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
 int cmdDemo(const QString& dataDir, const QStringList& args);
+// Backup, restore, initialisation and catalogue exchange (cmd_maintenance.cpp).
+int cmdBackup(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdRestore(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdInitialize(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdExchange(const QString& dataDir, const QString& user, const QStringList& args);
 
 namespace {
 
@@ -91,6 +96,19 @@ const char* kHelp =
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
     "                           和 --days 天的进货、销售、退货与前台零售单据; 已有业务数据时拒绝\n"
+    "  backup FILE [--from yyyy-MM-dd --to yyyy-MM-dd] [--bills] [--master] [--delete]\n"
+    "                           备份到 FILE(.dbb,需 --user 及数据备份权限); 不带选项为备份整个数据库;\n"
+    "                           带期间或 --bills/--master 为部分备份(未指定时只备份单据),--delete 在单据备份后删除期间内的单据\n"
+    "  backup --auto            自动备份: 备份文件夹(autobackup.ini 的 Folder,默认数据文件夹下的 backup)中\n"
+    "                           今天还没有备份时备份整个数据库; 保留最近 KeepDays(默认30)天及每月第一个备份\n"
+    "  restore FILE [--from yyyy-MM-dd --to yyyy-MM-dd] [--bills] [--master]\n"
+    "                           从备份文件恢复(需 --user 及数据恢复权限); 不带选项为恢复整个数据库(先存安全副本 datbk.dbb);\n"
+    "                           部分恢复只能恢复文件中确有的资料和期间\n"
+    "  initialize [--bills] [--stock] [--master]\n"
+    "                           初始化系统(需 --user 及系统初始化权限,不再询问): 清空各种单据、库存数据、基础资料;\n"
+    "                           清空库存须同时清空单据,清空基础资料须同时清空单据及库存\n"
+    "  exchange export|import FILE   药品类别、药品资料及单位导出到 FILE 或从 FILE 合并导入(需 --user);\n"
+    "                           导出文件的价格和库存为零; 导入不改动已有药品的库存、成本和价格\n"
     "  help                     显示本说明\n";
 
 void out(const QJsonValue& v)
@@ -424,6 +442,14 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdBill(dataDir, user, args);
     if (cmd == QLatin1String("print"))
         return cmdPrint(dataDir, user, args);
+    if (cmd == QLatin1String("backup"))
+        return cmdBackup(dataDir, user, args);
+    if (cmd == QLatin1String("restore"))
+        return cmdRestore(dataDir, user, args);
+    if (cmd == QLatin1String("initialize"))
+        return cmdInitialize(dataDir, user, args);
+    if (cmd == QLatin1String("exchange"))
+        return cmdExchange(dataDir, user, args);
     if (cmd == QLatin1String("demo"))
         return cmdDemo(dataDir, args);
     if (cmd == QLatin1String("report"))

@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include "core/ufrmShowChild.h"
+#include "maintenance/ufrmMaintenance.h"
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
@@ -23,4 +24,5 @@ void registerLedgerWindows()
     registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
     registerReportWindows();       // the stock reports, alerts and flow ledgers; 查历史进价, 查历史售价
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
+    registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
 }

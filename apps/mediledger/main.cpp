@@ -9,6 +9,7 @@
 #include "core/ufrmCover.h"
 #include "core/ufrmLogin.h"
 #include "core/ufrmMenu.h"
+#include "maintenance/ufrmMaintenance.h"
 #include "core/ufrmMessageBox.h"
 #include "core/ufrmPrintCustom.h"
 #include "core/ufrmSelectDlg.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
                 cover.reset();
                 menu.showMaximized();
                 menu.activateWindow();
+                // The day's first start leaves a whole backup; a failure is one message, never a stop.
+                QTimer::singleShot(0, &menu, [] { RunDailyBackupAtStart(); });
                 rc = app.exec();
             }
         }

@@ -1,0 +1,228 @@
+// Backup and restore through .dbb files, on both engines.
+
+#include "maintenance/DbbFile.h"
+#include "tests/maintenance/MaintFixture.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+using namespace mainttest;
+
+namespace {
+
+int mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+class BackupTest : public MaintTest {
+protected:
+    // Runs f, which must refuse with text, and leaves the books as they were.
+    template <class F>
+    void expectRefused(F f, const QString& text)
+    {
+        const QStringList before = dumpAll(true);
+        try {
+            f();
+            ADD_FAILURE() << "not refused: " << text.toStdString();
+        } catch (const BusinessError& e) {
+            EXPECT_EQ(e.message(), text);
+        }
+        EXPECT_EQ(dumpAll(true), before);
+    }
+    QStringList fileRows(const QString& path, const QStringList& tables)
+    {
+        dbb::ReadOnlyFile f(path);
+        return dump(f.db(), tables);
+    }
+    int fileCount(const QString& path, const QString& table)
+    {
+        dbb::ReadOnlyFile f(path);
+        return sql::scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+    QStringList billNos(const QString& path, const QString& table)
+    {
+        dbb::ReadOnlyFile f(path);
+        QStringList out;
+        QSqlQuery q = sql::exec(f.db(), QStringLiteral("SELECT BillNo FROM ") + table + QStringLiteral(" ORDER BY BillNo"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    QStringList billTables() const
+    {
+        QStringList out;
+        for (const auto& g : backup::billGroups())
+            out << g.header << (g.items.isEmpty() ? QStringList() : QStringList{g.items});
+        return out;
+    }
+};
+
+TEST_P(BackupTest, PartialBillsOnlyHoldsTheBillsOfThePeriodWithDatesReversed)
+{
+    seed();
+    const QString path = file(QStringLiteral("BK260131.dbb"));
+    backup::Backup(books, path, partial(QDate(2026, 1, 31), QDate(2026, 1, 1), true, false));
+
+    EXPECT_EQ(billNos(path, QStringLiteral("T_Buy_Pick")), QStringList{QStringLiteral("JH0101")});
+    EXPECT_EQ(billNos(path, QStringLiteral("T_Sale_Pick")), QStringList{QStringLiteral("XS0131")});
+    EXPECT_EQ(fileCount(path, QStringLiteral("T_Buy_PickItem")), 2);
+    EXPECT_EQ(fileCount(path, QStringLiteral("T_Sale_PickItem")), 3);
+    EXPECT_EQ(billNos(path, QStringLiteral("T_GSP_BadPdt")), QStringList{QStringLiteral("BP0115")});
+    for (const QString& t : backup::masterTables())
+        EXPECT_EQ(fileCount(path, t), 0) << t.toStdString();
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+
+    const backup::Manifest m = backup::ReadManifest(path);
+    EXPECT_FALSE(m.whole);
+    EXPECT_TRUE(m.bills);
+    EXPECT_FALSE(m.master);
+    EXPECT_EQ(m.from, QDate(2026, 1, 1));
+    EXPECT_EQ(m.to, QDate(2026, 1, 31));
+    EXPECT_EQ(m.schemaVersion, schema::currentVersion(schema::Store::Dat));
+}
+
+TEST_P(BackupTest, DeleteAfterBackupAndRestoreBringsTheBillsBack)
+{
+    seed();
+    const QStringList bills = dump(db(), billTables());
+    const QString path = file(QStringLiteral("part.dbb"));
+    backup::Backup(books, path, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false, true));
+    EXPECT_EQ(count(QStringLiteral("T_Buy_Pick")), 1);   // JH1231 stays
+    EXPECT_EQ(count(QStringLiteral("T_Buy_PickItem")), 2);
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pick")), 1);  // XS0201 stays
+    EXPECT_EQ(count(QStringLiteral("T_Sale_PickItem")), 1);
+    EXPECT_EQ(count(QStringLiteral("T_GSP_BadPdt")), 0);
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 3);
+
+    backup::Restore(books, path, partial(QDate(2026, 1, 31), QDate(2026, 1, 1), true, false));
+    EXPECT_EQ(dump(db(), billTables()), bills);
+    // Restoring again replaces the same bills instead of doubling them.
+    backup::Restore(books, path, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false));
+    EXPECT_EQ(dump(db(), billTables()), bills);
+}
+
+TEST_P(BackupTest, DeleteWithoutBillsDeletesNothing)
+{
+    seed();
+    const QStringList before = dumpAll(true);
+    backup::Backup(books, file(QStringLiteral("m.dbb")), partial(QDate(2026, 1, 1), QDate(2026, 1, 31), false, true, true));
+    EXPECT_EQ(dumpAll(true), before);
+    EXPECT_EQ(fileCount(file(QStringLiteral("m.dbb")), QStringLiteral("T_Buy_Pick")), 0);
+    EXPECT_EQ(fileCount(file(QStringLiteral("m.dbb")), QStringLiteral("TF_Pdt")), 3);
+    // The stored password hash travels as it is.
+    EXPECT_EQ(fileRows(file(QStringLiteral("m.dbb")), {QStringLiteral("TS_Oper")}), dump(db(), {QStringLiteral("TS_Oper")}));
+}
+
+TEST_P(BackupTest, DangerousRestoresAreRefusedWithTheBooksUnchanged)
+{
+    seed();
+    const QString billsOnly = file(QStringLiteral("bills.dbb"));
+    backup::Backup(books, billsOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false));
+    const QString masterOnly = file(QStringLiteral("master.dbb"));
+    backup::Backup(books, masterOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), false, true));
+    const QString text = file(QStringLiteral("text.dbb"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("这不是备份文件\n");
+    }
+    backup::Options whole;
+
+    expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true)); },
+                  backup::kNoMaster);
+    expectRefused([&] { backup::Restore(books, masterOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
+                  backup::kNoBills);
+    expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2025, 12, 1), QDate(2026, 1, 31), true, false)); },
+                  backup::kOutsidePeriod.arg(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31")));
+    expectRefused([&] { backup::Restore(books, billsOnly, whole); }, backup::kNotWhole);
+    expectRefused([&] { backup::Restore(books, text, whole); }, backup::kNotBackupFile);
+    expectRefused([&] { backup::Restore(books, text, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
+                  backup::kNotBackupFile);
+    expectRefused([&] { backup::Restore(books, file(QStringLiteral("none.dbb")), whole); }, backup::kFileMissing);
+    CurrentRights = QString(200, QLatin1Char('0'));
+    expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
+                  kNoRightMsg);
+}
+
+TEST_P(BackupTest, AFailureInTheSecondCopyStepLeavesTheBooksUnchanged)
+{
+    seed();
+    const QString full = file(QStringLiteral("full.dbb"));
+    backup::Backup(books, full, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true));
+    const QString wholeFile = file(QStringLiteral("whole.dbb"));
+    backup::Backup(books, wholeFile, backup::Options{});
+    exec(QStringLiteral("DELETE FROM T_Sale_PickItem"));
+    exec(QStringLiteral("UPDATE TF_Pdt SET PdtName='改过'"));
+
+    auto failSecond = [] {
+        auto calls = std::make_shared<int>(0);
+        return [calls](qint64, qint64) {
+            if (++*calls == 3)   // the start, the first copy, the second copy
+                throw std::runtime_error("injected");
+        };
+    };
+    const QStringList before = dumpAll(true);
+    expectRefused([&] { backup::Restore(books, full, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true), failSecond()); },
+                  backup::kPartRestoreFailed);
+    expectRefused([&] { backup::Restore(books, wholeFile, backup::Options{}, failSecond()); }, backup::kRestoreFailed);
+    EXPECT_EQ(dumpAll(true), before);
+    // A failed partial backup with delete deletes nothing and leaves no file behind.
+    expectRefused([&] { backup::Backup(books, file(QStringLiteral("x.dbb")), partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true, true), failSecond()); },
+                  backup::kBackupFailed);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.dbb"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.dbb.tmp"))));
+}
+
+TEST_P(BackupTest, WholeBackupAndRestoreRoundTrip)
+{
+    seed();
+    const QStringList before = dumpAll(true);
+    const QString path = file(QStringLiteral("whole.dbb"));
+    backup::Backup(books, path, backup::Options{});
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_TRUE(backup::ReadManifest(path).whole);
+    EXPECT_EQ(fileRows(path, backup::wholeTables()), dumpAll());
+
+    exec(QStringLiteral("DELETE FROM TF_Pdt WHERE PdtNo='P2'"));
+    addBill(QStringLiteral("T_Buy_Pick"), QStringLiteral("JH0301"), QDate(2026, 3, 1), 4);
+    backup::Restore(books, path, backup::Options{});
+    EXPECT_EQ(dumpAll(true), before);
+    EXPECT_TRUE(QFile::exists(backup::safetyCopyPath(folder())));
+    // New rows still get fresh numbers after the restore.
+    exec(QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName) VALUES ('P9', '新药')"));
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 4);
+    // The safety copy holds the books as they were just before, and restoring it undoes the restore.
+    EXPECT_EQ(fileCount(backup::safetyCopyPath(folder()), QStringLiteral("T_Buy_PickItem")), 8);
+    backup::Restore(books, backup::safetyCopyPath(folder()), backup::Options{});
+    EXPECT_EQ(count(QStringLiteral("T_Buy_PickItem")), 8);
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 2);
+}
+
+TEST_P(BackupTest, TheProgramsOwnFilesAreNeverATarget)
+{
+    seed();
+    expectRefused([&] { backup::Backup(books, file(QStringLiteral("dat.db")), backup::Options{}); }, backup::kOwnFile);
+    expectRefused([&] { backup::Backup(books, file(QStringLiteral("inf.db")), backup::Options{}); }, backup::kOwnFile);
+}
+
+MEDI_INSTANTIATE_DB_TEST(BackupTest);
+
+TEST(BackupNames, DefaultFileNameAndTablesFromTheSchema)
+{
+    EXPECT_EQ(backup::defaultFileName(QStringLiteral("/data"), QDate(2026, 3, 7)), QStringLiteral("/data/BK260307.dbb"));
+    QStringList headers;
+    for (const auto& g : backup::billGroups())
+        headers << g.header;
+    for (const char* t : {"T_Buy_Back", "T_Buy_Order", "T_Buy_Pick", "T_Buy_Pay", "T_Sale_Back", "T_Sale_Order", "T_Sale_Pick",
+                          "T_Sale_Pay", "T_Sale_Pos", "T_Store_Check", "T_GSP_BadPdt", "T_GSP_SaleStop", "T_GSP_StockCheck"})
+        EXPECT_TRUE(headers.contains(QString::fromLatin1(t))) << t;
+    EXPECT_FALSE(headers.contains(QStringLiteral("T_Sale_His")));
+    EXPECT_FALSE(backup::masterTables().contains(QStringLiteral("TS_LoginFail")));
+    EXPECT_TRUE(backup::masterTables().contains(QStringLiteral("TS_Oper")));
+    EXPECT_TRUE(backup::masterTables().contains(QStringLiteral("TDT_PdtCls")));
+}
+
+} // namespace

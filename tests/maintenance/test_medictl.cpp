@@ -1,0 +1,92 @@
+// backup, restore and initialize through the real program, on both engines.
+
+#include "maintenance/Backup.h"
+#include "maintenance/Init.h"
+#include "tests/maintenance/MaintFixture.h"
+#include "tests/support/Medictl.h"
+#include "tests/support/SysFixture.h"
+
+#include <QFile>
+
+using namespace mainttest;
+
+namespace {
+
+class MaintCli : public MaintTest {
+protected:
+    void SetUp() override
+    {
+        MaintTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto sys = medi::test::startSys(scratch(), folder(), Program::Tool);
+        ASSERT_TRUE(sys->connected());
+    }
+    medi::test::Outcome run(const QStringList& args)
+    {
+        return medi::test::runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, {}, kAdminAcc, QString(), 300000);
+    }
+    QStringList billTables() const
+    {
+        QStringList out;
+        for (const auto& g : backup::billGroups())
+            out << g.header << (g.items.isEmpty() ? QStringList() : QStringList{g.items});
+        return out;
+    }
+};
+
+TEST_P(MaintCli, BackupAndRestoreRoundTrips)
+{
+    const auto made = medi::test::runMedictl(QStringLiteral(MEDICTL_PATH), folder(),
+                                             {QStringLiteral("demo"), QStringLiteral("--drugs"), QStringLiteral("12"), QStringLiteral("--days"),
+                                              QStringLiteral("6"), QStringLiteral("--sales"), QStringLiteral("4"), QStringLiteral("--until"),
+                                              QStringLiteral("2026-03-31")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QStringList books0 = dumpAll(true);
+    const QStringList bills0 = dump(db(), billTables());
+
+    const QString whole = file(QStringLiteral("whole.dbb")), part = file(QStringLiteral("part.dbb"));
+    auto r = run({QStringLiteral("backup"), whole});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), backup::kBackupDone);
+
+    const int receipts = count(QStringLiteral("T_Buy_Pick"));
+    r = run({QStringLiteral("backup"), part, QStringLiteral("--from"), QStringLiteral("2026-03-31"), QStringLiteral("--to"),
+             QStringLiteral("2026-03-20"), QStringLiteral("--bills"), QStringLiteral("--delete")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_LT(count(QStringLiteral("T_Buy_Pick")), receipts);
+
+    // Refused, the books unchanged: master data from a bills-only file, a text file as a whole backup.
+    const QStringList afterDelete = dumpAll(true);
+    r = run({QStringLiteral("restore"), part, QStringLiteral("--from"), QStringLiteral("2026-03-20"), QStringLiteral("--to"),
+             QStringLiteral("2026-03-31"), QStringLiteral("--master")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(backup::kNoMaster)) << r.err.toStdString();
+    QFile text(file(QStringLiteral("notes.dbb")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a backup\n");
+    text.close();
+    r = run({QStringLiteral("restore"), text.fileName()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(backup::kNotBackupFile)) << r.err.toStdString();
+    r = run({QStringLiteral("initialize"), QStringLiteral("--master")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(init::kMasterNeedsAll)) << r.err.toStdString();
+    EXPECT_EQ(dumpAll(true), afterDelete);
+
+    r = run({QStringLiteral("restore"), part, QStringLiteral("--from"), QStringLiteral("2026-03-20"), QStringLiteral("--to"),
+             QStringLiteral("2026-03-31"), QStringLiteral("--bills")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(dump(db(), billTables()), bills0);
+
+    r = run({QStringLiteral("initialize"), QStringLiteral("--bills"), QStringLiteral("--stock"), QStringLiteral("--master")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 0);
+    r = run({QStringLiteral("restore"), whole});   // the administrator still logs in
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(dumpAll(true), books0);
+}
+
+MEDI_INSTANTIATE_DB_TEST(MaintCli);
+
+} // namespace
