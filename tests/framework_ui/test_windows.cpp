@@ -19,6 +19,7 @@
 #include "framework/ufrmFindAdvanced.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
+#include "printing/CustomRpt.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
@@ -214,6 +215,27 @@ TEST_P(WindowTest, DeclaredBillPreviewsTheLayoutOfItsKind)
     w.cbxPrintFormat->setCurrentIndex(1);
     QTest::keyClick(w.DBGrid1, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("没有自定义报表，请先设计报表！")});
+
+    // Once designed, "自定义" previews the stored bill through the design.
+    printing::CustomLayout layout;
+    layout.band(printing::BandKind::Title).height = 10;
+    printing::Cell c;
+    c.text = QStringLiteral("[单号]");
+    layout.band(printing::BandKind::Title).cells << c;
+    printing::saveCustomRpt(db(), 401, layout);
+    sink.entries.clear();
+    const QString billNo = w.head().value(w.head().current(), QStringLiteral("BillNo")).toString();
+    shown.clear();
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            shown = preview->windowTitle();
+            preview->close();
+        }
+    });
+    QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
+    EXPECT_EQ(shown, billNo);
+    EXPECT_NE(w.findChild<QAction*>(QStringLiteral("mnuDesign")), nullptr);
 }
 
 TEST_P(WindowTest, LookupBoxTakesACodeOrANameAndAFailedSearchCallsItsHandler)
