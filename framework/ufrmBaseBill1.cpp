@@ -419,11 +419,8 @@ void TfrmBaseBill1::printBill(int format, bool print)
 
 void TfrmBaseBill1::designReport()
 {
-    // The current header row's number: empty for a new, unsaved bill (the designer then shows
-    // the fields without values).
-    const QString billNo = head().current() >= 0 && !head().isEmpty() && !commandStates().isEnabled(Cmd::Save)
-                               ? head().value(head().current(), m_bill->def().keyColumn).toString()
-                               : QString();
+    // The current header row's number; a bill not stored yet shows the fields without values.
+    const QString billNo = head().current() >= 0 ? head().value(head().current(), m_bill->def().keyColumn).toString() : QString();
     printing::designReport(connection(), m_bill->def().classNo, billNo, this);
 }
 

@@ -319,7 +319,7 @@ const QList<Source>& sources()
                 no + C + F({{"支票号", "PayBillNo"}}) + tail, payItems("销售单号", "本次收款", "销售金额", "已收金额", "应收金额")),
             src(306, "销售预收款", "销售预收款表", "", "T_Sale_Pay", "", cus, 0,
                 no + C + F({{"支票号", "PayBillNo"}, {"金额", "PaySum"}}) + tail, {}),
-            src(307, "门诊销售单", "主表", "明细", "T_Sale_His", "T_Sale_HisItem", none, -1,
+            src(307, "门诊销售", "主表", "明细", "T_Sale_His", "T_Sale_HisItem", none, -1,
                 no + F({{"病人姓名", "IllName"}, {"性别", "Sex"}, {"年龄", "Old"}, {"联系电话", "Phone"}, {"地址", "Addr"}, {"医生姓名", "Doctor"},
                         {"仓库", "_StoreName"}, {"操作员", "OperAcc"}, {"备注", "Memo"}}),
                 goods + F({{"批号", "BatchNo"}, {"生产日期", "ManuDate"}, {"有效期", "AbateDate"}})),
@@ -581,7 +581,9 @@ void placeBand(Page& page, const Band& band, double x0, double y0, const Filler&
     PagePen pen(page);
     pen.setOrigin(x0, y0);
     for (const Cell& c : band.cells) {
-        pen.text(c.x, c.y, c.w, c.h, fill.text(c), c.font, c.align);
+        // The text keeps clear of the cell's frame.
+        const double pad = qMin(0.8, c.w / 4);
+        pen.text(c.x + pad, c.y, c.w - 2 * pad, c.h, fill.text(c), c.font, c.align);
         if (c.frameLeft && c.frameTop && c.frameRight && c.frameBottom) {
             pen.box(c.x, c.y, c.w, c.h);
             continue;

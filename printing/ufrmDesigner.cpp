@@ -102,6 +102,7 @@ void DesignCanvas::paintEvent(QPaintEvent*)
         const double top = bandTop(kind);
         const QRectF strip(kMargin, top - kStrip, bw, kStrip);
         p.fillRect(strip, kind == m_band ? QColor(0x9c, 0xc3, 0xe6) : QColor(0xc8, 0xc8, 0xc8));
+        p.setFont(font());
         p.setPen(Qt::black);
         p.drawText(strip.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    QStringLiteral("%1  %2 毫米").arg(bandCaption(kind)).arg(band.height, 0, 'f', 1));
@@ -349,7 +350,9 @@ TfrmDesigner::TfrmDesigner(int classNo, const CustomLayout& layout, CustomData d
     btnPreview->setObjectName(QStringLiteral("btnPreview"));
     btnPreview->setFocusPolicy(Qt::NoFocus);
     connect(btnPreview, &QPushButton::clicked, this, [this] { output(customDocument(m_layout, m_data), false, this); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    close->setFocusPolicy(Qt::NoFocus);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* left = new QVBoxLayout;

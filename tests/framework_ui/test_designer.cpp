@@ -3,6 +3,8 @@
 #include "printing/ufrmDesigner.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <gtest/gtest.h>
