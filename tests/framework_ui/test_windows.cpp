@@ -20,6 +20,7 @@
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "printing/CustomRpt.h"
+#include "printing/ufrmDesigner.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
@@ -235,7 +236,24 @@ TEST_P(WindowTest, DeclaredBillPreviewsTheLayoutOfItsKind)
     QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
     EXPECT_EQ(shown, billNo);
-    EXPECT_NE(w.findChild<QAction*>(QStringLiteral("mnuDesign")), nullptr);
+
+    // "设计报表" opens the designer on the stored layout; what it leaves is stored on closing.
+    auto* design = w.findChild<QAction*>(QStringLiteral("mnuDesign"));
+    ASSERT_NE(design, nullptr);
+    int cellsShown = -1;
+    QTimer::singleShot(0, [&cellsShown] {
+        if (auto* d = qobject_cast<printing::TfrmDesigner*>(QApplication::activeModalWidget())) {
+            cellsShown = int(d->layout().band(printing::BandKind::Title).cells.size());
+            d->placeField(QStringLiteral("仓库"));
+            d->close();
+        }
+    });
+    design->trigger();
+    EXPECT_EQ(cellsShown, 1);
+    const auto stored = printing::storedLayout(db(), 401);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->band(printing::BandKind::Title).cells.size(), 2);
+    EXPECT_EQ(stored->band(printing::BandKind::Title).cells[1].text, QStringLiteral("[仓库]"));
 }
 
 TEST_P(WindowTest, LookupBoxTakesACodeOrANameAndAFailedSearchCallsItsHandler)
