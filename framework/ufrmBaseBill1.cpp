@@ -399,8 +399,7 @@ void TfrmBaseBill1::printBill(int format, bool print)
         // "自定义": the stored bill through the layout designed for the class.
         try {
             printing::Document doc;
-            const QString billNo = head().current() >= 0 ? head().value(head().current(), m_bill->def().keyColumn).toString() : QString();
-            switch (printing::customBillDocument(connection(), m_bill->def().classNo, billNo, &doc)) {
+            switch (printing::customBillDocument(connection(), m_bill->def().classNo, currentBillNo(), &doc)) {
             case printing::CustomResult::NoLayout: ShowMsg(printing::kNoCustomRptMsg, QStringLiteral("错误"), MsgIcon::Error); return;
             case printing::CustomResult::NoBill: ShowMsg(kSaveBeforePrintMsg, QStringLiteral("提醒")); return;
             case printing::CustomResult::Printed: break;
@@ -417,11 +416,16 @@ void TfrmBaseBill1::printBill(int format, bool print)
     printing::output(printing::billDocument(m_bill->def().billKind, format, data), print, this);
 }
 
+QString TfrmBaseBill1::currentBillNo() const
+{
+    const RowSet& h = m_bill->head();
+    return h.current() >= 0 ? h.value(h.current(), m_bill->def().keyColumn).toString() : QString();
+}
+
 void TfrmBaseBill1::designReport()
 {
-    // The current header row's number; a bill not stored yet shows the fields without values.
-    const QString billNo = head().current() >= 0 ? head().value(head().current(), m_bill->def().keyColumn).toString() : QString();
-    printing::designReport(connection(), m_bill->def().classNo, billNo, this);
+    // A bill not stored yet shows the fields without values.
+    printing::designReport(connection(), m_bill->def().classNo, currentBillNo(), this);
 }
 
 void TfrmBaseBill1::closeEvent(QCloseEvent* e)

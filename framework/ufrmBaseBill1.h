@@ -73,6 +73,7 @@ protected:
 private:
     void buildHeader();
     void designReport();
+    QString currentBillNo() const;   // the number of the current header row
     void reloadList(MasterKind kind);
     QString store() const;
 
