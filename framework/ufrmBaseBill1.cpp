@@ -12,6 +12,8 @@
 #include "framework/ui_GridTools.h"
 #include "framework/ui_Lookups.h"
 #include "printing/BillPrint.h"
+#include "printing/CustomRpt.h"
+#include "printing/ufrmDesigner.h"
 #include "printing/urptPrint.h"
 
 #include <QAction>
@@ -157,8 +159,14 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     watch(&items());
     connect(&MasterListNotifier::instance(), &MasterListNotifier::changed, this, [this](MasterKind k) { reloadList(k); });
 
-    // The fixed layouts of the bill kind, before "自定义".
+    // The fixed layouts of the bill kind, before "自定义"; "设计报表" designs the class's own print.
     setPrintFormats(printing::formatsOf(d.billKind));
+    if (printing::classSources(d.classNo)) {
+        mnuDesign = new QAction(QStringLiteral("设计报表"), this);
+        mnuDesign->setObjectName(QStringLiteral("mnuDesign"));
+        connect(mnuDesign, &QAction::triggered, this, [this] { designReport(); });
+        mnuAct->addAction(mnuDesign);
+    }
     try {
         MDataSet1RefreshLookUp();
         m_bill->open(true);
@@ -388,14 +396,36 @@ void TfrmBaseBill1::PrintOut(bool print)
 void TfrmBaseBill1::printBill(int format, bool print)
 {
     if (format < 0 || format >= m_printFormats.size()) {
-        // "自定义": no layout has been designed for the class (the designer is not built yet).
-        ShowMsg(QStringLiteral("没有自定义报表，请先设计报表！"), QStringLiteral("错误"), MsgIcon::Error);
+        // "自定义": the stored bill through the layout designed for the class.
+        try {
+            printing::Document doc;
+            switch (printing::customBillDocument(connection(), m_bill->def().classNo, currentBillNo(), &doc)) {
+            case printing::CustomResult::NoLayout: ShowMsg(printing::kNoCustomRptMsg, QStringLiteral("错误"), MsgIcon::Error); return;
+            case printing::CustomResult::NoBill: ShowMsg(kSaveBeforePrintMsg, QStringLiteral("提醒")); return;
+            case printing::CustomResult::Printed: break;
+            }
+            printing::output(doc, print, this);
+        } catch (const DbError& e) {
+            ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseBill1")), QStringLiteral("错误"), MsgIcon::Error);
+        }
         return;
     }
     // The bill as the window holds it, saved or not, with the names of its codes.
     printing::BillData data = printing::fromRowSets(head(), items());
     printing::resolveNames(connection(), m_bill->def().billKind, data);
     printing::output(printing::billDocument(m_bill->def().billKind, format, data), print, this);
+}
+
+QString TfrmBaseBill1::currentBillNo() const
+{
+    const RowSet& h = m_bill->head();
+    return h.current() >= 0 ? h.value(h.current(), m_bill->def().keyColumn).toString() : QString();
+}
+
+void TfrmBaseBill1::designReport()
+{
+    // A bill not stored yet shows the fields without values.
+    printing::designReport(connection(), m_bill->def().classNo, currentBillNo(), this);
 }
 
 void TfrmBaseBill1::closeEvent(QCloseEvent* e)

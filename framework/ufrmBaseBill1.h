@@ -40,6 +40,7 @@ public:
     QWidget* memo = nullptr;
     QComboBox* cbxPrintFormat;
     QToolButton *btnPrint, *btnAct, *btnNew, *btnSave, *btnAudit, *btnFind, *btnClose;
+    QAction* mnuDesign = nullptr;   // "设计报表", for the classes with designed prints
 
     QWidget* headerEditor(const QString& column) const { return m_editors.value(column.toLower()); }
     // The printed formats offered before "自定义" (the bill's print layouts fill it).
@@ -71,6 +72,8 @@ protected:
 
 private:
     void buildHeader();
+    void designReport();
+    QString currentBillNo() const;   // the number of the current header row
     void reloadList(MasterKind kind);
     QString store() const;
 

@@ -580,7 +580,7 @@ Document prepaymentForm(const Layout& l, const KindDef&, const BillData& b)
 {
     Document doc{l.className, QSizeF(kPaperW, 98), {}};
     const Record& h = b.head;
-    const bool buying = l.kind == QLatin1String("进货预付款");
+    const bool buying = l.kind == QStringLiteral("进货预付款");
     const Money sum = Money::fromVariant(h.value(QStringLiteral("PaySum")));
     Page page;
     PagePen pen(page);
@@ -863,7 +863,7 @@ void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
     h.set(QStringLiteral("_PayModeName"), nameOf(db, QStringLiteral("SELECT PayModeName FROM TD_PayMode WHERE UPPER(PayModeNo)=UPPER(?)"),
                                                  h.text(QStringLiteral("PayModeNo")), QStringLiteral("PayModeName")));
     if (h.has(QStringLiteral("RefundMode")) && !h.value(QStringLiteral("RefundMode")).isNull()) {
-        const bool buying = billKind.startsWith(QLatin1String("进货"));
+        const bool buying = billKind.startsWith(QStringLiteral("进货"));
         const QStringList texts = buying ? QStringList{QStringLiteral("冲应付"), QStringLiteral("转预付"), QStringLiteral("退现款")}
                                          : QStringList{QStringLiteral("冲应收"), QStringLiteral("转预收"), QStringLiteral("退现款")};
         const int m = h.value(QStringLiteral("RefundMode")).toInt();

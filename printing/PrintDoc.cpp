@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -72,42 +73,60 @@ QString family(Face face)
     return wanted.first();
 }
 
-void paint(const Document& doc, QPagedPaintDevice* device, QPainter& painter)
+static void paintPage(const Page& page, QPainter& painter, double k)
 {
-    const double k = device->logicalDpiX() / 25.4;   // device pixels per millimetre
     QHash<int, QString> families;
     for (Face f : {Face::Song, Face::Kai, Face::Times})
         families.insert(int(f), family(f));
     QPen pen(Qt::black);
     pen.setWidthF(0.2 * k);
+    for (const Item& i : page.items) {
+        const QRectF r(i.mm.x() * k, i.mm.y() * k, i.mm.width() * k, i.mm.height() * k);
+        switch (i.kind) {
+        case Item::Kind::Line:
+            painter.setPen(pen);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case Item::Kind::Box:
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r);
+            break;
+        case Item::Kind::Text: {
+            QFont f(families.value(int(i.font.face)));
+            // Pixels at 96 dpi to millimetres to device pixels.
+            f.setPixelSize(qMax(1, qRound(i.font.px * 25.4 / 96.0 * k)));
+            f.setBold(i.font.bold);
+            painter.setFont(f);
+            painter.setPen(Qt::black);
+            painter.drawText(r, i.align | Qt::TextSingleLine, i.text);
+            break;
+        }
+        }
+    }
+}
+
+void paint(const Document& doc, QPagedPaintDevice* device, QPainter& painter)
+{
+    const double k = device->logicalDpiX() / 25.4;   // device pixels per millimetre
     for (int p = 0; p < doc.pages.size(); ++p) {
         if (p > 0)
             device->newPage();
-        for (const Item& i : doc.pages[p].items) {
-            const QRectF r(i.mm.x() * k, i.mm.y() * k, i.mm.width() * k, i.mm.height() * k);
-            switch (i.kind) {
-            case Item::Kind::Line:
-                painter.setPen(pen);
-                painter.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            case Item::Kind::Box:
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(r);
-                break;
-            case Item::Kind::Text: {
-                QFont f(families.value(int(i.font.face)));
-                // Pixels at 96 dpi to millimetres to device pixels.
-                f.setPixelSize(qMax(1, qRound(i.font.px * 25.4 / 96.0 * k)));
-                f.setBold(i.font.bold);
-                painter.setFont(f);
-                painter.setPen(Qt::black);
-                painter.drawText(r, i.align | Qt::TextSingleLine, i.text);
-                break;
-            }
-            }
-        }
+        paintPage(doc.pages[p], painter, k);
     }
+}
+
+QImage pageImage(const Document& doc, int page, double dpi)
+{
+    const double k = dpi / 25.4;
+    QImage img(qMax(1, qRound(doc.paperMm.width() * k)), qMax(1, qRound(doc.paperMm.height() * k)), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    if (page >= 0 && page < doc.pages.size()) {
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintPage(doc.pages[page], painter, k);
+    }
+    return img;
 }
 
 bool writePdf(const Document& doc, const QString& file)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -21,6 +22,7 @@ struct Font {
     Face face = Face::Song;
     double px = 15;      // height in pixels at 96 dpi, as the layouts are drawn
     bool bold = false;
+    bool operator==(const Font&) const = default;
 };
 
 struct Item {
@@ -51,6 +53,8 @@ struct Document {
 // Paints the pages; the device's page size should be paperMm (set by writePdf and the print
 // routines). Coordinates are device pixels made from millimetres, fonts sized in millimetres.
 void paint(const Document& doc, QPagedPaintDevice* device, QPainter& painter);
+// One page painted on white at the resolution (the designer's preview, screenshots).
+QImage pageImage(const Document& doc, int page, double dpi);
 // Writes the document as a PDF of its paper size. False when the file cannot be written.
 bool writePdf(const Document& doc, const QString& file);
 

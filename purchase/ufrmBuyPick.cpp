@@ -36,19 +36,16 @@ TfrmBuyPick::TfrmBuyPick(TdmBuy* dm, const QSqlDatabase& db, QWidget* parent)
     mnuAct->addSeparator();
     mnuImport = billui::addCommand(this, "mnuImport", QStringLiteral("导入"), QStringLiteral("Ctrl+I"), false, [this] { importBill(); });
     mnuExport = billui::addCommand(this, "mnuExport", QStringLiteral("导出"), QString(), false, [this] { exportBill(); });
-    // The print designer comes with the custom prints.
-    mnuDesign = billui::addCommand(this, "mnuDesign", QStringLiteral("设计报表"), QString(), false, [] {});
     UpdateCommands();
 }
 
 void TfrmBuyPick::UpdateCommands()
 {
     TfrmTradeBill::UpdateCommands();
-    if (!mnuDesign)
+    if (!mnuExport)
         return;   // still being built
     mnuImport->setEnabled(head().isActive() && !head().isReadOnly());
     mnuExport->setEnabled(head().isActive() && !head().isEmpty());
-    mnuDesign->setEnabled(false);
 }
 
 void TfrmBuyPick::importBill()

@@ -18,7 +18,6 @@ public:
 
     QAction* mnuImport = nullptr;      // "导入" Ctrl+I
     QAction* mnuExport = nullptr;      // "导出"
-    QAction* mnuDesign = nullptr;      // "设计报表"
 
 protected:
     void UpdateCommands() override;

@@ -12,10 +12,13 @@
 #include "masterdata/Import.h"
 #include "masterdata/ListPrint.h"
 #include "printing/BillPrint.h"
+#include "printing/CustomRpt.h"
 #include "printing/GridPrint.h"
 
 #include "apps/medictl/CliSecret.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -27,7 +30,7 @@ int usage(const QString& extra = QString())
 {
     if (!extra.isEmpty())
         std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs("用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一] --pdf FILE\n"
+    std::fputs("用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
                "      medictl print list TABLE --pdf FILE\n",
                stderr);
     return kUsage;
@@ -74,9 +77,11 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
 
     const QString kind = args[0];
     const QStringList formats = printing::formatsOf(kind);
-    if (formats.isEmpty())
+    // "自定义": the layout designed for the kind's class.
+    const int customClass = format == QStringLiteral("自定义") ? printing::classOfKind(kind) : 0;
+    if (formats.isEmpty() && !customClass)
         return usage(QStringLiteral("未知的单据类型: ") + kind + QStringLiteral(" (") + printing::printableKinds().join(QStringLiteral(", ")) + QLatin1Char(')'));
-    const int f = format.isEmpty() ? 0 : formats.indexOf(format);
+    const int f = format.isEmpty() ? 0 : customClass ? formats.size() : formats.indexOf(format);
     if (f < 0)
         return usage(QStringLiteral("该单据没有此打印格式: ") + format + QStringLiteral(" (") + formats.join(QStringLiteral(", ")) + QLatin1Char(')'));
     if (user.trimmed().isEmpty())
@@ -94,10 +99,85 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
         return kRefused;
     }
+    if (customClass) {
+        printing::Document doc;
+        switch (printing::customBillDocument(sys.cnn(), customClass, args[1], &doc)) {
+        case printing::CustomResult::NoLayout: ShowMsg(printing::kNoCustomRptMsg, QStringLiteral("错误"), MsgIcon::Error); return kRefused;
+        case printing::CustomResult::NoBill: ShowMsg(billkinds::kNoSuchBill + args[1], QStringLiteral("错误"), MsgIcon::Error); return kRefused;
+        case printing::CustomResult::Printed: break;
+        }
+        return written(doc, pdf);
+    }
     const std::optional<printing::BillData> bill = printing::loadBill(sys.cnn(), kind, args[1]);
     if (!bill) {
         ShowMsg(billkinds::kNoSuchBill + args[1], QStringLiteral("错误"), MsgIcon::Error);
         return kRefused;
     }
     return written(printing::billDocument(kind, f, *bill), pdf);
+}
+
+// medictl layout export|import KIND FILE: a designed print copied between installations. The file
+// is the stored format itself; an import is validated before anything is written.
+int cmdLayout(const QString& dataDir, const QString& user, const QStringList& args)
+{
+    auto layoutUsage = [](const QString& extra = QString()) {
+        if (!extra.isEmpty())
+            std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
+        std::fputs("用法: medictl layout export KIND FILE\n      medictl --user ACCOUNT layout import KIND FILE\n", stderr);
+        return kUsage;
+    };
+    if (args.size() != 3 || (args[0] != QLatin1String("export") && args[0] != QLatin1String("import")))
+        return layoutUsage();
+    const int classNo = printing::classOfKind(args[1]);
+    if (!classNo) {
+        QStringList kinds;
+        for (int c : printing::customClasses())
+            kinds << printing::classSources(c)->billKind;
+        return layoutUsage(QStringLiteral("未知的单据类型: ") + args[1] + QStringLiteral(" (") + kinds.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    const QString file = args[2];
+    const bool importing = args[0] == QLatin1String("import");
+    std::optional<printing::CustomLayout> layout;
+    if (importing) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s\n", (QStringLiteral("无法读取文件: ") + file).toUtf8().constData());
+            return kRefused;
+        }
+        QString why;
+        layout = printing::fromBytes(in.read(4 << 20), &why);
+        if (!layout) {
+            std::fprintf(stderr, "%s\n", (QStringLiteral("报表格式不正确: ") + why).toUtf8().constData());
+            return kRefused;
+        }
+        if (user.trimmed().isEmpty())
+            return layoutUsage(QStringLiteral("请用 --user 指定操作员"));
+    }
+
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return kUsage;
+    if (!importing) {
+        const QByteArray stored = printing::loadCustomRpt(sys.cnn(), classNo);
+        if (!printing::fromBytes(stored)) {
+            ShowMsg(printing::kNoCustomRptMsg, QStringLiteral("错误"), MsgIcon::Error);
+            return kRefused;
+        }
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(stored) != stored.size() || !out.commit()) {
+            std::fprintf(stderr, "%s\n", (QStringLiteral("无法写入文件: ") + file).toUtf8().constData());
+            return kRefused;
+        }
+        return 0;
+    }
+    login::Session session(sys.cnn());
+    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+        return kUsage;
+    // Designing a kind's print needs the right that opens its window.
+    if (!TYqString::HasRight(CurrentRights, commands::RightOfCommand(args[1]))) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return kRefused;
+    }
+    printing::saveCustomRpt(sys.cnn(), classNo, *layout);
+    return 0;
 }

@@ -41,6 +41,8 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& args);
 // Reports by their caption (cmd_report.cpp).
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& args);
+// Designed bill prints copied between installations (cmd_print.cpp).
+int cmdLayout(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
 int cmdDemo(const QString& dataDir, const QStringList& args);
 // Backup, restore, initialisation and catalogue exchange (cmd_maintenance.cpp).
@@ -80,11 +82,14 @@ const char* kHelp =
     "                                 入库单 出库单 盘点单 调拨单\n"
     "                           结算单的明细只写 PickBillNo 与 PaySum(省略为未付金额),其余金额取自未付视图\n"
     "  bill autocount 盘点单 BILLNO [--drug PDTNO]  自动盘点: 以仓库的库存(或该药品的库存)替换未审核盘点单的明细(需 --user)\n"
-    "  print KIND BILLNO [--format 格式一] --pdf FILE   单据按其打印格式写成 PDF(需 --user);\n"
+    "  print KIND BILLNO [--format 格式一|自定义] --pdf FILE   单据按其打印格式写成 PDF(需 --user);\n"
+    "                           自定义: 按该类单据设计的报表(设计报表)\n"
     "                           KIND: 订购单 进货单 进货退货单 进货结算单 进货预付款 订销单 销售单 销售退货单\n"
     "                           销售结算单 销售预收款 入库单 出库单 盘点单 调拨单\n"
     "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF\n"
     "                           TABLE: drugs customers suppliers employees stores\n"
+    "  layout export KIND FILE  把该类单据设计的报表写入文件\n"
+    "  layout import KIND FILE  从文件读入设计的报表(需 --user; 先检查格式,不是本系统的报表格式时拒绝)\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
     "  report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO] [--drug PDTNO] [--all]\n"
     "              [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
@@ -450,6 +455,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdInitialize(dataDir, user, args);
     if (cmd == QLatin1String("exchange"))
         return cmdExchange(dataDir, user, args);
+    if (cmd == QLatin1String("layout"))
+        return cmdLayout(dataDir, user, args);
     if (cmd == QLatin1String("demo"))
         return cmdDemo(dataDir, args);
     if (cmd == QLatin1String("report"))

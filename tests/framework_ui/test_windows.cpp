@@ -19,6 +19,8 @@
 #include "framework/ufrmFindAdvanced.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
+#include "printing/CustomRpt.h"
+#include "printing/ufrmDesigner.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
 
@@ -214,6 +216,44 @@ TEST_P(WindowTest, DeclaredBillPreviewsTheLayoutOfItsKind)
     w.cbxPrintFormat->setCurrentIndex(1);
     QTest::keyClick(w.DBGrid1, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("没有自定义报表，请先设计报表！")});
+
+    // Once designed, "自定义" previews the stored bill through the design.
+    printing::CustomLayout layout;
+    layout.band(printing::BandKind::Title).height = 10;
+    printing::Cell c;
+    c.text = QStringLiteral("[单号]");
+    layout.band(printing::BandKind::Title).cells << c;
+    printing::saveCustomRpt(db(), 401, layout);
+    sink.entries.clear();
+    const QString billNo = w.head().value(w.head().current(), QStringLiteral("BillNo")).toString();
+    shown.clear();
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            shown = preview->windowTitle();
+            preview->close();
+        }
+    });
+    QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
+    EXPECT_EQ(shown, billNo);
+
+    // "设计报表" opens the designer on the stored layout; what it leaves is stored on closing.
+    auto* design = w.findChild<QAction*>(QStringLiteral("mnuDesign"));
+    ASSERT_NE(design, nullptr);
+    int cellsShown = -1;
+    QTimer::singleShot(0, [&cellsShown] {
+        if (auto* d = qobject_cast<printing::TfrmDesigner*>(QApplication::activeModalWidget())) {
+            cellsShown = int(d->layout().band(printing::BandKind::Title).cells.size());
+            d->placeField(QStringLiteral("仓库"));
+            d->close();
+        }
+    });
+    design->trigger();
+    EXPECT_EQ(cellsShown, 1);
+    const auto stored = printing::storedLayout(db(), 401);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->band(printing::BandKind::Title).cells.size(), 2);
+    EXPECT_EQ(stored->band(printing::BandKind::Title).cells[1].text, QStringLiteral("[仓库]"));
 }
 
 TEST_P(WindowTest, LookupBoxTakesACodeOrANameAndAFailedSearchCallsItsHandler)

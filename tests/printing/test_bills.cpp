@@ -151,6 +151,17 @@ TEST_P(PrintBills, MedictlWritesTheLayoutsAsPdf)
         EXPECT_TRUE(listText.contains(QString::fromUtf8(t))) << t << "\n" << listText.toStdString();
 }
 
+// A return's refund mode reads in the words of its side.
+TEST_P(PrintBills, RefundTextBySide)
+{
+    for (const auto& [kind, text] : {std::pair{"进货退货单", "转预付"}, std::pair{"销售退货单", "转预收"}}) {
+        printing::BillData b;
+        b.head.set(QStringLiteral("RefundMode"), 1);
+        printing::resolveNames(db(), QString::fromUtf8(kind), b);
+        EXPECT_EQ(b.head.text(QStringLiteral("_RefundText")), QString::fromUtf8(text)) << kind;
+    }
+}
+
 MEDI_INSTANTIATE_DB_TEST(PrintBills);
 
 } // namespace

@@ -288,4 +288,17 @@ TEST(GridPrint, LongListsFlowWithTheHeaderOnTheFirstPageOnly)
     EXPECT_TRUE(d.pages.last().hasText(QStringLiteral("r99c0")));
 }
 
+// The prepayment form names the direction of the money by its side.
+TEST_F(PrintPages, PrepaymentSaysPaidOrReceivedBySide)
+{
+    BillData b;
+    b.head.set(QStringLiteral("PaySum"), 100.0);
+    const Document paid = printing::billDocument(QStringLiteral("进货预付款"), 0, b);
+    const Document received = printing::billDocument(QStringLiteral("销售预收款"), 0, b);
+    ASSERT_EQ(paid.pages.size(), 1);
+    ASSERT_EQ(received.pages.size(), 1);
+    EXPECT_TRUE(paid.pages[0].texts().join(QLatin1Char('|')).contains(QStringLiteral("付款金额：")));
+    EXPECT_TRUE(received.pages[0].texts().join(QLatin1Char('|')).contains(QStringLiteral("收款金额：")));
+}
+
 } // namespace
