@@ -2,6 +2,7 @@
 
 #include "core/ufrmShowChild.h"
 #include "sales/ufrmSaleBack.h"
+#include "sales/ufrmSaleHis.h"
 #include "sales/ufrmSaleOrder.h"
 #include "sales/ufrmSalePay.h"
 #include "sales/ufrmSalePick.h"
@@ -14,4 +15,5 @@ void registerSalesWindows()
     r.add<TfrmSaleBack>(kSaleBackKind);
     r.add<TfrmSalePay>(paybill::salePay().settleKind);
     r.add<TfrmSalePayPre>(paybill::salePay().preKind);
+    r.add<TfrmSaleHis>(kSaleHisKind);
 }

@@ -46,4 +46,15 @@ const Side& saleSide()
     return s;
 }
 
+const Side& clinicSide()
+{
+    Side s = saleSide();
+    s.partyColumn.clear();
+    s.partyTable.clear();
+    s.priceListTable.clear();
+    s.unitPriceColumn = QStringLiteral("SalePrice1");
+    static const Side clinic = s;
+    return clinic;
+}
+
 } // namespace trade

@@ -69,7 +69,7 @@ const char* kHelp =
     "                           无 BillNo 为新单,其余字段取新单默认值;有 BillNo 则修改该未审核单据\n"
     "  bill audit|unaudit|show KIND BILLNO   审核、反审或显示单据(需 --user; JSON);\n"
     "                           KIND: 订购单 进货单 进货退货单 进货结算单 进货预付款\n"
-    "                                 订销单 销售单 销售退货单 销售结算单 销售预收款\n"
+    "                                 订销单 销售单 销售退货单 销售结算单 销售预收款 门诊销售\n"
     "                                 入库单 出库单 盘点单 调拨单\n"
     "                           结算单的明细只写 PickBillNo 与 PaySum(省略为未付金额),其余金额取自未付视图\n"
     "  bill autocount 盘点单 BILLNO [--drug PDTNO]  自动盘点: 以仓库的库存(或该药品的库存)替换未审核盘点单的明细(需 --user)\n"
