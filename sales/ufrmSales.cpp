@@ -1,6 +1,10 @@
 #include "sales/ufrmSales.h"
 
 #include "core/ufrmShowChild.h"
+#include "sales/CFFind.h"
+#include "sales/IllDoc.h"
+#include "sales/ufrmCFFind.h"
+#include "sales/ufrmIllDoc.h"
 #include "sales/ufrmSaleBack.h"
 #include "sales/ufrmSaleHis.h"
 #include "sales/ufrmSaleOrder.h"
@@ -16,4 +20,6 @@ void registerSalesWindows()
     r.add<TfrmSalePay>(paybill::salePay().settleKind);
     r.add<TfrmSalePayPre>(paybill::salePay().preKind);
     r.add<TfrmSaleHis>(kSaleHisKind);
+    r.add<TfrmIllDoc>(illdoc::kCaption);
+    r.add<TfrmCFFind>(cffind::kCaption);
 }

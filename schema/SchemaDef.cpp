@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 4 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 9 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -281,6 +281,17 @@ QStringList datTo4(Engine engine)
     return viewStatements(QStringLiteral("v_Buy_Cope"), engine) + viewStatements(QStringLiteral("v_Sale_Cope"), engine);
 }
 
+// Business store 9: a patient number is unique regardless of letter case (the medical records).
+QStringList datTo9(Engine engine)
+{
+    QStringList out;
+    if (const Table* t = findTable(QStringLiteral("T_Ill_Doc")))
+        for (const Index& ix : t->indexes)
+            if (ix.unique)
+                out << createIndex(*t, ix, engine);
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -288,7 +299,7 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {9, Store::Dat, &datTo9}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

@@ -39,6 +39,7 @@ int cmdList(const QString& dataDir, const QString& user, const QStringList& args
 int cmdBill(const QString& dataDir, const QString& user, const QStringList& args);
 // Bills and lists as PDF (cmd_print.cpp).
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdReport(const QString& dataDir, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
 int cmdDemo(const QString& dataDir, const QStringList& args);
 
@@ -78,6 +79,7 @@ const char* kHelp =
     "                           销售结算单 销售预收款 入库单 出库单 盘点单 调拨单\n"
     "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF\n"
     "                           TABLE: drugs customers suppliers employees stores\n"
+    "  report 处方查找 --from yyyy-MM-dd --to yyyy-MM-dd   登记了处方的前台零售单,每行药品一行(JSON)\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
@@ -413,6 +415,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdList(dataDir, user, args);
     if (cmd == QLatin1String("bill"))
         return cmdBill(dataDir, user, args);
+    if (cmd == QLatin1String("report"))
+        return cmdReport(dataDir, args);
     if (cmd == QLatin1String("print"))
         return cmdPrint(dataDir, user, args);
     if (cmd == QLatin1String("demo"))
