@@ -109,7 +109,14 @@ bool nextPage(RowSet& pages)
 
 bool priorPage(RowSet& pages)
 {
-    if (!pages.isActive() || pages.atBeginning())
+    if (!pages.isActive())
+        return false;
+    // A new page nobody wrote on is dropped, as leaving it would; the page before it shows.
+    if (pages.state() == RowSet::State::Insert && !pages.isModified() && pages.count() > 1) {
+        pages.cancel();
+        return pages.last();
+    }
+    if (pages.atBeginning())
         return false;
     pages.post();
     return pages.prior();
