@@ -68,9 +68,9 @@ void wire(TMDataSet& ds, RowSet& docs, RowSet& pages)
             d.assign(d.current(), d.indexOf(kIllNo), no);
         ValidationMessages v;
         v.check(no.isEmpty(), kMsgIllNoEmpty);
-        v.check(text(d.value(QStringLiteral("IllName"))).trimmed().isEmpty(), kMsgIllNameEmpty);
+        v.check(text(d.value(QStringLiteral("IllName"))).trimmed().isEmpty(), ::kMsgIllNameEmpty);
         const QString sex = text(d.value(QStringLiteral("Sex"))).trimmed();
-        v.check(!sex.isEmpty() && sex != QStringLiteral("男") && sex != QStringLiteral("女"), kMsgSexChoice);
+        v.check(!sex.isEmpty() && !TdmSaleHis::sexChoices().contains(sex), ::kMsgSexChoice);
         if (v.isEmpty()) {
             const QSqlDatabase db = d.database();
             const QVariant id = d.value(QStringLiteral("ID"));
@@ -87,7 +87,7 @@ void wire(TMDataSet& ds, RowSet& docs, RowSet& pages)
         RowSet& p = *m.Item1DataSource;
         p.assign(p.current(), p.indexOf(kPageNo), p.current() + 1);
         ValidationMessages v;
-        v.check(text(p.value(QStringLiteral("Doctor"))).trimmed().isEmpty(), kMsgPageDoctorEmpty);
+        v.check(text(p.value(QStringLiteral("Doctor"))).trimmed().isEmpty(), ::kMsgDoctorEmpty);
         v.throwIfAny();
     };
 }

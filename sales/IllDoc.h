@@ -8,6 +8,7 @@
 #include "framework/Conditions.h"
 #include "framework/MDataSet.h"
 #include "framework/RowSet.h"
+#include "sales/udmSaleHis.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -19,11 +20,9 @@ inline const QString kCaption = QStringLiteral("电子病历");
 inline constexpr int kClass = 101;
 inline const QString kDefaultLayout = QStringLiteral("IllNo[90]IllName[90]Sex[50]Birthday[90]Phone[110]Addr[240]");
 
+// The patient's name, the doctor and the sex are checked with the clinic sale's messages.
 inline const QString kMsgIllNoEmpty = QStringLiteral("病人编号不能为空!");
-inline const QString kMsgIllNameEmpty = QStringLiteral("病人姓名不能为空!");
 inline const QString kMsgIllNoDuplicate = QStringLiteral("编号不能重复!");
-inline const QString kMsgPageDoctorEmpty = QStringLiteral("医生姓名不能为空!");
-inline const QString kMsgSexChoice = QStringLiteral("性别只能是男或女!");
 
 // What the filter window offers over the patients.
 QList<CatalogueEntry> filterCatalogue();

@@ -6,6 +6,7 @@
 #include "core/udmSys.h"
 #include "framework/QueryRows.h"
 #include "framework/ufrmFilter.h"
+#include "core/ufrmPrintCustom.h"
 #include "framework/ui_GridTools.h"
 #include "printing/urptPrint.h"
 #include "sales/CFFind.h"
@@ -77,6 +78,7 @@ TfrmCFFind::TfrmCFFind(const QSqlDatabase& db, QWidget* parent)
     btnRefresh = button("btnRefresh", QStringLiteral("刷新"));
     btnFilter = button("btnFilter", QStringLiteral("过滤"));
     btnDetail = button("btnDetail", QStringLiteral("明细"));
+    btnCustom = button("btnCustom", QStringLiteral("定制"));
     btnPrint = button("btnPrint", QStringLiteral("打印"));
     btnClose = button("btnClose", QStringLiteral("关闭"));
     bar->addStretch(1);
@@ -96,12 +98,17 @@ TfrmCFFind::TfrmCFFind(const QSqlDatabase& db, QWidget* parent)
         refresh();
     });
     connect(btnDetail, &QPushButton::clicked, this, &TfrmCFFind::detail);
+    connect(btnCustom, &QPushButton::clicked, this, [this] {
+        if (ChooseGridColumns(DBGrid1))
+            SaveGridLayout(m_db, DBGrid1, cffind::kClass);
+    });
     connect(DBGrid1, &QTableView::doubleClicked, this, &TfrmCFFind::detail);
     connect(btnPrint, &QPushButton::clicked, this, [this] {
         printing::printGrid(DBGrid1, cffind::kCaption, QString(), QString(), QString(), true, this);
     });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     refresh();
+    DBGrid1->resizeColumnsToContents();
     LoadGridLayout(m_db, DBGrid1, cffind::kClass);
     hidePlainColumns(DBGrid1, rows);
 }

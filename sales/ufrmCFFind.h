@@ -23,7 +23,7 @@ public:
     explicit TfrmCFFind(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
     QDateEdit *dtpFrom, *dtpTo;
-    QPushButton *btnRefresh, *btnFilter, *btnDetail, *btnPrint, *btnClose;
+    QPushButton *btnRefresh, *btnFilter, *btnDetail, *btnCustom, *btnPrint, *btnClose;
     QTableView* DBGrid1;
     QueryRows* rows;
 

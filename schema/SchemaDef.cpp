@@ -287,8 +287,9 @@ QStringList datTo9(Engine engine)
     QStringList out;
     if (const Table* t = findTable(QStringLiteral("T_Ill_Doc")))
         for (const Index& ix : t->indexes)
-            if (ix.unique)
-                out << createIndex(*t, ix, engine);
+            if (ix.unique)   // a store made by a later build may hold it already
+                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE UNIQUE INDEX "),
+                                                           QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
     return out;
 }
 

@@ -363,7 +363,7 @@ TEST_P(Settlement, AnOlderDatabaseGetsTheViews)
         sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(QString::fromLatin1(v)));
     execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=3"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), 4);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     const PaySide& p = paybill::buyPay();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 10}});
     EXPECT_EQ(offered(p, QStringLiteral("P1")), QStringList{"JH1"});

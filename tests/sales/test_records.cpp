@@ -61,6 +61,11 @@ TEST_P(MedicalRecordTest, PagesAreNumberedInOrderWhenSaved)
     ASSERT_TRUE(again.pages().deleteCurrent());
     ASSERT_TRUE(again.save()) << qPrintable(sink.texts().join(QLatin1Char('|')));
     EXPECT_EQ(storedPages(QStringLiteral("B001")), (QStringList{QStringLiteral("1:<p>第1页</p>"), QStringLiteral("2:<p>第3页</p>")}));
+
+    // Deleting the patient takes his pages.
+    ASSERT_TRUE(again.ds().Delete(db()));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Ill_Page")).toInt(), 0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Ill_Doc")).toInt(), 0);
 }
 
 TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
@@ -71,7 +76,7 @@ TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
     newPatient(b, QStringLiteral("B001"), {QStringLiteral("李医生"), QString()});
     sink.clear();
     EXPECT_FALSE(b.save());
-    EXPECT_EQ(sink.texts(), QStringList{illdoc::kMsgPageDoctorEmpty});
+    EXPECT_EQ(sink.texts(), QStringList{kMsgDoctorEmpty});
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Ill_Doc")).toInt(), 0);
     b.pages().setValue(QStringLiteral("Doctor"), QStringLiteral("张医生"));
     ASSERT_TRUE(b.save()) << qPrintable(sink.texts().join(QLatin1Char('|')));
@@ -80,7 +85,7 @@ TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
     ASSERT_TRUE(b.docs().append());
     sink.clear();
     EXPECT_FALSE(b.save());
-    EXPECT_EQ(sink.texts(), QStringList{illdoc::kMsgIllNoEmpty + QLatin1Char('\n') + illdoc::kMsgIllNameEmpty});
+    EXPECT_EQ(sink.texts(), QStringList{illdoc::kMsgIllNoEmpty + QLatin1Char('\n') + kMsgIllNameEmpty});
     // The same number in another letter case and with blanks is the same patient.
     b.docs().setValue(QStringLiteral("IllNo"), QStringLiteral(" b001 "));
     b.docs().setValue(QStringLiteral("IllName"), QStringLiteral("赵六"));
@@ -92,6 +97,17 @@ TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
     b.docs().setValue(QStringLiteral("IllNo"), QStringLiteral("B002"));
     ASSERT_TRUE(b.save()) << qPrintable(sink.texts().join(QLatin1Char('|')));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Ill_Doc")).toInt(), 2);
+}
+
+// A business store of version 4 (before the records' unique numbers) gets them by its upgrade.
+TEST_P(MedicalRecordTest, AnOlderStoreGetsUniquePatientNumbers)
+{
+    sql::exec(db(), QStringLiteral("DROP INDEX ux_t_ill_doc_illno"));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=4"));
+    execOk(db(), QStringLiteral("INSERT INTO T_Ill_Doc (IllNo, IllName) VALUES ('B001', 'x')"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
+    EXPECT_THROW(sql::exec(db(), QStringLiteral("INSERT INTO T_Ill_Doc (IllNo, IllName) VALUES ('b001', 'y')")), DbError);
 }
 
 MEDI_INSTANTIATE_DB_TEST(MedicalRecordTest);
