@@ -2,7 +2,10 @@
 // the medical record dialog paged with its buttons and saved; the prescription list and its
 // detail.
 
+#include "core/CommandTable.h"
 #include "core/Dialect.h"
+#include "core/ufrmShowChild.h"
+#include "sales/ufrmSales.h"
 #include "core/Question.h"
 #include "framework/QueryRows.h"
 #include "framework/RowSetModel.h"
@@ -182,6 +185,16 @@ TEST_P(ClinicWindows, PrescriptionListAndDetail)
     QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
     EXPECT_EQ(w.rows->rowCount(), 0);
     EXPECT_FALSE(w.btnDetail->isEnabled());
+}
+
+// The back office's three commands open these windows, and need no right to open.
+TEST(ClinicWindowRegistry, TheThreeCommandsHaveTheirWindows)
+{
+    registerSalesWindows();
+    for (const char* command : {"门诊销售", "电子病历", "处方查找"}) {
+        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
+        EXPECT_EQ(commands::RightOfCommand(QString::fromUtf8(command)), 0) << command;
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(ClinicWindows);
