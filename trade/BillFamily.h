@@ -67,8 +67,8 @@ struct HeaderRules {
     // Bills with a clerk refuse an empty one ("业务员不能为空!"); the clinic sale has none.
     bool withClerk = true;
 };
-// Number, date, party, the further required columns, clerk, store and its existence; the duplicate number only when all those
-// passed. Every failing rule adds its message.
+// Number, date, party, the further required columns, clerk, store and its existence; the
+// duplicate number only when all those passed. Every failing rule adds its message.
 void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db, const HeaderRules& r);
 // Drug number, drug name, quantity, price, discount of the current row.
 void checkItem(ValidationMessages& m, const RowSet& items);

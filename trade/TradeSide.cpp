@@ -48,12 +48,14 @@ const Side& saleSide()
 
 const Side& clinicSide()
 {
-    Side s = saleSide();
-    s.partyColumn.clear();
-    s.partyTable.clear();
-    s.priceListTable.clear();
-    s.unitPriceColumn = QStringLiteral("SalePrice1");
-    static const Side clinic = s;
+    static const Side clinic = [] {
+        Side s = saleSide();
+        s.partyColumn.clear();
+        s.partyTable.clear();
+        s.priceListTable.clear();
+        s.unitPriceColumn = QStringLiteral("SalePrice1");
+        return s;
+    }();
     return clinic;
 }
 

@@ -55,7 +55,7 @@ struct Side {
 const Side& buySide();
 const Side& saleSide();
 // The clinic's sale to a patient: no party and no partner price list; a row is priced at its
-// unit's retail price (SalePrice1). Only the follow-up of drug, unit and price reads it.
+// unit's retail price (SalePrice1); otherwise the sales side's words.
 const Side& clinicSide();
 
 } // namespace trade
