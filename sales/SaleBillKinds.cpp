@@ -4,6 +4,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "sales/udmSale.h"
+#include "sales/udmSaleHis.h"
 #include "trade/PayBill.h"
 #include "trade/TradeKinds.h"
 
@@ -92,6 +93,16 @@ billjson::Options saleBackJsonOptions()
     return o;
 }
 
+billjson::Options saleHisJsonOptions()
+{
+    // No customer and no clerk: nothing to look up beyond the store the checks look for.
+    billjson::Options o = trade::jsonOptions(trade::clinicSide());
+    o.references.clear();
+    o.ignoredItem << QStringLiteral("Cost");
+    o.itemOrder = {QStringLiteral("PdtNo"), QStringLiteral("UnitName"), QStringLiteral("BatchNo")};
+    return o;
+}
+
 void registerBillKinds()
 {
     billkinds::add(trade::kind({kSaleOrderKind, kSaleOrderRight, &saleOrderJsonOptions,
@@ -102,6 +113,8 @@ void registerBillKinds()
                                 QStringLiteral("RefundMode"), &billfamily::saleRefundChoices(),
                                 &deliveriesOk},
                                &TdmSale::saleBack));
+    // The clinic sale needs no right of its own (approval still needs right 3).
+    billkinds::add(trade::kind({kSaleHisKind, 0, &saleHisJsonOptions}, &TdmSaleHis::saleHis));
     paybill::registerKinds(paybill::salePay());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The sales bills the command line reaches by name: "订销单", "销售单", "销售退货单".
+// The sales bills the command line reaches by name: "订销单", "销售单", "销售退货单", "门诊销售".
 
 #include "trade/BillJson.h"
 
@@ -9,4 +9,5 @@ void registerBillKinds();
 billjson::Options saleOrderJsonOptions();
 billjson::Options salePickJsonOptions();
 billjson::Options saleBackJsonOptions();
+billjson::Options saleHisJsonOptions();
 } // namespace sales

@@ -88,6 +88,7 @@ public:
     // delivery has no row of the drug or the unit is not the drug's.
     std::optional<Money> deliveryCost(const QString& pickBillNo, const QString& pdtNo, const QString& unitName);
     void refreshLookups() { m_pdts.clear(); }
+    trade::PdtCache& pdtCache() { return m_pdts; }
 
     // ---- calculated values ----
     // The delivery's expected margin: against the row's cost once approved, else against the

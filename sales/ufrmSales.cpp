@@ -1,7 +1,12 @@
 #include "sales/ufrmSales.h"
 
 #include "core/ufrmShowChild.h"
+#include "sales/CFFind.h"
+#include "sales/IllDoc.h"
+#include "sales/ufrmCFFind.h"
+#include "sales/ufrmIllDoc.h"
 #include "sales/ufrmSaleBack.h"
+#include "sales/ufrmSaleHis.h"
 #include "sales/ufrmSaleOrder.h"
 #include "sales/ufrmSalePay.h"
 #include "sales/ufrmSalePick.h"
@@ -14,4 +19,7 @@ void registerSalesWindows()
     r.add<TfrmSaleBack>(kSaleBackKind);
     r.add<TfrmSalePay>(paybill::salePay().settleKind);
     r.add<TfrmSalePayPre>(paybill::salePay().preKind);
+    r.add<TfrmSaleHis>(kSaleHisKind);
+    r.add<TfrmIllDoc>(illdoc::kCaption);
+    r.add<TfrmCFFind>(cffind::kCaption);
 }

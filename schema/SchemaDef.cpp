@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 5 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 6 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -291,6 +291,18 @@ QStringList datTo5(Engine engine)
     return out;
 }
 
+// Business store 6: a patient number is unique regardless of letter case (the medical records).
+QStringList datTo6(Engine engine)
+{
+    QStringList out;
+    if (const Table* t = findTable(QStringLiteral("T_Ill_Doc")))
+        for (const Index& ix : t->indexes)
+            if (ix.unique)   // a store made by a later build may hold it already
+                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE UNIQUE INDEX "),
+                                                           QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -298,7 +310,7 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

@@ -548,6 +548,7 @@ std::vector<Table> build()
             .date("Birthday")
             .text("Phone", 20)
             .text("Addr", 80)
+            .unique("illno", "UPPER(IllNo)")
             .index("illno", "IllNo"));
     add(Def("T_Ill_Page")
             .key("IllNo", 20)

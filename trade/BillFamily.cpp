@@ -130,7 +130,10 @@ void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db,
     m.check(text(h.value(kBillNo)).trimmed().isEmpty(), kMsgBillNoEmpty);
     m.check(!Dialect::readDate(h.value(QStringLiteral("BillDate"))).isValid(), r.dateMessage);
     m.check(text(h.value(r.partyColumn)).trimmed().isEmpty(), r.partyMessage);
-    m.check(text(h.value(QStringLiteral("EmpNo"))).trimmed().isEmpty(), kMsgEmpEmpty);
+    for (const auto& [column, message] : r.required)
+        m.check(text(h.value(column)).trimmed().isEmpty(), message);
+    if (r.withClerk)
+        m.check(text(h.value(QStringLiteral("EmpNo"))).trimmed().isEmpty(), kMsgEmpEmpty);
     if (!r.storeMessage.isEmpty()) {
         const QString store = text(h.value(QStringLiteral("StoreNo")));
         m.check(store.trimmed().isEmpty(), r.storeMessage);

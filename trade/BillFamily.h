@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -61,9 +62,13 @@ struct HeaderRules {
     QString storeMessage;  // "进货仓库不能为空!"; empty for bills without a store
     // Further checks of the header, run before the duplicate number is looked for.
     std::function<void(ValidationMessages&, const RowSet&)> more = {};
+    // Further columns that must not be empty, checked right after the party, each with its message.
+    QList<QPair<QString, QString>> required = {};
+    // Bills with a clerk refuse an empty one ("业务员不能为空!"); the clinic sale has none.
+    bool withClerk = true;
 };
-// Number, date, party, clerk, store and its existence; the duplicate number only when all those
-// passed. Every failing rule adds its message.
+// Number, date, party, the further required columns, clerk, store and its existence; the
+// duplicate number only when all those passed. Every failing rule adds its message.
 void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db, const HeaderRules& r);
 // Drug number, drug name, quantity, price, discount of the current row.
 void checkItem(ValidationMessages& m, const RowSet& items);

@@ -62,13 +62,15 @@ Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtN
 {
     if (pdtNo.isEmpty())
         return {};
-    const QVariant last = sql::scalar(db,
-                                      QStringLiteral("SELECT Price FROM %1 WHERE PdtNo=? AND UnitName=? AND %2=? ORDER BY ID")
-                                          .arg(side.priceListTable, side.partyColumn),
-                                      {pdtNo, unitName, party});
-    const Money p = Money::fromVariant(last);
-    if (last.isValid() && !p.isZero())
-        return p;
+    if (!side.priceListTable.isEmpty()) {
+        const QVariant last = sql::scalar(db,
+                                          QStringLiteral("SELECT Price FROM %1 WHERE PdtNo=? AND UnitName=? AND %2=? ORDER BY ID")
+                                              .arg(side.priceListTable, side.partyColumn),
+                                          {pdtNo, unitName, party});
+        const Money p = Money::fromVariant(last);
+        if (last.isValid() && !p.isZero())
+            return p;
+    }
     // The side's price of that unit: the drug's own for the drug's unit, the unit's otherwise.
     return Money::fromVariant(sql::scalar(db,
                                           QStringLiteral("SELECT %1 FROM v_Pdt_Unit WHERE PdtNo=? "
@@ -96,7 +98,7 @@ void drugAndUnit(RowSet& s, int row, const QString& column, PdtCache& pdts, cons
     const QString kUnitName = QStringLiteral("UnitName");
     const RowSet* h = s.master();
     auto applyPrice = [&] {
-        const QString party = h ? text(h->value(side.partyColumn)) : QString();
+        const QString party = h && !side.partyColumn.isEmpty() ? text(h->value(side.partyColumn)) : QString();
         const Money p = defaultPrice(pdts.database(), side, text(s.value(row, kPdtNo)), text(s.value(row, kUnitName)), party);
         s.setValue(QStringLiteral("Price"), p.toDouble());
     };

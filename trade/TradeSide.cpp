@@ -46,4 +46,17 @@ const Side& saleSide()
     return s;
 }
 
+const Side& clinicSide()
+{
+    static const Side clinic = [] {
+        Side s = saleSide();
+        s.partyColumn.clear();
+        s.partyTable.clear();
+        s.priceListTable.clear();
+        s.unitPriceColumn = QStringLiteral("SalePrice1");
+        return s;
+    }();
+    return clinic;
+}
+
 } // namespace trade

@@ -37,10 +37,10 @@ namespace trade {
 // One side of the trade. Table and column names are constants of this library.
 struct Side {
     bool buying = true;
-    QString partyColumn;       // ProviderNo / ClientNo
+    QString partyColumn;       // ProviderNo / ClientNo; empty: the bill has no party
     QString partyTable;        // TF_Provider / TF_Client
     QString partyMissing;      // "供应商不存在: " / "客户不存在: ", followed by the code
-    QString priceListTable;    // the partner's last prices: TF_PdtPriceProvider / TF_PdtPriceClient
+    QString priceListTable;    // the partner's last prices: TF_PdtPriceProvider / TF_PdtPriceClient; empty: none
     QString unitPriceColumn;   // the default price of a unit in v_Pdt_Unit: BuyPrice / SalePrice2
     QString pickHeader, pickItems;     // receipt / delivery
     QString orderHeader, orderItems;   // purchase order / sales order
@@ -54,5 +54,8 @@ struct Side {
 
 const Side& buySide();
 const Side& saleSide();
+// The clinic's sale to a patient: no party and no partner price list; a row is priced at its
+// unit's retail price (SalePrice1); otherwise the sales side's words.
+const Side& clinicSide();
 
 } // namespace trade

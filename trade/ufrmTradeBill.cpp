@@ -29,10 +29,13 @@ TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* mod
         (QLatin1String(m_w.copyName) == QLatin1String("mnuUsePick") ? mnuUsePick : mnuUseOrder) = a;
     }
     // The command is "查历史进价" on both sides; the sales side opens the sales price history.
-    mnuPriceHis = billui::addCommand(this, "mnuPriceHis", billui::kBuyPriceCaption, QStringLiteral("Ctrl+D"), true, [this] {
-        if (const auto r = m_w.priceHistory(bill()))
-            billui::showPriceHistory(m_w.side->priceCommand, *r);
-    });
+    // A bill without a price history (the clinic sale) has no such command.
+    if (m_w.priceHistory) {
+        mnuPriceHis = billui::addCommand(this, "mnuPriceHis", billui::kBuyPriceCaption, QStringLiteral("Ctrl+D"), true, [this] {
+            if (const auto r = m_w.priceHistory(bill()))
+                billui::showPriceHistory(m_w.side->priceCommand, *r);
+        });
+    }
     mnuStockView = billui::addCommand(this, "mnuStockView", billui::kStockStatusCaption, QStringLiteral("Ctrl+T"), true,
                                       [this] {
                                           const QString pdt = billfamily::currentPdtNo(bill());

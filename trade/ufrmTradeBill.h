@@ -36,7 +36,7 @@ struct TradeBillWindow {
     // The data module's commands.
     std::function<BillAudit::Result(BillSession&)> audit;
     std::function<void()> refreshLookups;
-    std::function<std::optional<billfamily::PriceHistoryRequest>(BillSession&)> priceHistory;
+    std::function<std::optional<billfamily::PriceHistoryRequest>(BillSession&)> priceHistory;   // none: no command
 };
 
 class TfrmTradeBill : public TfrmBaseBill1 {

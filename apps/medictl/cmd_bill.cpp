@@ -112,8 +112,9 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
     login::Session session(sys.cnn());
     if (session.attempt(user, password()) != login::Result::Success)
         return kUsage;
-    // The bill's own right, as opening its window needs it; approval checks right 3 itself.
-    if (!TYqString::HasRight(CurrentRights, kind->right)) {
+    // The bill's own right, as opening its window needs it (0: a bill anyone may open, as the
+    // clinic sale); approval checks right 3 itself.
+    if (kind->right > 0 && !TYqString::HasRight(CurrentRights, kind->right)) {
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
         return kRefused;
     }

@@ -62,11 +62,16 @@ QJsonValue jsonValue(const report::Column& c, const QVariant& v)
 
 } // namespace
 
+// The prescription search keeps its own list (cmd_prescription.cpp).
+int cmdPrescriptions(const QString& dataDir, const QStringList& args);
+
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
         return usage();
+    if (args.first() == QStringLiteral("处方查找"))
+        return cmdPrescriptions(dataDir, args);
     const QString name = args.takeFirst();
     const report::Declaration* d = report::find(name);
     if (!d) {

@@ -12,6 +12,7 @@
 #include "purchase/udmBuyBack.h"
 #include "purchase/udmBuyOrder.h"
 #include "sales/udmSale.h"
+#include "sales/udmSaleHis.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Session.h"
 
@@ -22,7 +23,7 @@
 
 namespace medi::test {
 
-enum class Kind { Receipt, BuyOrder, BuyBack, SaleOrder, Delivery, SaleBack };
+enum class Kind { Receipt, BuyOrder, BuyBack, SaleOrder, Delivery, SaleBack, Clinic };
 
 // One bill in a data module of its own, as one window holds it.
 struct Bill {
@@ -57,6 +58,8 @@ struct Bill {
         items().post();
     }
     TdmSale& sale() { return *static_cast<TdmSale*>(dm.get()); }
+    template <class Module>
+    Module& sale() { return *static_cast<Module*>(dm.get()); }
     TdmBuyBack& buyBack() { return *static_cast<TdmBuyBack*>(dm.get()); }
 };
 
@@ -130,6 +133,13 @@ protected:
             b.dm = dm;
             break;
         }
+        case Kind::Clinic: {
+            auto dm = std::make_shared<TdmSaleHis>(c);
+            b.s = &dm->saleHis();
+            b.auditFn = [d = dm.get(), s = b.s](std::optional<bool> w) { return d->audit(*s, w); };
+            b.dm = dm;
+            break;
+        }
         }
         return b;
     }
@@ -145,6 +155,13 @@ protected:
     {
         Bill b = make(k, c);
         billfamily::openNew(*b.s);
+        if (k == Kind::Clinic) {
+            // A patient and a doctor in place of a customer and a clerk.
+            b.set("IllName", party.isEmpty() ? QStringLiteral("王小明") : party);
+            b.set("Doctor", QStringLiteral("李医生"));
+            b.set("StoreNo", store);
+            return b;
+        }
         b.set(isBuy(k) ? "ProviderNo" : "ClientNo", party.isEmpty() ? (isBuy(k) ? QStringLiteral("P1") : QStringLiteral("C1")) : party);
         b.set("EmpNo", QStringLiteral("E1"));
         if (b.head().indexOf(QStringLiteral("StoreNo")) >= 0)

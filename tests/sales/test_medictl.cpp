@@ -8,7 +8,9 @@
 
 #include "tests/support/Medictl.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include "core/Dialect.h"
 #include <QProcess>
 
 namespace medi::test {
@@ -103,6 +105,52 @@ TEST_P(SaleMedictl, OrderReceiptDeliveryAndBothReturnsApprovedAndWithdrawn)
         checkHolds();
     }
     EXPECT_EQ(books(), empty);
+}
+
+// The clinic sale needs no right of its own (the operator "采购" lacks the delivery's), its
+// approval takes the goods out at the average cost and the withdrawal puts everything back; the
+// prescription search lists a counter sale once per drug row.
+TEST_P(SaleMedictl, ClinicSaleAndPrescriptionSearch)
+{
+    receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"));
+    const auto before = books();
+    auto as = [this](const QStringList& args, const QString& json = QString()) {
+        return run(QStringList{QStringLiteral("bill")} + args, json.toUtf8(), QStringLiteral("采购"), QStringLiteral("pw2"));
+    };
+    const Outcome refused = as({QStringLiteral("save"), kSaleHisKind, QStringLiteral("-")},
+                               QStringLiteral(R"({"header":{"StoreNo":"01"},"items":[{"PdtNo":"A01","Quantity":2}]})"));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(kMsgDoctorEmpty + QLatin1Char('\n') + kMsgIllNameEmpty)) << refused.err.toStdString();
+
+    const Outcome saved = as({QStringLiteral("save"), kSaleHisKind, QStringLiteral("-")},
+                             QStringLiteral(R"({"header":{"IllName":"王小明","Doctor":"李医生","Sex":"男","Old":35,
+                                 "Showing":"咳嗽三天","Conclusion":"上呼吸道感染"},"items":[{"PdtNo":"A01","Quantity":2}]})"));
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    const QString no = saved.json().value(QStringLiteral("BillNo")).toString();
+    ASSERT_EQ(as({QStringLiteral("audit"), kSaleHisKind, no}).code, 0);
+    const QJsonObject shown = as({QStringLiteral("show"), kSaleHisKind, no}).json();
+    const QJsonObject row = shown.value(QStringLiteral("items")).toArray().first().toObject();
+    EXPECT_EQ(row.value(QStringLiteral("Cost")).toDouble(), 6);
+    EXPECT_EQ(row.value(QStringLiteral("Price")).toDouble(), 15);   // the retail price
+    EXPECT_EQ(drugAmount(QStringLiteral("A01")), money("48"));
+    checkHolds();
+    ASSERT_EQ(as({QStringLiteral("unaudit"), kSaleHisKind, no}).code, 0);
+    EXPECT_EQ(books(), before);
+
+    const Dialect& d = Dialect::of(db());
+    execOk(db(), QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, IllName, Doctor, Content, IsAudit) VALUES ('LS9', ?, '01', '王小明', '李医生', '处方', 1)"),
+           {d.dateValue(QDateTime(QDate(2026, 3, 10), QTime(20, 0)))});
+    for (const char* p : {"A01", "B02"})
+        execOk(db(), QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, Quantity, Price) VALUES ('LS9', ?, '盒', 1, 10)"),
+               {QString::fromLatin1(p)});
+    const Outcome report = run({QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-03-10"),
+                                QStringLiteral("--to"), QStringLiteral("2026-03-10")});
+    ASSERT_EQ(report.code, 0) << report.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(report.out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("单号")).toString(), QStringLiteral("LS9"));
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("处方内容")).toString(), QStringLiteral("处方"));
+    EXPECT_EQ(run({QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-3-x")}).code, 2);
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleMedictl);

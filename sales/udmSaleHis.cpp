@@ -1,0 +1,148 @@
+#include "sales/udmSaleHis.h"
+
+#include "core/Sql.h"
+#include "stock/uPublic_Stock.h"
+#include "trade/TradeData.h"
+#include "trade/uPublic_FuncBuy.h"
+
+using namespace billfamily;
+
+namespace {
+
+const QString kPdtNo = QStringLiteral("PdtNo");
+const QString kUnitName = QStringLiteral("UnitName");
+const QString kBatchNo = QStringLiteral("BatchNo");
+const QString kHeader = QStringLiteral("T_Sale_His");
+const QString kItems = QStringLiteral("T_Sale_HisItem");
+
+stock::RowSource hisRows(const QString& billNo)
+{
+    return stock::RowSource::bill(kItems, kHeader, billNo, stock::AmountKind::Cost);
+}
+
+} // namespace
+
+TdmSaleHis::TdmSaleHis(const QSqlDatabase& db, QObject* parent) : QObject(parent), m_sale(db) {}
+
+TdmSaleHis::~TdmSaleHis() = default;
+
+const QStringList& TdmSaleHis::sexChoices()
+{
+    static const QStringList c{QStringLiteral("男"), QStringLiteral("女")};
+    return c;
+}
+
+BillDef TdmSaleHis::saleHisDef()
+{
+    BillDef d = trade::billDef(kSaleHisKind, kHeader, kItems, kSaleHisClass,
+                               QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
+                                              "AbateDate[80]Quantity[70]Price[80]Amt[90]Agio[60]"));
+
+    using E = HeaderField::Editor;
+    // The sex is chosen from its two-entry list, symptoms and diagnosis are several lines: the
+    // window adds those boxes.
+    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("销售日期："), E::Date},
+                      {QStringLiteral("IllName"), QStringLiteral("病人姓名："), E::Text},
+                      {QStringLiteral("Doctor"), QStringLiteral("医生姓名："), E::Text},
+                      {QStringLiteral("Old"), QStringLiteral("年    龄："), E::Number},
+                      {QStringLiteral("Phone"), QStringLiteral("电话："), E::Text},
+                      {QStringLiteral("Addr"), QStringLiteral("地    址："), E::Text},
+                      {QStringLiteral("CopyQty"), QStringLiteral("剂量："), E::Number},
+                      {QStringLiteral("StoreNo"), QStringLiteral("销售仓库："), E::Lookup, MasterKind::Store},
+                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+
+    FieldDef cost = itemField("Cost", "成本价", 80, FieldFormat::Amount, true);
+    cost.visible = false;
+    d.itemFields = {itemField("PdtNo", "药品编号", 90),
+                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
+                    itemField("BatchNo", "批号", 90),
+                    itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, true),
+                    itemField("AbateDate", "有效期", 80, FieldFormat::Plain, true),
+                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
+                    itemField("Price", "单价", 80, FieldFormat::Amount),
+                    itemField("Agio", "折扣(%)", 60),
+                    cost};
+    auto pdtField = [this](const char* name, const char* label, int width, QString SalePdt::*member) {
+        return calcField(name, label, width,
+                         [this, member](const RowSet& s, int row) -> QVariant { return m_sale.pdt(text(s.value(row, kPdtNo))).*member; });
+    };
+    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
+                          pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField()};
+
+    d.newHeader = [](RowSet& h) {
+        h.setValue(QStringLiteral("Old"), 0);
+        h.setValue(QStringLiteral("CopyQty"), 1);
+    };
+    d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
+    d.itemChanged = [this](RowSet& s, int row, const QString& column) { itemChanged(s, row, column); };
+    d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
+        HeaderRules r{kHeader, kMsgSaleDateEmpty, QStringLiteral("Doctor"), kMsgDoctorEmpty, kMsgSaleStoreEmpty};
+        r.required = {{QStringLiteral("IllName"), kMsgIllNameEmpty}};
+        r.withClerk = false;
+        // The sex is one of the box's two texts or none; the command line cannot type a third.
+        r.more = [](ValidationMessages& mm, const RowSet& head) {
+            const QString sex = text(head.value(QStringLiteral("Sex"))).trimmed();
+            mm.check(!sex.isEmpty() && !sexChoices().contains(sex), kMsgSexChoice);
+        };
+        checkHeader(m, h, db, r);
+    };
+    d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
+
+    // As the delivery: the cost is stamped before the goods leave, so the sale leaves the average
+    // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
+    d.posting << [](const AuditContext& c) {
+        const stock::RowSource rows = hisRows(c.billNo);
+        if (c.approving)
+            stock::UpdateCost(c.db, rows);
+        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
+    };
+    d.afterCommit << [](const AuditContext& c) {
+        if (!c.approving)
+            return;
+        const stock::RowSource rows = hisRows(c.billNo);
+        const QString store = text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM T_Sale_His WHERE BillNo=?"), {c.billNo}));
+        stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
+        stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
+    };
+    d.findCatalogue = [] { return FindSaleHis(); };
+    return d;
+}
+
+BillSession& TdmSaleHis::saleHis()
+{
+    if (!m_his)
+        m_his = std::make_unique<BillSession>(saleHisDef(), database());
+    return *m_his;
+}
+
+BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
+{
+    const BillAudit::Result r = billfamily::audit(s, wanted, true);
+    // The approval stamped costs into the rows: show them.
+    if (r == BillAudit::Result::Done && !s.items().hasCachedUpdates())
+        s.items().reopen();
+    return r;
+}
+
+Money TdmSaleHis::retailPrice(const QString& pdtNo, const QString& unitName)
+{
+    return trade::defaultPrice(database(), trade::clinicSide(), pdtNo, unitName, QString());
+}
+
+void TdmSaleHis::itemChanged(RowSet& s, int row, const QString& column)
+{
+    // The delivery's follow-up with the retail price: drug -> unit -> price, the drug's
+    // first-expiring batch in the header's store, a batch's dates from that store.
+    if (column == kPdtNo || column == kUnitName) {
+        trade::PdtCache& pdts = m_sale.pdtCache();
+        trade::drugAndUnit(s, row, column, pdts, trade::clinicSide());
+    }
+    if (column == kPdtNo) {
+        const RowSet* h = s.master();
+        const auto b = m_sale.firstExpiring(h ? text(h->value(QStringLiteral("StoreNo"))) : QString(), text(s.value(row, kPdtNo)));
+        s.setValue(kBatchNo, b ? b->batchNo : QString());
+        trade::takeBatchDates(s, row, database());
+    } else if (column == kBatchNo) {
+        trade::takeBatchDates(s, row, database());
+    }
+}
