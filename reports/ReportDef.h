@@ -107,6 +107,9 @@ struct Declaration {
     bool storeBox = false;    // "统计仓库"
     enum class Party { None, Provider, Client } partyBox = Party::None;
     bool drugBox = false;
+    bool yearBox = false;     // a year (Params::year) in place of the period
+    // The window's caption for these parameters (the year reports); empty: the caption.
+    std::function<QString(const Params&)> title;
     QList<Column> columns;
     QList<CatalogueEntry> catalogue;
     std::function<Query(const Context&)> query;

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -113,6 +114,15 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         boxes->addWidget(m_from);
         boxes->addWidget(new QLabel(d.drugBox ? QStringLiteral("至") : QStringLiteral("-"), this));
         boxes->addWidget(m_to);
+    }
+    if (d.yearBox) {
+        boxes->addWidget(new QLabel(QStringLiteral("年度："), this));
+        m_year = new QSpinBox(this);
+        m_year->setObjectName(QStringLiteral("speYear"));
+        m_year->setRange(1000, 9999);
+        m_year->setValue(QDate::currentDate().year());
+        boxes->addWidget(m_year);
+        connect(m_year, qOverload<int>(&QSpinBox::valueChanged), this, [this] { if (!m_loading) rerun(); });
     }
     if (d.partyBox != report::Declaration::Party::None) {
         const bool buy = d.partyBox == report::Declaration::Party::Provider;
@@ -247,12 +257,22 @@ void TfrmBaseRpt::readBoxes()
     }
     if (m_drug)
         m_p.drug = m_drug->text().trimmed();
+    if (m_year) {
+        // The year is the period: 1 January to 31 December, for the print line.
+        m_p.year = m_year->value();
+        m_p.from = QDate(m_p.year, 1, 1);
+        m_p.to = QDate(m_p.year, 12, 31);
+    }
+    if (m_d.title)
+        setWindowTitle(m_d.title(m_p));
 }
 
 void TfrmBaseRpt::setParams(const report::Params& p)
 {
     m_loading = true;
     m_p = p;
+    if (m_year && p.year > 0)
+        m_year->setValue(p.year);
     if (m_from) {
         m_from->setDate(p.from);
         m_to->setDate(p.to);
@@ -347,7 +367,7 @@ void TfrmBaseRpt::updateCommands()
 void TfrmBaseRpt::printOut(bool print)
 {
     QStringList lines;
-    if (m_d.period) {
+    if (m_d.period || m_year) {
         const report::Period p{m_p.from, m_p.to};
         lines << QStringLiteral("起止日期：") + p.begin().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ")
                      + p.endExclusive().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
