@@ -63,6 +63,8 @@ std::optional<BillTarget> billTarget(const QString& billType)
         const char* busy;
     };
     static const Entry table[] = {
+        {"进货订单", "订购单", 21, "正在编辑订购单,请先保存订购单再重试!"},
+        {"销售订单", "订销单", 31, "正在编辑订销单,请先保存订销单再重试!"},
         {"进货入库", "进货单", 22, "正在编辑进货单,请先保存进货单再重试!"},
         {"进货退货;进货退款", "进货退货单", 24, "正在编辑退货单,请先保存退货单再重试!"},
         {"进货结算", "进货结算单", 23, "正在编辑进货结算单,请先保存进货结算单再重试!"},
@@ -88,7 +90,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
     if (!d.billCommand || kind != RowKind::Data)
         return std::nullopt;
     const QString no = row.value(d.billNoField).toString().trimmed();
-    const std::optional<BillTarget> t = billTarget(row.value(d.billTypeField).toString());
+    const std::optional<BillTarget> t = billTarget(d.billType.isEmpty() ? row.value(d.billTypeField).toString() : d.billType);
     if (!t || no.isEmpty())
         return std::nullopt;
     if (!TYqString::HasRight(rights, t->right)) {

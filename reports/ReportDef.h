@@ -136,6 +136,7 @@ struct Declaration {
     bool billCommand = false;
     QString billTypeField = QStringLiteral("BillType");
     QString billNoField = QStringLiteral("BillNo");
+    QString billType;            // reports of one bill kind: that kind, whatever the row holds
 
     QStringList extraCommands;   // "转订购单", "库存状况"
     QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"

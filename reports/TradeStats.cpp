@@ -343,15 +343,221 @@ Declaration profitSummary(const Words& w)
     return d;
 }
 
+// ---- order execution, unpaid bills, per-bill profit ----
+// Reports of one bill kind: one row per bill, their filter naming the bill's items G; the items
+// serve only the filter (EXISTS), so a bill shows once whatever its lines.
+CatalogueEntry payModeEntry()
+{
+    return entry("结算方式", "A.PayModeNo", CondKind::LKC, "SELECT PayModeNo AS KeyField,PayModeName AS ListField FROM TD_PayMode");
+}
+
+QList<CatalogueEntry> partnerEntries(const Words& w)
+{
+    return {CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}},
+            CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}, entry("业务员编号", "A.EmpNo"),
+            entry("业务员姓名", "D.EmpName")};
+}
+
+QList<CatalogueEntry> billCatalogue(const Words& w, bool order)
+{
+    QList<CatalogueEntry> c;
+    if (!order)
+        c << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "E.StoreName");
+    c << partnerEntries(w) << entry("药品编号", "G.PdtNo") << entry("药品名称", "C.PdtName") << entry("规格", "C.PdtSpec");
+    if (!order)   // order lines carry no batch
+        c << entry("批号", "G.BatchNo");
+    c << entry("单号", "A.BillNo") << entry("数量", "G.Quantity", CondKind::N) << entry("单价", "G.Price", CondKind::N)
+      << entry("折扣", "G.Agio", CondKind::N) << entry("生产厂家", "C.Manufacturer");
+    if (order)
+        c << entry("交货地点", "A.DeliveryAddr") << entry("交货日期", "A.DeliveryDate", CondKind::D);
+    c << entry("备注", "A.Memo") << payModeEntry();
+    if (order)
+        c << entry("中止", "A.IsStop", CondKind::LSN, "正常|0;中止|1");
+    return c;
+}
+
+// The bill header A with its partner B, salesman D, store E (when it has one) and pay mode M.
+void billJoins(Query& q, const Words& w, bool store)
+{
+    q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2 LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo"
+                        " LEFT JOIN TD_PayMode M ON M.PayModeNo = A.PayModeNo")
+             .arg(w.side.partyTable, w.side.partyColumn);
+    if (store)
+        q << QStringLiteral(" LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo");
+}
+
+// Audited bills dated in the period, the store, and the filter over the bill's items.
+void billConds(Query& q, const Context& c, const QString& items, bool store)
+{
+    q << QStringLiteral(" WHERE A.IsAudit <> 0 AND A.BillDate >= ");
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    if (store && !c.params.store.trimmed().isEmpty())
+        (q << QStringLiteral(" AND A.StoreNo = ")).bind(c.params.store.trimmed());
+    if (!c.filter.isEmpty()) {
+        q << QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 G LEFT JOIN TF_Pdt C ON C.PdtNo = G.PdtNo WHERE G.BillNo = A.BillNo").arg(items);
+        q.andCond(c.filter);
+        q << QStringLiteral(")");
+    }
+}
+
+QString lineAmt(const char* alias) { return QStringLiteral("%1.Quantity*%1.Price*%1.Agio/100").arg(L(alias)); }
+
+Query orderQuery(const Words& w, const Context& c)
+{
+    const trade::Side& s = w.side;
+    const QString rateG = stock::UnitRateSql(L("G"), L("C")), rateI = stock::UnitRateSql(L("I"), L("C"));
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1,"
+                        " B.ShortName AS ShortName, A.DeliveryAddr AS DeliveryAddr, A.DeliveryDate AS DeliveryDate,"
+                        " M.PayModeName AS PayModeName, O.Amt AS OrderAmt, COALESCE(P.Amt, 0) AS PickAmt,"
+                        " CASE WHEN O.Q - COALESCE(P.Q, 0) > 0.0000005 THEN '%2' ELSE '%3' END AS ExecState,"
+                        " CASE WHEN COALESCE(A.IsStop, 0) <> 0 THEN '%4' ELSE '' END AS StopState, A.Memo AS Memo FROM %5 A")
+             .arg(s.partyColumn, S("未完成"), S("已完成"), S("被中止"), s.orderHeader);
+    // What was ordered, and what audited receipts (deliveries) naming the order took, in base units.
+    q << QStringLiteral(" JOIN (SELECT G.BillNo AS BillNo, SUM(G.Quantity/NULLIF(%1, 0)) AS Q, SUM(%2) AS Amt FROM %3 G"
+                        " LEFT JOIN TF_Pdt C ON C.PdtNo = G.PdtNo GROUP BY G.BillNo) O ON O.BillNo = A.BillNo"
+                        " LEFT JOIN (SELECT I.OrderBillNo AS OrderBillNo, SUM(I.Quantity/NULLIF(%4, 0)) AS Q, SUM(%5) AS Amt"
+                        " FROM %6 I JOIN %7 H ON H.BillNo = I.BillNo LEFT JOIN TF_Pdt C ON C.PdtNo = I.PdtNo"
+                        " WHERE H.IsAudit <> 0 AND I.OrderBillNo <> '' GROUP BY I.OrderBillNo) P ON P.OrderBillNo = A.BillNo")
+             .arg(rateG, lineAmt("G"), s.orderItems, rateI, lineAmt("I"), s.pickItems, s.pickHeader);
+    billJoins(q, w, false);
+    billConds(q, c, s.orderItems, false);
+    q << QStringLiteral(" ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration orderList(const Words& w)
+{
+    Declaration d = base(w, w.side.buying ? S("订购单清单") : S("订销单清单"), "OrderList", 6);
+    d.catalogue = billCatalogue(w, true);
+    d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"), col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
+                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("DeliveryAddr", "交货地点", Fmt::Text, 140),
+                 col("DeliveryDate", "交货日期", Fmt::Date), col("PayModeName", "结算方式"), col("OrderAmt", "订单金额", Fmt::Money),
+                 col("PickAmt", "已提金额", Fmt::Money), col("ExecState", "执行状态", Fmt::Text, 70), col("StopState", "状态", Fmt::Text, 60),
+                 col("Memo", "备注", Fmt::Text, 160)};
+    d.billCommand = true;
+    d.billType = w.side.buying ? S("进货订单") : S("销售订单");
+    d.query = [w](const Context& c) { return orderQuery(w, c); };
+    return d;
+}
+
+Query unpaidQuery(const Words& w, const Context& c)
+{
+    const trade::Side& s = w.side;
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.StoreNo AS StoreNo, E.StoreName AS StoreName,"
+                        " A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1, B.ShortName AS ShortName, M.PayModeName AS PayModeName,"
+                        " %2 AS DueDate, V.BillAmt AS BillAmt, V.PaidAmt AS PaidAmt, V.BackAmt AS BackAmt,"
+                        " V.PaidBackAmt AS PaidBackAmt, V.CopeAmt AS CopeAmt, A.Memo AS Memo FROM %3 A JOIN %4 V ON V.PickBillNo = A.BillNo")
+             .arg(s.partyColumn, c.dialect.addDays(L("A.BillDate"), L("COALESCE(A.GatheringTerm, 0)")), s.pickHeader,
+                  s.buying ? L("v_Buy_Cope") : L("v_Sale_Cope"));
+    billJoins(q, w, true);
+    billConds(q, c, s.pickItems, true);
+    q << QStringLiteral(" AND V.CopeAmt > 0 ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration unpaidBills(const Words& w)
+{
+    const bool buy = w.side.buying;
+    Declaration d = base(w, buy ? S("未付款进货单") : S("未收款销售单"), "ArrBill", 7);
+    d.storeBox = true;
+    d.catalogue = billCatalogue(w, false);
+    d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"),
+                 buy ? col("StoreNo", "进货仓库编号") : col("StoreNo", "销售仓库编号"), col("StoreName", "仓库名称"),
+                 col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
+                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("PayModeName", "结算方式"),
+                 buy ? col("DueDate", "付款期限", Fmt::Date) : col("DueDate", "收款期限", Fmt::Date),
+                 buy ? col("BillAmt", "进货金额", Fmt::Money, 90, true) : col("BillAmt", "销售金额", Fmt::Money, 90, true),
+                 buy ? col("PaidAmt", "已付金额", Fmt::Money, 90, true) : col("PaidAmt", "已收金额", Fmt::Money, 90, true),
+                 col("BackAmt", "退货金额", Fmt::Money, 90, true), col("PaidBackAmt", "退货退款", Fmt::Money, 90, true),
+                 col("CopeAmt", "欠款金额", Fmt::Money, 90, true), col("Memo", "备注", Fmt::Text, 160)};
+    d.billCommand = true;
+    d.billType = buy ? S("进货入库") : S("往来销售");
+    d.query = [w](const Context& c) { return unpaidQuery(w, c); };
+    return d;
+}
+
+// 业务员业绩统计表: the receivable rows of v_Sale_Cope with the lines of deliveries paid on the
+// spot (each its own bill amount, paid at once, no returns).
+Query empValueQuery(const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT G.K AS EmpNo, D.EmpName AS EmpName, G.BillAmt AS BillAmt, G.BackAmt AS BackAmt, G.PaidAmt AS PaidAmt,"
+                        " G.PaidBackAmt AS PaidBackAmt, G.BillAmt - G.PaidAmt - G.BackAmt + G.PaidBackAmt AS ArrAmt, D.Duty AS Duty,"
+                        " D.Sex AS Sex, D.EduLevel AS EduLevel, D.Birthday AS Birthday, D.JoinDate AS JoinDate FROM ("
+                        "SELECT A.EmpNo AS K, SUM(A.BillAmt) AS BillAmt, SUM(A.PaidAmt) AS PaidAmt, SUM(A.BackAmt) AS BackAmt,"
+                        " SUM(A.PaidBackAmt) AS PaidBackAmt FROM (SELECT EmpNo, BillDate, BillAmt, PaidAmt, BackAmt, PaidBackAmt"
+                        " FROM v_Sale_Cope UNION ALL SELECT P.EmpNo, P.BillDate, %1, %1, 0, 0 FROM T_Sale_Pick P"
+                        " JOIN T_Sale_PickItem I ON I.BillNo = P.BillNo WHERE P.IsAudit <> 0 AND COALESCE(P.IsPaid, 0) <> 0) A"
+                        " LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo WHERE A.BillDate >= ")
+             .arg(lineAmt("I"));
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    q.andCond(c.filter);
+    q << QStringLiteral(" GROUP BY A.EmpNo) G LEFT JOIN TF_Emp D ON D.EmpNo = G.K ORDER BY G.K");
+    return q;
+}
+
+Declaration empValue(const Words& w)
+{
+    Declaration d = base(w, S("业务员业绩统计表"), "EmpValue", 10);
+    d.catalogue = QList<CatalogueEntry>{entry("业务员编号", "A.EmpNo"), entry("业务员姓名", "D.EmpName")} + empEntries();
+    d.columns = QList<Column>{col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("BillAmt", "销售金额", Fmt::Money, 90, true),
+                              col("BackAmt", "退货金额", Fmt::Money, 90, true), col("PaidAmt", "收回金额", Fmt::Money, 90, true),
+                              col("PaidBackAmt", "退款金额", Fmt::Money, 90, true), col("ArrAmt", "欠款金额", Fmt::Money, 90, true)}
+                + empColumns();
+    d.labelField = L("EmpNo");
+    d.total = true;
+    d.query = [](const Context& c) { return empValueQuery(c); };
+    return d;
+}
+
+Query profitBillQuery(const Words& w, const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.StoreNo AS StoreNo, E.StoreName AS StoreName,"
+                        " A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.ClientNo AS ClientNo, B.ShortName AS ShortName,"
+                        " M.PayModeName AS PayModeName, A.GatheringTerm AS GatheringTerm, S.Amt AS Amt, S.Profit AS Profit"
+                        " FROM T_Sale_Pick A JOIN (SELECT I.BillNo AS BillNo, SUM(%1) AS Amt, SUM(%1 - I.Quantity*I.Cost) AS Profit"
+                        " FROM T_Sale_PickItem I GROUP BY I.BillNo) S ON S.BillNo = A.BillNo")
+             .arg(lineAmt("I"));
+    billJoins(q, w, true);
+    billConds(q, c, L("T_Sale_PickItem"), true);
+    q << QStringLiteral(" ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration profitBill(const Words& w)
+{
+    Declaration d = base(w, S("销售单毛利表"), "ProfitBill", 13);
+    d.storeBox = true;
+    d.catalogue = billCatalogue(w, false);
+    d.columns = {col("BillNo", "销售单号", Fmt::Text, 120), col("BillDate", "日期"), col("StoreNo", "仓库编号"),
+                 col("StoreName", "仓库名称"), col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("ClientNo", "客户编号"),
+                 col("ShortName", "客户简称", Fmt::Text, 120), col("PayModeName", "结算方式"),
+                 col("GatheringTerm", "收款期限(天)", Fmt::Int, 90), col("Amt", "销售金额", Fmt::Money, 90, true),
+                 col("Profit", "销售毛利", Fmt::Money, 90, true)};
+    d.total = true;
+    d.labelField = L("BillNo");
+    d.billCommand = true;
+    d.billType = S("往来销售");
+    d.query = [w](const Context& c) { return profitBillQuery(w, c); };
+    return d;
+}
+
 QList<Declaration> sideStats(const trade::Side& s)
 {
     const Words w = wordsOf(s);
     QList<Declaration> out;
     for (By by : {By::Partner, By::Drug, By::Emp})
         out << total(w, by) << detail(w, by);
-    out << yearReport(w);
+    out << orderList(w) << unpaidBills(w) << yearReport(w);
     if (!s.buying)
-        out << profitSummary(w) << detail(w, By::Drug, true);
+        out << empValue(w) << profitSummary(w) << detail(w, By::Drug, true) << profitBill(w);
     return out;
 }
 

@@ -16,7 +16,8 @@ protected:
     {
         Bill b = newBill(k, party);
         b.head().setValue(QStringLiteral("BillDate"), at(date));
-        b.add(pdt, qty, price, QStringLiteral("B1"), unit);
+        const bool order = k == Kind::BuyOrder || k == Kind::SaleOrder;   // order lines carry no batch
+        b.add(pdt, qty, price, order ? QString() : QStringLiteral("B1"), unit);
         EXPECT_TRUE(b.items().setValue(QStringLiteral("Agio"), agio));
         EXPECT_TRUE(b.save()) << sink.texts().join(QStringLiteral(" | ")).toStdString();
         if (approve)
@@ -176,17 +177,85 @@ TEST_P(TradeStats, LeapYearReportCountsFebruary29)
     EXPECT_DOUBLE_EQ(num(buy.rows[0], "Amt"), 200);
 }
 
+TEST_P(TradeStats, OrderExecutionStates)
+{
+    const QDate d(2024, 3, 5);
+    const QString o1 = postFor(Kind::BuyOrder, QStringLiteral("P1"), d, QStringLiteral("A01"), 10, 10);
+    const QString o2 = postFor(Kind::BuyOrder, QStringLiteral("P1"), d, QStringLiteral("A01"), 10, 10);
+    // Over-delivered in tablets (130 tablets = 13 boxes), and a part of the second.
+    auto receiveFor = [&](const QString& order, double qty, const QString& unit, double price) {
+        Bill b = newBill(Kind::Receipt, QStringLiteral("P1"));
+        b.head().setValue(QStringLiteral("BillDate"), at(d));
+        b.add(QStringLiteral("A01"), qty, price, QStringLiteral("B1"), unit);
+        EXPECT_TRUE(b.items().setValue(QStringLiteral("OrderBillNo"), order));
+        EXPECT_TRUE(b.save());
+        EXPECT_EQ(b.approve(), BillAudit::Result::Done);
+    };
+    receiveFor(o1, 130, QStringLiteral("片"), 1);
+    receiveFor(o2, 4, QString(), 10);
+    execOk(db(), QStringLiteral("UPDATE T_Buy_Order SET IsStop=1 WHERE BillNo=?"), {o2});
+    const report::Result r = run("订购单清单", d, d);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(column(r, "ExecState"), (QStringList{QStringLiteral("已完成"), QStringLiteral("未完成")}));
+    EXPECT_EQ(column(r, "StopState"), (QStringList{QString(), QStringLiteral("被中止")}));
+    EXPECT_DOUBLE_EQ(num(r.rows[0], "OrderAmt"), 100);
+    EXPECT_DOUBLE_EQ(num(r.rows[0], "PickAmt"), 130);
+    EXPECT_DOUBLE_EQ(num(r.rows[1], "PickAmt"), 40);
+    // "单据" opens the order with the order window's right.
+    QString refusal;
+    const auto open = report::billToOpen(*report::find(QStringLiteral("订购单清单")), r.rows[1], RowKind::Data, rightsWithout({}), &refusal);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->target.command, QStringLiteral("订购单"));
+    EXPECT_EQ(open->billNo, o2);
+}
+
+// A credit and a cash delivery: the salesman sold 90, got 30 at once and is owed 60; only the
+// credit delivery is unpaid.
+TEST_P(TradeStats, SalesmanPerformanceAndUnpaidDeliveries)
+{
+    const QDate d(2024, 3, 5);
+    postFor(Kind::Receipt, QStringLiteral("P1"), d, QStringLiteral("A01"), 20, 10);
+    const QString credit = postFor(Kind::Delivery, QStringLiteral("C1"), d, QStringLiteral("A01"), 4, 15);
+    Bill cash = newBill(Kind::Delivery, QStringLiteral("C2"));
+    cash.head().setValue(QStringLiteral("BillDate"), at(d));
+    cash.set("IsPaid", 1);
+    cash.add(QStringLiteral("A01"), 2, 15, QStringLiteral("B1"));
+    ASSERT_TRUE(cash.save());
+    ASSERT_EQ(cash.approve(), BillAudit::Result::Done);
+
+    const report::Result v = run("业务员业绩统计表", d, d);
+    ASSERT_EQ(v.rows.size(), 2);
+    EXPECT_EQ(v.rows[0].value(QStringLiteral("EmpName")).toString(), QStringLiteral("张三"));
+    EXPECT_DOUBLE_EQ(num(v.rows[0], "BillAmt"), 90);
+    EXPECT_DOUBLE_EQ(num(v.rows[0], "PaidAmt"), 30);
+    EXPECT_DOUBLE_EQ(num(v.rows[0], "ArrAmt"), 60);
+    EXPECT_DOUBLE_EQ(num(v.rows[1], "ArrAmt"), 60);
+
+    const report::Result u = run("未收款销售单", d, d);
+    ASSERT_EQ(u.rows.size(), 1);   // only the credit delivery
+    EXPECT_EQ(u.rows[0].value(QStringLiteral("BillNo")).toString(), credit);
+    EXPECT_DOUBLE_EQ(num(u.rows[0], "CopeAmt"), 60);
+    EXPECT_EQ(u.rows[0].value(QStringLiteral("DueDate")).toString(), d.toString(Qt::ISODate));
+
+    const report::Result b = run("销售单毛利表", d, d);
+    EXPECT_EQ(b.dataRows(), 2);
+    EXPECT_DOUBLE_EQ(num(b.rows.last(), "Amt"), 90);
+    EXPECT_DOUBLE_EQ(num(b.rows.last(), "Profit"), 30);
+}
+
 TEST_P(TradeStats, EveryStatisticsReportRuns)
 {
     purchaseMonth();
     for (const char* c : {"供应商供货汇总表", "供应商供货明细表", "药品进货汇总表", "药品进货明细表", "业务员进货汇总表",
                           "业务员进货明细表", "进货年度报表", "客户销售汇总表", "客户销售明细表", "药品销售汇总表",
                           "药品销售明细表", "业务员销售汇总表", "业务员销售明细表", "销售年度报表", "销售毛利汇总表",
-                          "销售毛利明细表"}) {
+                          "销售毛利明细表", "订购单清单", "订销单清单", "未付款进货单", "未收款销售单", "业务员业绩统计表", "销售单毛利表"}) {
         const report::Declaration* d = report::find(QString::fromUtf8(c));
         ASSERT_NE(d, nullptr) << c;
         EXPECT_NO_THROW(report::run(db(), *d, report::Params{})) << c;
-        EXPECT_EQ(d->right, QString::fromUtf8(c).contains(QStringLiteral("进货")) || QString::fromUtf8(c).startsWith(QStringLiteral("供应商")) ? 63 : 62) << c;
+        const QString name = QString::fromUtf8(c);
+        const bool buy = name.contains(QStringLiteral("进货")) || name.startsWith(QStringLiteral("供应商")) || name == QStringLiteral("订购单清单");
+        EXPECT_EQ(d->right, buy ? 63 : 62) << c;
     }
 }
 
