@@ -17,6 +17,7 @@ namespace report {
 QList<Declaration> stockReports();     // StockReports.cpp
 QList<Declaration> priceHistories();   // PriceHistory.cpp
 QList<Declaration> tradeStats();       // TradeStats.cpp
+QList<Declaration> financeReports();   // FinanceReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -103,7 +104,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats();
+    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports();
     return list;
 }
 
@@ -224,8 +225,8 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     while (rs.next()) {
         QVariantMap row;
         for (int i = 0; i < r.columns.size(); ++i)
-            if (colIdx[i] >= 0)
-                row.insert(r.columns[i].field, normalise(r.columns[i], rs.value(colIdx[i])));
+            if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
+                row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
         QVariantMap raw;   // every result column, for headers
         for (int i = 0; i < extra.size(); ++i)
             raw.insert(extra[i].toLower(), rs.value(i));
@@ -287,6 +288,14 @@ std::optional<Drill> detailOf(const Declaration& d, const Params& p, const QVari
     if (!target || key.isEmpty())
         return std::nullopt;
     Drill out{target, p};
+    if (target->partyBox != Declaration::Party::None) {
+        // A target with a partner box shows the row's partner in that box. This report's filter
+        // names columns the target does not read, so the target starts without one.
+        out.params.party = key;
+        out.params.allParties = false;
+        out.params.conditions = ConditionList();
+        return out;
+    }
     ConditionList& list = out.params.conditions;
     // An "或者" in the filter must not swallow the key: the filter is bracketed as a whole
     // before the key's condition is joined to it, (filter) AND (key).

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 5 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 11 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -291,6 +291,12 @@ QStringList datTo5(Engine engine)
     return out;
 }
 
+// Business store 11: the partners' accounts (v_Finance_CopeBuy, v_Finance_CopeSale).
+QStringList datTo11(Engine engine)
+{
+    return viewStatements(QStringLiteral("v_Finance_CopeBuy"), engine) + viewStatements(QStringLiteral("v_Finance_CopeSale"), engine);
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -298,7 +304,8 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5},
+                                                 {11, Store::Dat, &datTo11}, {2, Store::Info, &infTo2}};
     return steps;
 }
 
