@@ -161,10 +161,96 @@ Declaration account(const Account& a)
     return d;
 }
 
+// ---- 超期应付款 / 超期应收款 ----
+// Open bills whose due date (BillDate + GatheringTerm days) is before today; one due today is not
+// yet overdue. Computed when the window opens and on refresh; no period, no filter.
+Query overdueQuery(const Account& a, const Context& c)
+{
+    const QString party = a.side.partyColumn;
+    Query q;
+    q << QStringLiteral("SELECT V.PickBillNo AS PickBillNo, V.BillDate AS BillDate, %1 AS DueDate, V.BillAmt AS BillAmt,"
+                        " V.CopeAmt AS CopeAmt, V.%2 AS %2, B.ShortName AS ShortName, B.FullName AS FullName,"
+                        " B.Artificial AS Artificial, B.LinkMan AS LinkMan, B.Addr AS Addr, B.Postalcode AS Postalcode,"
+                        " V.EmpNo AS EmpNo, D.EmpName AS EmpName FROM %3 V LEFT JOIN %4 B ON B.%2 = V.%2"
+                        " LEFT JOIN TF_Emp D ON D.EmpNo = V.EmpNo WHERE V.CopeAmt > 0 AND %1 < ")
+             .arg(c.dialect.addDays(L("V.BillDate"), L("COALESCE(V.GatheringTerm, 0)")), party,
+                  a.side.buying ? L("v_Buy_Cope") : L("v_Sale_Cope"), a.side.partyTable);
+    q.bind(c.date(c.params.today));
+    q << QStringLiteral(" ORDER BY V.PickBillNo");
+    return q;
+}
+
+Declaration overdue(const Account& a)
+{
+    const bool buy = a.side.buying;
+    Declaration d;
+    d.caption = buy ? S("超期应付款") : S("超期应收款");
+    d.windowClass = buy ? L("TfrmFinanceRptWarnBuyArr") : L("TfrmFinanceRptWarnSaleArr");
+    d.classNo = a.layout + 3;
+    d.right = a.right;
+    const QString trade = buy ? S("进货") : S("销售");
+    d.columns = {col(L("PickBillNo"), trade + S("单号"), Fmt::Text, 120), col(L("BillDate"), trade + S("日期"), Fmt::Date),
+                 col(L("DueDate"), buy ? S("付款期限") : S("收款期限"), Fmt::Date), col(L("BillAmt"), trade + S("金额"), Fmt::Money),
+                 col("CopeAmt", "欠款金额", Fmt::Money), col(a.side.partyColumn, a.partner + S("编号")),
+                 col(L("ShortName"), a.partner + S("简称"), Fmt::Text, 120), col(L("FullName"), a.partner + S("全称"), Fmt::Text, 180),
+                 col(L("Artificial"), a.partner + S("法人")), col(L("LinkMan"), a.partner + S("联系人")),
+                 col(L("Addr"), a.partner + S("地址"), Fmt::Text, 160), col(L("Postalcode"), a.partner + S("邮编"), Fmt::Text, 60),
+                 col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名")};
+    d.billCommand = true;
+    d.billType = buy ? S("进货入库") : S("往来销售");
+    d.billNoField = L("PickBillNo");
+    d.query = [a](const Context& c) { return overdueQuery(a, c); };
+    return d;
+}
+
+// ---- 预付款汇总表 / 预收款汇总表 ----
+// Money paid in advance (PayType 0) and what settlements applying it (PayType 2) used, per
+// partner; no period and no total. The filter applies to the listed rows, its values bound.
+Query prepaidQuery(const Account& a, const Context& c)
+{
+    const QString side = a.side.buying ? L("Buy") : L("Sale");
+    const QString party = a.side.partyColumn;
+    Query q;
+    q << QStringLiteral("SELECT X.* FROM (SELECT G.K AS %2, B.ShortName AS ShortName, G.PrePaid AS PrePaidAmt, G.Used AS UsedAmt,"
+                        " G.PrePaid - G.Used AS Balance, B.FullName AS FullName, B.Artificial AS Artificial, B.LinkMan AS LinkMan,"
+                        " B.Addr AS Addr, B.Postalcode AS Postalcode FROM (SELECT S.K AS K, SUM(S.PrePaid) AS PrePaid,"
+                        " SUM(S.Used) AS Used FROM (SELECT A.%2 AS K, A.PaySum AS PrePaid, 0 AS Used FROM T_%1_Pay A"
+                        " WHERE A.IsAudit <> 0 AND A.PayType = 0 AND A.PaySum > 0 UNION ALL SELECT A.%2, 0, B.PaySum FROM T_%1_Pay A"
+                        " JOIN T_%1_PayItem B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0 AND A.PayType = 2 AND B.PaySum > 0) S"
+                        " GROUP BY S.K) G LEFT JOIN %3 B ON B.%2 = G.K) X WHERE 1=1")
+             .arg(side, party, a.side.partyTable);
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY X.%1").arg(party);
+    return q;
+}
+
+Declaration prepaid(const Account& a)
+{
+    const bool buy = a.side.buying;
+    Declaration d;
+    d.caption = buy ? S("预付款汇总表") : S("预收款汇总表");
+    d.windowClass = buy ? L("TfrmFinanceRptPrePaidBuy") : L("TfrmFinanceRptPrePaidSale");
+    d.classNo = a.layout + 2;
+    d.right = a.right;
+    const QString party = a.side.partyColumn;
+    d.catalogue = {CatalogueEntry{a.partner + S("编号"), party, CondKind::C, {}},
+                   CatalogueEntry{a.partner + S("简称"), L("ShortName"), CondKind::C, {}},
+                   CatalogueEntry{a.partner + S("法人"), L("Artificial"), CondKind::C, {}},
+                   CatalogueEntry{a.partner + S("联系人"), L("LinkMan"), CondKind::C, {}}};
+    const QString pre = buy ? S("预付") : S("预收");
+    d.columns = {col(party, a.partner + S("编号 ")), col(L("ShortName"), a.partner + S("简称"), Fmt::Text, 120),
+                 col(L("PrePaidAmt"), pre + S("总金额"), Fmt::Money, 100), col(L("UsedAmt"), S("转") + a.owe + S("金额"), Fmt::Money, 100),
+                 col("Balance", "余额", Fmt::Money, 100), col(L("FullName"), a.partner + S("全称"), Fmt::Text, 180),
+                 col("Artificial", "法人"), col("LinkMan", "联系人"), col("Addr", "地址", Fmt::Text, 160),
+                 col("Postalcode", "邮编", Fmt::Text, 60)};
+    d.query = [a](const Context& c) { return prepaidQuery(a, c); };
+    return d;
+}
+
 QList<Declaration> sideReports(const trade::Side& s)
 {
     const Account a = accountOf(s);
-    return {summary(a), account(a)};
+    return {summary(a), account(a), overdue(a), prepaid(a)};
 }
 
 } // namespace

@@ -128,6 +128,56 @@ TEST_P(FinanceReports, ReceivablesClosingIsTheSumOfOpenAmounts)
     EXPECT_DOUBLE_EQ(num(s.rows.last(), "CloseAmt"), 99.69);
 }
 
+// Due on 11 March (10 days' term): overdue from the 12th, not on the day; a bill paid in full never.
+TEST_P(FinanceReports, OverdueByTermFromTheDayAfterItsDueDay)
+{
+    postFor(Kind::Receipt, QStringLiteral("P1"), QDate(2024, 2, 1), 50, 10);
+    const QString due = postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 3, 1), 2, 15,
+                                [](Bill& b) { b.set("GatheringTerm", 10); });
+    const QString paid = postFor(Kind::Delivery, QStringLiteral("C2"), QDate(2024, 3, 1), 1, 15);
+    pay(true, QStringLiteral("SK1"), QStringLiteral("C2"), QDate(2024, 3, 2), paid, 15);
+    const report::Declaration* d = report::find(QStringLiteral("超期应收款"));
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        QDate today;
+        int rows;
+    } cases[] = {{QDate(2024, 3, 11), 0}, {QDate(2024, 3, 12), 1}};
+    for (const Case& c : cases) {
+        report::Params p;
+        p.today = c.today;
+        const report::Result r = report::run(db(), *d, p);
+        ASSERT_EQ(r.rows.size(), c.rows) << c.today.toString().toStdString();
+        if (c.rows) {
+            EXPECT_EQ(r.rows[0].value(QStringLiteral("PickBillNo")).toString(), due);
+            EXPECT_EQ(r.rows[0].value(QStringLiteral("DueDate")).toString(), QStringLiteral("2024-03-11"));
+            EXPECT_DOUBLE_EQ(num(r.rows[0], "CopeAmt"), 30);
+            QString refusal;
+            const auto open = report::billToOpen(*d, r.rows[0], RowKind::Data, rightsWithout({}), &refusal);
+            ASSERT_TRUE(open);
+            EXPECT_EQ(open->target.command, QStringLiteral("销售单"));
+        }
+    }
+}
+
+TEST_P(FinanceReports, PrepaidMoneyLessWhatWasApplied)
+{
+    pay(false, QStringLiteral("YF1"), QStringLiteral("P1"), QDate(2024, 3, 1), QString(), 500, 0);
+    pay(false, QStringLiteral("YF2"), QStringLiteral("P2"), QDate(2024, 3, 1), QString(), 80, 0);
+    pay(false, QStringLiteral("FK2"), QStringLiteral("P1"), QDate(2024, 3, 5), QStringLiteral("JH-X"), 120, 2);
+    const report::Result all = run("预付款汇总表", QDate(), QDate());
+    ASSERT_EQ(all.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(num(all.rows[0], "PrePaidAmt"), 500);
+    EXPECT_DOUBLE_EQ(num(all.rows[0], "UsedAmt"), 120);
+    EXPECT_DOUBLE_EQ(num(all.rows[0], "Balance"), 380);
+    // The filter's value is bound: a quote in it is text, and it keeps one supplier.
+    ConditionList c;
+    const report::Declaration* d = report::find(QStringLiteral("预付款汇总表"));
+    ASSERT_FALSE(report::addFilter(*d, c, QStringLiteral("供应商简称 包含 O'Neil")));
+    const report::Result one = run("预付款汇总表", QDate(), QDate(), QString(), c);
+    ASSERT_EQ(one.rows.size(), 1);
+    EXPECT_EQ(one.rows[0].value(QStringLiteral("ProviderNo")).toString(), QStringLiteral("P2"));
+}
+
 // A store of version 5 gets the account views through its upgrade, with the columns they name.
 TEST_P(FinanceReports, UpgradeMakesTheAccountViews)
 {
