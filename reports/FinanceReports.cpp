@@ -2,8 +2,12 @@
 // from v_Finance_CopeBuy / v_Finance_CopeSale (one row per bill that changes what is owed). The
 // payables and receivables windows are twins, each one declaration made from the side description.
 
+#include "core/Money.h"
+#include "core/Sql.h"
 #include "reports/ReportDef.h"
 #include "trade/TradeSide.h"
+
+#include <QSqlQuery>
 
 namespace report {
 
@@ -247,13 +251,177 @@ Declaration prepaid(const Account& a)
     return d;
 }
 
+// ---- 应付款帐龄分析 / 应收款帐龄分析 ----
+// With D the cut-off date, a band "Old_B to Old_E days" holds the ticked partners' account rows
+// dated from D - Old_E to D - Old_B, both inclusive. Each partner's row has one column per band
+// and "合计" over the bands; a row older than every band counts in the total owed but in no band.
+// "比例(%)" divides each band's sum by the total owed, and shows 100 as its "合计".
+const QString kAgeNoDebt = QStringLiteral("没有欠款！");
+
+QDate cutOff(const Params& p) { return p.to.isValid() ? p.to : p.today; }
+
+QList<AgeBand> bandsOf(const Context& c) { return c.params.bands.isEmpty() ? storedBands(c.db) : c.params.bands; }
+
+void partyList(Query& q, const Context& c)
+{
+    for (int i = 0; i < c.params.parties.size(); ++i) {
+        if (i)
+            q << QStringLiteral(", ");
+        q.bind(c.params.parties[i].trimmed());
+    }
+}
+
+// What the ticked partners owe at the cut-off, over every row dated up to it.
+Money totalOwed(const Account& a, const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT SUM(CopeAmt) FROM %1 WHERE %2 IN (").arg(a.view, a.side.partyColumn);
+    partyList(q, c);
+    q << QStringLiteral(") AND BillDate < ");
+    q.bind(c.date(cutOff(c.params).addDays(1)));
+    return Money::fromVariant(sql::scalar(c.db, q.text, q.binds));
+}
+
+std::optional<QString> ageCheck(const Account& a, const Context& c)
+{
+    const int n = c.params.parties.size();
+    if (n < 1 || n > 10)
+        return a.side.buying ? S("必须选中1个以上,10个以下供应商！") : S("必须选中1个以上,10个以下客户！");
+    if (bandsOf(c).isEmpty())
+        return S("没有帐龄分组！");
+    if (totalOwed(a, c).isZero())
+        return kAgeNoDebt;
+    return std::nullopt;
+}
+
+Query ageQuery(const Account& a, const Context& c)
+{
+    const QList<AgeBand> bands = bandsOf(c);
+    const QDate d = cutOff(c.params);
+    const QString party = a.side.partyColumn;
+    auto bandRows = [&](Query& q) {
+        for (int j = 0; j < bands.size(); ++j) {
+            if (j)
+                q << QStringLiteral(" UNION ALL ");
+            q << QStringLiteral("SELECT A.%1 AS K").arg(party);
+            for (int k = 0; k < bands.size(); ++k)
+                q << (k == j ? QStringLiteral(", SUM(A.CopeAmt) AS Grp%1") : QStringLiteral(", 0 AS Grp%1")).arg(k);
+            q << QStringLiteral(", SUM(A.CopeAmt) AS GrpAll FROM %1 A WHERE A.%2 IN (").arg(a.view, party);
+            partyList(q, c);
+            q << QStringLiteral(") AND A.BillDate >= ");
+            q.bind(c.date(d.addDays(-bands[j].oldE))) << QStringLiteral(" AND A.BillDate < ");
+            q.bind(c.date(d.addDays(-bands[j].oldB + 1))) << QStringLiteral(" GROUP BY A.%1").arg(party);
+        }
+    };
+    auto sums = [&](Query& q, const QString& factor) {
+        for (int k = 0; k < bands.size(); ++k)
+            q << QStringLiteral(", COALESCE(SUM(U.Grp%1), 0)%2 AS GrpSum%1").arg(QString::number(k), factor);
+    };
+    Query q;
+    if (c.params.ageKind != AgeKind::Both) {
+        q << QStringLiteral("SELECT 1 AS Kind, U.K AS PartyNo, B.ShortName AS Name");
+        sums(q, QString());
+        q << QStringLiteral(", COALESCE(SUM(U.GrpAll), 0) AS GrpAllSum FROM (");
+        bandRows(q);
+        q << QStringLiteral(") U LEFT JOIN %1 B ON B.%2 = U.K GROUP BY U.K, B.ShortName UNION ALL ").arg(a.side.partyTable, party);
+    }
+    if (c.params.ageKind != AgeKind::Ratio) {
+        q << QStringLiteral("SELECT 2 AS Kind, '' AS PartyNo, '%1' AS Name").arg(S("合计"));
+        sums(q, QString());
+        q << QStringLiteral(", COALESCE(SUM(U.GrpAll), 0) AS GrpAllSum FROM (");
+        bandRows(q);
+        q << QStringLiteral(") U");
+    }
+    if (c.params.ageKind != AgeKind::Total) {
+        if (c.params.ageKind == AgeKind::Both)
+            q << QStringLiteral(" UNION ALL ");
+        // 100 / the total owed, as an exact decimal text: no bound value to type on PostgreSQL.
+        const QString factor = QStringLiteral("*%1").arg(QString::number(100.0 / totalOwed(a, c).toDouble(), 'g', 17));
+        q << QStringLiteral("SELECT 3 AS Kind, '' AS PartyNo, '%1' AS Name").arg(S("比例(%)"));
+        sums(q, factor);
+        q << QStringLiteral(", 100 AS GrpAllSum FROM (");
+        bandRows(q);
+        q << QStringLiteral(") U");
+    }
+    q << QStringLiteral(" ORDER BY Kind, PartyNo");
+    return q;
+}
+
+Declaration ageing(const Account& a)
+{
+    const bool buy = a.side.buying;
+    Declaration d;
+    d.caption = buy ? S("应付款帐龄分析") : S("应收款帐龄分析");
+    d.windowClass = buy ? L("TfrmFinanceRptCopeOldProvider") : L("TfrmFinanceRptCopeOldClient");
+    d.right = a.right;
+    d.dynamicColumns = [buy](const Context& c) {
+        QList<Column> cols{col(L("Name"), buy ? S("供应商名称") : S("客户名称"), Fmt::Text, 150)};
+        const QList<AgeBand> bands = bandsOf(c);
+        for (int k = 0; k < bands.size(); ++k)
+            cols << col(QStringLiteral("GrpSum%1").arg(k), bands[k].title, Fmt::Rate, 85);
+        cols << col(L("GrpAllSum"), S("合计"), Fmt::Rate, 85);
+        return cols;
+    };
+    d.kindField = L("Kind");
+    d.kindOf = [](int k) { return k == 1 ? RowKind::Data : RowKind::Total; };
+    d.check = [a](const Context& c) { return ageCheck(a, c); };
+    d.query = [a](const Context& c) { return ageQuery(a, c); };
+    return d;
+}
+
 QList<Declaration> sideReports(const trade::Side& s)
 {
     const Account a = accountOf(s);
-    return {summary(a), account(a), overdue(a), prepaid(a)};
+    return {summary(a), account(a), overdue(a), prepaid(a), ageing(a)};
 }
 
 } // namespace
+
+QList<AgeBand> storedBands(const QSqlDatabase& db)
+{
+    QList<AgeBand> out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT TitleName, Old_B, Old_E FROM TS_CopeGroup"));
+    while (q.next())
+        out << AgeBand{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()};
+    return out;
+}
+
+QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buying, const QString& areaNo)
+{
+    const trade::Side& s = buying ? trade::buySide() : trade::saleSide();
+    const Dialect d = Dialect::of(db);
+    QString text = QStringLiteral("SELECT B.%1, B.ShortName FROM %2 B").arg(s.partyColumn, s.partyTable);
+    QVariantList binds;
+    if (!areaNo.trimmed().isEmpty()) {
+        // The region and every region below it: their Belong holds "<region>".
+        text += QStringLiteral(" JOIN v_TreeArea T ON T.AreaNo = B.AreaNo WHERE ") + d.like(QStringLiteral("T.Belong"));
+        binds << Dialect::likeContains(QLatin1Char('<') + areaNo.trimmed() + QLatin1Char('>'));
+    }
+    text += QStringLiteral(" ORDER BY B.%1").arg(s.partyColumn);
+    QList<QPair<QString, QString>> out;
+    QSqlQuery q = sql::exec(db, text, binds);
+    while (q.next())
+        out << qMakePair(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
+std::optional<QList<AgeBand>> parseBands(const QString& text)
+{
+    QList<AgeBand> out;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+        bool okB = false, okE = false;
+        if (ends.size() != 2)
+            return std::nullopt;
+        const int b = ends[0].trimmed().toInt(&okB), e = ends[1].trimmed().toInt(&okE);
+        if (!okB || !okE || b < 0 || e < b)
+            return std::nullopt;
+        out << AgeBand{QStringLiteral("%1-%2天").arg(b).arg(e), b, e};
+    }
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
 
 QList<Declaration> financeReports() { return sideReports(trade::buySide()) + sideReports(trade::saleSide()); }
 

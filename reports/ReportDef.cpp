@@ -182,6 +182,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     if (!p.conditions.balanced())
         throw BusinessError(kBracketsMsg);
     const Context ctx = contextFor(db, p);
+    if (d.check)
+        if (const auto refusal = d.check(ctx))
+            throw BusinessError(*refusal);
     Result r;
     r.columns = d.dynamicColumns ? d.dynamicColumns(ctx) : d.columns;
     const Query q = d.query(ctx);

@@ -178,6 +178,71 @@ TEST_P(FinanceReports, PrepaidMoneyLessWhatWasApplied)
     EXPECT_EQ(one.rows[0].value(QStringLiteral("ProviderNo")).toString(), QStringLiteral("P2"));
 }
 
+// Bands 0-30, 31-60, 61-90 at 31 March 2024: 1 March is 30 days old, 29 February 31; a bill of
+// December is older than every band: it counts in the total owed but in no band.
+TEST_P(FinanceReports, AgeingBandsTotalsAndRatios)
+{
+    postFor(Kind::Receipt, QStringLiteral("P1"), QDate(2023, 11, 1), 100, 1);
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 3, 1), 10, 10);     // 100, band 1
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 2, 29), 5, 10);     // 50, band 2
+    postFor(Kind::Delivery, QStringLiteral("C2"), QDate(2024, 1, 1), 2, 10);      // 20, band 3 (90 days)
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2023, 12, 1), 3, 10);     // 30, no band
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 4, 1), 1, 10);      // after the cut-off
+    const report::Declaration* d = report::find(QStringLiteral("应收款帐龄分析"));
+    ASSERT_NE(d, nullptr);
+    report::Params p;
+    p.to = QDate(2024, 3, 31);
+    p.parties = {QStringLiteral("C1"), QStringLiteral("C2")};
+    p.bands = *report::parseBands(QStringLiteral("0-30,31-60,61-90"));
+
+    auto lines = [&](report::AgeKind kind) {
+        p.ageKind = kind;
+        const report::Result r = report::run(db(), *d, p);
+        QStringList out;
+        for (const QVariantMap& row : r.rows) {
+            QStringList cells;
+            for (const report::Column& c : r.columns)
+                cells << report::display(c, row.value(c.field));
+            out << cells.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    EXPECT_EQ(lines(report::AgeKind::Total), (QStringList{QStringLiteral("仁和大药房 100.00 50.00 0.00 150.00"),
+                                                          QStringLiteral("百姓诊所 0.00 0.00 20.00 20.00"),
+                                                          QStringLiteral("合计 100.00 50.00 20.00 170.00")}));
+    // The total owed is 200: the ratios sum to 85 while the ratio row's "合计" shows 100.
+    EXPECT_EQ(lines(report::AgeKind::Ratio).last(), QStringLiteral("比例(%) 50.00 25.00 10.00 100.00"));
+    EXPECT_EQ(lines(report::AgeKind::Both), (QStringList{QStringLiteral("合计 100.00 50.00 20.00 170.00"),
+                                                         QStringLiteral("比例(%) 50.00 25.00 10.00 100.00")}));
+    const report::Result r = report::run(db(), *d, p);
+    EXPECT_EQ(r.columns[1].title, QStringLiteral("0-30天"));
+    EXPECT_EQ(r.columns.last().title, QStringLiteral("合计"));
+
+    // Refusals: no partner, eleven partners, partners who owe nothing.
+    struct Case {
+        QStringList parties;
+        const char* message;
+    } cases[] = {{{}, "必须选中1个以上,10个以下客户！"},
+                 {QStringList(11, QStringLiteral("C1")), "必须选中1个以上,10个以下客户！"},
+                 {{QStringLiteral("C9")}, "没有欠款！"}};
+    for (const Case& c : cases) {
+        p.parties = c.parties;
+        try {
+            report::run(db(), *d, p);
+            ADD_FAILURE() << c.message;
+        } catch (const BusinessError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+}
+
+TEST_P(FinanceReports, RegionPatternIsABoundValue)
+{
+    EXPECT_EQ(report::partnersOfRegion(db(), true, QString()).size(), 2);
+    EXPECT_TRUE(report::partnersOfRegion(db(), true, QStringLiteral("' OR '1'='1")).isEmpty());
+    EXPECT_TRUE(report::partnersOfRegion(db(), false, QStringLiteral("%")).isEmpty());
+}
+
 // A store of version 5 gets the account views through its upgrade, with the columns they name.
 TEST_P(FinanceReports, UpgradeMakesTheAccountViews)
 {
