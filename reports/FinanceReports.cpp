@@ -4,6 +4,7 @@
 
 #include "core/Money.h"
 #include "core/Sql.h"
+#include "core/Transaction.h"
 #include "reports/ReportDef.h"
 #include "trade/TradeSide.h"
 
@@ -384,6 +385,16 @@ QList<AgeBand> storedBands(const QSqlDatabase& db)
     while (q.next())
         out << AgeBand{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()};
     return out;
+}
+
+void saveBands(const QSqlDatabase& db, const QList<AgeBand>& bands)
+{
+    WriteTransaction tx(db);
+    sql::exec(db, QStringLiteral("DELETE FROM TS_CopeGroup"));
+    for (const AgeBand& b : bands.mid(0, kMaxAgeBands))
+        sql::exec(db, QStringLiteral("INSERT INTO TS_CopeGroup (TitleName, Old_B, Old_E) VALUES (?,?,?)"),
+                  {b.title.left(16), b.oldB, b.oldE});
+    tx.commit();
 }
 
 QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buying, const QString& areaNo)

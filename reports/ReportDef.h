@@ -192,6 +192,9 @@ std::optional<QString> addFilter(const Declaration& d, ConditionList& conditions
 // The ageing analysis: the bands of TS_CopeGroup in table order; the partners of a region and
 // every region below it (all partners for an empty region), as number and short name.
 QList<AgeBand> storedBands(const QSqlDatabase& db);
+// The band table holds at most six rows; saving replaces them in one transaction.
+inline constexpr int kMaxAgeBands = 6;
+void saveBands(const QSqlDatabase& db, const QList<AgeBand>& bands);
 QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buying, const QString& areaNo);
 // "0-30,31-60,61-90": bands titled "0-30天" ...; nothing for a malformed list.
 std::optional<QList<AgeBand>> parseBands(const QString& text);

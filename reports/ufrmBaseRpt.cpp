@@ -1,4 +1,5 @@
 #include "reports/ufrmBaseRpt.h"
+#include "reports/ufrmFinanceRptCopeAnalyze.h"
 
 #include "core/CommandTable.h"
 #include "core/DbError.h"
@@ -209,7 +210,8 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         }
     }
     m_loading = false;
-    rerun();
+    if (!m_d.check)   // a report that checks its parameters (the ageing) runs when its dialog sets them
+        rerun();
     if (m_d.classNo > 0)
         LoadGridLayout(m_db, m_grid, m_d.classNo);
 }
@@ -507,6 +509,10 @@ void registerReportWindows()
 {
     for (const report::Declaration& d : report::all()) {
         const report::Declaration* decl = &d;
-        WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmBaseRpt(*decl)); });
+        // The ageing opens its dialog, which opens the result window.
+        if (d.check)
+            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmFinanceRptCopeAnalyze(*decl)); });
+        else
+            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmBaseRpt(*decl)); });
     }
 }
