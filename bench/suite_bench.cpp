@@ -12,6 +12,8 @@
 //   the stock reports: 库存汇总表 for a month and a year, 库存明细表 of one drug over three years,
 //   the expired and the shortage lists (report::run), each beside the bare aggregate query over
 //   the same rows
+//   the statistics: 客户销售汇总表 and 销售毛利汇总表 over a month and three years, the year report,
+//   the receivables summary, each beside the bare sum over the sales bill tables
 //
 // Data: MEDI_BENCH_DATA names the demo folder (SQLite). SQLite runs on a copy of its dat.db;
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
@@ -570,6 +572,63 @@ void registerReports(Shop* shop, const std::string& e)
         5);
 }
 
+// Sales lines (deliveries, returns negative, counter sales) in [?, ?), summed per customer or per
+// drug straight from the bill tables: what the sales statistics read at least.
+QString salesFloor(const char* key, bool withCost)
+{
+    QStringList branches;
+    const struct {
+        const char* header;
+        const char* items;
+        const char* sign;
+    } src[] = {{"T_Sale_Pick", "T_Sale_PickItem", ""}, {"T_Sale_Back", "T_Sale_BackItem", "-"}, {"T_Sale_Pos", "T_Sale_PosItem", ""}};
+    const QString k = QString::fromLatin1(key);
+    for (const auto& x : src)
+        branches << QStringLiteral("SELECT %1 AS K, %2B.Quantity*B.Price*B.Agio/100 AS Amt, %2B.Quantity*B.Cost AS CostAmt FROM %3 A"
+                                   " JOIN %4 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0 AND A.BillDate >= ? AND A.BillDate < ?")
+                        .arg(k == QLatin1String("PdtNo") ? QStringLiteral("B.PdtNo") : QStringLiteral("A.ClientNo"),
+                             QString::fromLatin1(x.sign), QString::fromLatin1(x.header), QString::fromLatin1(x.items));
+    return QStringLiteral("SELECT K, SUM(Amt)%1 FROM (%2) V GROUP BY K ORDER BY K")
+        .arg(withCost ? QStringLiteral(", SUM(CostAmt)") : QString(), branches.join(QStringLiteral(" UNION ALL ")));
+}
+
+void registerStatistics(Shop* shop, const std::string& e)
+{
+    auto reg = [&](const std::string& name, auto fn, int iterations) {
+        benchmark::RegisterBenchmark((name + e).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    };
+    const Dialect d = Dialect::of(shop->db);
+    const QDate end(2026, 6, 30), month(2026, 6, 1), three(2023, 7, 1);
+    auto period = [d](const QDate& from, const QDate& to) {
+        QVariantList b;
+        for (int i = 0; i < 3; ++i)
+            b << d.dateValue(QDateTime(from, QTime(0, 0))) << d.dateValue(QDateTime(to.addDays(1), QTime(0, 0)));
+        return b;
+    };
+    for (const auto& [name, from] : {std::pair{std::string("month"), month}, std::pair{std::string("3y"), three}}) {
+        reg("stats_client_total_" + name, [=](benchmark::State& st) { RunReport(st, shop, "客户销售汇总表", from, end, QString()); }, 3);
+        reg("stats_client_total_" + name + "_floor",
+            [=](benchmark::State& st) { BoundQuery(st, shop, salesFloor("ClientNo", false), period(from, end)); }, 3);
+        reg("stats_profit_" + name, [=](benchmark::State& st) { RunReport(st, shop, "销售毛利汇总表", from, end, QString()); }, 3);
+        reg("stats_profit_" + name + "_floor",
+            [=](benchmark::State& st) { BoundQuery(st, shop, salesFloor("PdtNo", true), period(from, end)); }, 3);
+    }
+    reg("stats_sale_year",
+        [=](benchmark::State& st) {
+            const report::Declaration* decl = report::find(QStringLiteral("销售年度报表"));
+            report::Params p;
+            p.year = 2025;
+            for (auto _ : st)
+                benchmark::DoNotOptimize(report::run(shop->db, *decl, p).rows.size());
+        },
+        3);
+    reg("stats_sale_year_floor",
+        [=](benchmark::State& st) { BoundQuery(st, shop, salesFloor("ClientNo", false), period(QDate(2025, 1, 1), QDate(2025, 12, 31))); }, 3);
+    reg("stats_receivables", [=](benchmark::State& st) { RunReport(st, shop, "应收款汇总表", month, end, QString()); }, 3);
+    reg("stats_receivables_floor",
+        [=](benchmark::State& st) { BoundQuery(st, shop, salesFloor("ClientNo", false), period(QDate(2000, 1, 1), end)); }, 3);
+}
+
 void registerShop(Shop* shop)
 {
     const std::string e = "/" + shop->name.toStdString();
@@ -605,6 +664,7 @@ void registerShop(Shop* shop)
         ->UseManualTime()
         ->Iterations(5);
     registerReports(shop, e);
+    registerStatistics(shop, e);
 }
 
 } // namespace

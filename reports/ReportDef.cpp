@@ -16,6 +16,8 @@ namespace report {
 
 QList<Declaration> stockReports();     // StockReports.cpp
 QList<Declaration> priceHistories();   // PriceHistory.cpp
+QList<Declaration> tradeStats();       // TradeStats.cpp
+QList<Declaration> financeReports();   // FinanceReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -62,6 +64,8 @@ std::optional<BillTarget> billTarget(const QString& billType)
         const char* busy;
     };
     static const Entry table[] = {
+        {"进货订单", "订购单", 21, "正在编辑订购单,请先保存订购单再重试!"},
+        {"销售订单", "订销单", 31, "正在编辑订销单,请先保存订销单再重试!"},
         {"进货入库", "进货单", 22, "正在编辑进货单,请先保存进货单再重试!"},
         {"进货退货;进货退款", "进货退货单", 24, "正在编辑退货单,请先保存退货单再重试!"},
         {"进货结算", "进货结算单", 23, "正在编辑进货结算单,请先保存进货结算单再重试!"},
@@ -87,7 +91,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
     if (!d.billCommand || kind != RowKind::Data)
         return std::nullopt;
     const QString no = row.value(d.billNoField).toString().trimmed();
-    const std::optional<BillTarget> t = billTarget(row.value(d.billTypeField).toString());
+    const std::optional<BillTarget> t = billTarget(d.billType.isEmpty() ? row.value(d.billTypeField).toString() : d.billType);
     if (!t || no.isEmpty())
         return std::nullopt;
     if (!TYqString::HasRight(rights, t->right)) {
@@ -100,7 +104,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories();
+    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports();
     return list;
 }
 
@@ -178,6 +182,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     if (!p.conditions.balanced())
         throw BusinessError(kBracketsMsg);
     const Context ctx = contextFor(db, p);
+    if (d.check)
+        if (const auto refusal = d.check(ctx))
+            throw BusinessError(*refusal);
     Result r;
     r.columns = d.dynamicColumns ? d.dynamicColumns(ctx) : d.columns;
     const Query q = d.query(ctx);
@@ -221,8 +228,8 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     while (rs.next()) {
         QVariantMap row;
         for (int i = 0; i < r.columns.size(); ++i)
-            if (colIdx[i] >= 0)
-                row.insert(r.columns[i].field, normalise(r.columns[i], rs.value(colIdx[i])));
+            if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
+                row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
         QVariantMap raw;   // every result column, for headers
         for (int i = 0; i < extra.size(); ++i)
             raw.insert(extra[i].toLower(), rs.value(i));
@@ -284,6 +291,14 @@ std::optional<Drill> detailOf(const Declaration& d, const Params& p, const QVari
     if (!target || key.isEmpty())
         return std::nullopt;
     Drill out{target, p};
+    if (target->partyBox != Declaration::Party::None) {
+        // A target with a partner box shows the row's partner in that box. This report's filter
+        // names columns the target does not read, so the target starts without one.
+        out.params.party = key;
+        out.params.allParties = false;
+        out.params.conditions = ConditionList();
+        return out;
+    }
     ConditionList& list = out.params.conditions;
     // An "或者" in the filter must not swallow the key: the filter is bracketed as a whole
     // before the key's condition is joined to it, (filter) AND (key).

@@ -46,6 +46,13 @@ struct Period {
     static Period defaultFor(const QDate& today);   // first day of the month .. today
 };
 
+// An age band of the ageing analysis (TS_CopeGroup): bills aged oldB to oldE days, both inclusive.
+struct AgeBand {
+    QString title;
+    int oldB = 0, oldE = 0;
+};
+enum class AgeKind { Total, Ratio, Both };   // "合计", "比例", "综合"
+
 struct Params {
     QDate from, to;
     QString store;             // "" = "<全部>"
@@ -54,6 +61,11 @@ struct Params {
     QString drug;
     int year = 0;
     ConditionList conditions;  // the filter, as the filter window keeps it
+    // The ageing analysis: the ticked partners (1 to 10), the bands (none: TS_CopeGroup) and the
+    // rows it shows; the cut-off date is `to`.
+    QStringList parties;
+    QList<AgeBand> bands;
+    AgeKind ageKind = AgeKind::Total;
     QDate today = QDate::currentDate();
 };
 
@@ -107,6 +119,9 @@ struct Declaration {
     bool storeBox = false;    // "统计仓库"
     enum class Party { None, Provider, Client } partyBox = Party::None;
     bool drugBox = false;
+    bool yearBox = false;     // a year (Params::year) in place of the period
+    // The window's caption for these parameters (the year reports); empty: the caption.
+    std::function<QString(const Params&)> title;
     QList<Column> columns;
     QList<CatalogueEntry> catalogue;
     std::function<Query(const Context&)> query;
@@ -133,10 +148,13 @@ struct Declaration {
     bool billCommand = false;
     QString billTypeField = QStringLiteral("BillType");
     QString billNoField = QStringLiteral("BillNo");
+    QString billType;            // reports of one bill kind: that kind, whatever the row holds
 
     QStringList extraCommands;   // "转订购单", "库存状况"
     QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"
     QString printTitle;          // empty: the caption
+    // Refuses a run with a message before any row is read (the ageing's partner count, no debt).
+    std::function<std::optional<QString>(const Context&)> check;
 };
 
 struct Result {
@@ -170,6 +188,16 @@ std::optional<Drill> detailOf(const Declaration& d, const Params& p, const QVari
 // A filter given as text: "CAPTION OPERATOR VALUE" with a caption of the report's catalogue and
 // an operator of the filter window ("等于", "包含", "大于" ...). Returns the refusal message.
 std::optional<QString> addFilter(const Declaration& d, ConditionList& conditions, const QString& text);
+
+// The ageing analysis: the bands of TS_CopeGroup in table order; the partners of a region and
+// every region below it (all partners for an empty region), as number and short name.
+QList<AgeBand> storedBands(const QSqlDatabase& db);
+// The band table holds at most six rows; saving replaces them in one transaction.
+inline constexpr int kMaxAgeBands = 6;
+void saveBands(const QSqlDatabase& db, const QList<AgeBand>& bands);
+QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buying, const QString& areaNo);
+// "0-30,31-60,61-90": bands titled "0-30天" ...; nothing for a malformed list.
+std::optional<QList<AgeBand>> parseBands(const QString& text);
 
 // "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity.
 struct OrderLine {

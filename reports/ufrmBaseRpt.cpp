@@ -1,4 +1,5 @@
 #include "reports/ufrmBaseRpt.h"
+#include "reports/ufrmFinanceRptCopeAnalyze.h"
 
 #include "core/CommandTable.h"
 #include "core/DbError.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -114,6 +116,15 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         boxes->addWidget(new QLabel(d.drugBox ? QStringLiteral("至") : QStringLiteral("-"), this));
         boxes->addWidget(m_to);
     }
+    if (d.yearBox) {
+        boxes->addWidget(new QLabel(QStringLiteral("年度："), this));
+        m_year = new QSpinBox(this);
+        m_year->setObjectName(QStringLiteral("speYear"));
+        m_year->setRange(1000, 9999);
+        m_year->setValue(QDate::currentDate().year());
+        boxes->addWidget(m_year);
+        connect(m_year, qOverload<int>(&QSpinBox::valueChanged), this, [this] { if (!m_loading) rerun(); });
+    }
     if (d.partyBox != report::Declaration::Party::None) {
         const bool buy = d.partyBox == report::Declaration::Party::Provider;
         boxes->addWidget(new QLabel(buy ? QStringLiteral("供应商：") : QStringLiteral("客户："), this));
@@ -199,7 +210,8 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         }
     }
     m_loading = false;
-    rerun();
+    if (!m_d.check)   // a report that checks its parameters (the ageing) runs when its dialog sets them
+        rerun();
     if (m_d.classNo > 0)
         LoadGridLayout(m_db, m_grid, m_d.classNo);
 }
@@ -247,12 +259,22 @@ void TfrmBaseRpt::readBoxes()
     }
     if (m_drug)
         m_p.drug = m_drug->text().trimmed();
+    if (m_year) {
+        // The year is the period: 1 January to 31 December, for the print line.
+        m_p.year = m_year->value();
+        m_p.from = QDate(m_p.year, 1, 1);
+        m_p.to = QDate(m_p.year, 12, 31);
+    }
+    if (m_d.title)
+        setWindowTitle(m_d.title(m_p));
 }
 
 void TfrmBaseRpt::setParams(const report::Params& p)
 {
     m_loading = true;
     m_p = p;
+    if (m_year && p.year > 0)
+        m_year->setValue(p.year);
     if (m_from) {
         m_from->setDate(p.from);
         m_to->setDate(p.to);
@@ -347,7 +369,7 @@ void TfrmBaseRpt::updateCommands()
 void TfrmBaseRpt::printOut(bool print)
 {
     QStringList lines;
-    if (m_d.period) {
+    if (m_d.period || m_year) {
         const report::Period p{m_p.from, m_p.to};
         lines << QStringLiteral("起止日期：") + p.begin().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ")
                      + p.endExclusive().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
@@ -487,6 +509,10 @@ void registerReportWindows()
 {
     for (const report::Declaration& d : report::all()) {
         const report::Declaration* decl = &d;
-        WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmBaseRpt(*decl)); });
+        // The ageing opens its dialog, which opens the result window.
+        if (d.check)
+            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmFinanceRptCopeAnalyze(*decl)); });
+        else
+            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmBaseRpt(*decl)); });
     }
 }

@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QStandardItemModel;
@@ -41,6 +42,7 @@ public:
     QDateEdit* dateFrom() const { return m_from; }
     QDateEdit* dateTo() const { return m_to; }
     QComboBox* storeBox() const { return m_store; }
+    QSpinBox* yearBox() const { return m_year; }
     QAction* command(const QString& caption) const;
 
     // Print and preview of the grid (title, period, company, store lines).
@@ -73,6 +75,7 @@ private:
     bool m_loading = true;
     QDateEdit *m_from = nullptr, *m_to = nullptr;
     QComboBox* m_store = nullptr;
+    QSpinBox* m_year = nullptr;
     QComboBox* m_party = nullptr;
     QCheckBox* m_all = nullptr;
     QLineEdit* m_drug = nullptr;

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 6 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 7 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -303,6 +303,12 @@ QStringList datTo6(Engine engine)
     return out;
 }
 
+// Business store 7: the partners' accounts (v_Finance_CopeBuy, v_Finance_CopeSale).
+QStringList datTo7(Engine engine)
+{
+    return viewStatements(QStringLiteral("v_Finance_CopeBuy"), engine) + viewStatements(QStringLiteral("v_Finance_CopeSale"), engine);
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -310,7 +316,8 @@ QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_W
 const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
-    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6}, {2, Store::Info, &infTo2}};
+    static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
+                                                 {7, Store::Dat, &datTo7}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

@@ -147,6 +147,73 @@ View copeView(bool sale)
              QStringLiteral("BackAmt"), QStringLiteral("PaidBackAmt"), QStringLiteral("CopeAmt")}};
 }
 
+// The account of each partner, one row per bill that changes what is owed (v_Finance_CopeBuy,
+// v_Finance_CopeSale), over exactly the amounts v_Buy_Cope / v_Sale_Cope hold, so a partner's
+// balance (the sum of CopeAmt) is the sum of its bills' open amounts:
+//   "进货入库"  a receipt not paid in cash raises the debt by its amount; one paid in cash
+//               raises and pays it at once
+//   "进货退货"  a return "冲应付" (RefundMode 0) pays the debt off by the value of the lines that
+//               name an open-account receipt of the same partner
+//   "进货退款"  a return refunded in cash or turned into prepaid money (1, 2): the goods and the
+//               money cancel, the debt stays
+//   "进货结算"  settlement items (PayType 1 or 2) paying receipts of the same partner
+// Amounts are rounded per line (per item for payments) as v_Buy_Cope rounds them, and
+// CopeAmt = ThisCopeAmt - ThisPaidAmt.
+QString financeCope(Engine e, bool sale)
+{
+    const QString side = sale ? QStringLiteral("Sale") : QStringLiteral("Buy");
+    const QString party = sale ? QStringLiteral("ClientNo") : QStringLiteral("ProviderNo");
+    const bool pg = e == Engine::PostgreSQL;
+    auto r = [pg](const QString& x) {
+        return pg ? QStringLiteral("CAST(ROUND(CAST(%1 AS NUMERIC), 4) AS NUMERIC(19,4))").arg(x)
+                  : QStringLiteral("ROUND(%1, 4)").arg(x);
+    };
+    const QString line = r(QStringLiteral("B.Quantity*B.Price*B.Agio/100"));
+    const QString pick = sale ? QStringLiteral("往来销售") : QStringLiteral("进货入库");
+    const QString back = sale ? QStringLiteral("销售退货") : QStringLiteral("进货退货");
+    const QString refund = sale ? QStringLiteral("销售退款") : QStringLiteral("进货退款");
+    const QString pay = sale ? QStringLiteral("销售结算") : QStringLiteral("进货结算");
+    auto type = [](const QString& t) { return QStringLiteral("CAST('%1' AS VARCHAR(10))").arg(t); };
+    // The open-account receipt (delivery) a return line or a settlement item names.
+    const QString openPick = QStringLiteral(" JOIN T_%1_Pick P ON P.BillNo = B.PickBillNo AND P.%2 = A.%2 AND P.IsAudit <> 0"
+                                            " AND COALESCE(P.IsPaid, 0) = 0")
+                                 .arg(side, party);
+    const QString picks =
+        QStringLiteral("SELECT %3 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, A.%2 AS %2, A.EmpNo AS EmpNo,"
+                       " A.StoreNo AS StoreNo, SUM(%4) AS C, CASE WHEN COALESCE(A.IsPaid, 0) <> 0 THEN SUM(%4) ELSE 0 END AS P"
+                       " FROM T_%1_Pick A JOIN T_%1_PickItem B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0"
+                       " GROUP BY A.BillNo, A.BillDate, A.%2, A.EmpNo, A.StoreNo, A.IsPaid")
+            .arg(side, party, type(pick), line);
+    const QString backs =
+        QStringLiteral("SELECT CASE WHEN A.RefundMode IN (1, 2) THEN %3 ELSE %4 END AS BillType, A.BillNo AS BillNo,"
+                       " A.BillDate AS BillDate, A.%2 AS %2, A.EmpNo AS EmpNo, A.StoreNo AS StoreNo,"
+                       " CASE WHEN A.RefundMode IN (1, 2) THEN SUM(%5) ELSE 0 END AS C, SUM(%5) AS P"
+                       " FROM T_%1_Back A JOIN T_%1_BackItem B ON B.BillNo = A.BillNo%6 WHERE A.IsAudit <> 0"
+                       " GROUP BY A.BillNo, A.BillDate, A.%2, A.EmpNo, A.StoreNo, A.RefundMode")
+            .arg(side, party, type(refund), type(back), line, openPick);
+    const QString pays =
+        QStringLiteral("SELECT %3 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, A.%2 AS %2, A.EmpNo AS EmpNo,"
+                       " CAST('' AS VARCHAR(3)) AS StoreNo, 0 AS C, SUM(%4) AS P"
+                       " FROM T_%1_Pay A JOIN T_%1_PayItem B ON B.BillNo = A.BillNo%5 WHERE A.IsAudit <> 0 AND A.PayType IN (1, 2)"
+                       " GROUP BY A.BillNo, A.BillDate, A.%2, A.EmpNo")
+            .arg(side, party, type(pay), r(QStringLiteral("B.PaySum")), openPick);
+    return QStringLiteral("SELECT T.BillType AS BillType, T.BillNo AS BillNo, T.BillDate AS BillDate, T.%1 AS %1, T.EmpNo AS EmpNo,"
+                          " T.StoreNo AS StoreNo, T.ThisCopeAmt AS ThisCopeAmt, T.ThisPaidAmt AS ThisPaidAmt,"
+                          " T.ThisCopeAmt - T.ThisPaidAmt AS CopeAmt FROM (SELECT X.BillType AS BillType, X.BillNo AS BillNo,"
+                          " X.BillDate AS BillDate, X.%1 AS %1, X.EmpNo AS EmpNo, X.StoreNo AS StoreNo, %2 AS ThisCopeAmt,"
+                          " %3 AS ThisPaidAmt FROM (%4 UNION ALL %5 UNION ALL %6) X) T")
+        .arg(party, r(QStringLiteral("X.C")), r(QStringLiteral("X.P")), picks, backs, pays);
+}
+
+View financeCopeView(bool sale)
+{
+    return {sale ? QStringLiteral("v_Finance_CopeSale") : QStringLiteral("v_Finance_CopeBuy"), Store::Dat, financeCope(Engine::SQLite, sale),
+            financeCope(Engine::PostgreSQL, sale),
+            {QStringLiteral("BillType"), QStringLiteral("BillNo"), QStringLiteral("BillDate"),
+             sale ? QStringLiteral("ClientNo") : QStringLiteral("ProviderNo"), QStringLiteral("EmpNo"), QStringLiteral("StoreNo"),
+             QStringLiteral("ThisCopeAmt"), QStringLiteral("ThisPaidAmt"), QStringLiteral("CopeAmt")}};
+}
+
 // ---- movement views the reports read ----
 // Only approved bills count. Quantities stay in the line's unit (reports divide by the unit's
 // rate); amounts are rounded to four decimals per line, as the bills show them, and carry the
@@ -297,6 +364,8 @@ std::vector<View> build()
     v.push_back(treeView("v_TreePdtCls", "TDT_PdtCls", "PdtClsNo", "PdtClsName"));
     v.push_back(copeView(false));
     v.push_back(copeView(true));
+    v.push_back(financeCopeView(false));
+    v.push_back(financeCopeView(true));
     v.push_back(movementView("v_Buy_Item", &buyItem,
                              names({"BillType", "BillNo", "BillDate", "ProviderNo", "EmpNo", "StoreNo", "PdtNo", "UnitName",
                                     "BatchNo", "Quantity", "Price", "Agio", "Amt"})));

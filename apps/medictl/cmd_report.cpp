@@ -22,7 +22,10 @@ namespace {
 
 const char* const kReportUsage =
     "用法: medictl --user ACCOUNT report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO]\n"
-    "                                  [--drug PDTNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n";
+    "                                  [--drug PDTNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
+    "帐龄分析: medictl --user ACCOUNT report 应付款帐龄分析|应收款帐龄分析 --to 截止日期 --party NO [--party NO ...]\n"
+    "                                  [--bands '0-30,31-60,61-90'] [--kind 合计|比例|综合]\n"
+    "          (1 到 10 个 --party; 不给 --bands 时用帐龄分组表中的分组)\n";
 
 int usage(const QString& extra = QString())
 {
@@ -103,8 +106,24 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
             (opt == QLatin1String("--from") ? p.from : p.to) = dt;
         } else if (opt == QLatin1String("--store") && value(&v))
             p.store = v;
-        else if (opt == QLatin1String("--party") && value(&v))
+        else if (opt == QLatin1String("--party") && value(&v)) {
             p.party = v;
+            p.parties << v;   // the ageing analysis takes several
+        } else if (opt == QLatin1String("--bands") && value(&v)) {
+            const auto bands = report::parseBands(v);
+            if (!bands)
+                return usage(QStringLiteral("帐龄分组应为“最小天数-最大天数,...”: ") + v);
+            p.bands = *bands;
+        } else if (opt == QLatin1String("--kind") && value(&v)) {
+            if (v == QStringLiteral("合计"))
+                p.ageKind = report::AgeKind::Total;
+            else if (v == QStringLiteral("比例"))
+                p.ageKind = report::AgeKind::Ratio;
+            else if (v == QStringLiteral("综合"))
+                p.ageKind = report::AgeKind::Both;
+            else
+                return usage(QStringLiteral("报表种类只能是 合计、比例、综合: ") + v);
+        }
         else if (opt == QLatin1String("--drug") && value(&v))
             p.drug = v;
         else if (opt == QLatin1String("--year") && value(&v)) {

@@ -68,6 +68,34 @@ TEST_P(ReportMedictl, LedgerAndShortageAsJsonAndCsv)
     EXPECT_EQ(report({QStringLiteral("没有这个报表")}).code, 2);
 }
 
+// The statistics and the ageing through the program: a year, several partners, bands and the kind.
+TEST_P(ReportMedictl, YearReportAndAgeing)
+{
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 10, 10);
+    post(Kind::Delivery, QDate(2024, 2, 29), QStringLiteral("A01"), 2, 15);
+    const Outcome y = report({QStringLiteral("销售年度报表"), QStringLiteral("--year"), QStringLiteral("2024")});
+    ASSERT_EQ(y.code, 0) << y.err.toStdString();
+    const QJsonArray rows = y.json().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows[1].toObject().value(QStringLiteral("销售金额")).toDouble(), 30);
+
+    const QStringList age{QStringLiteral("应收款帐龄分析"), QStringLiteral("--to"), QStringLiteral("2024-03-31"), QStringLiteral("--party"),
+                          QStringLiteral("C1"), QStringLiteral("--party"), QStringLiteral("C2"), QStringLiteral("--bands"),
+                          QStringLiteral("0-30,31-60"), QStringLiteral("--kind"), QStringLiteral("比例"), QStringLiteral("--csv")};
+    const Outcome a = report(age);
+    ASSERT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("客户名称,0-30天,31-60天,合计"), QStringLiteral("仁和大药房,0.00,30.00,30.00"),
+                           QStringLiteral("比例(%),0.00,100.00,100.00")}));
+    // No debt at all before the bills: the refusal, as the dialog shows it.
+    QStringList early = age;
+    early[2] = QStringLiteral("2024-01-31");
+    const Outcome none = report(early);
+    EXPECT_NE(none.code, 0);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("没有欠款！"))) << none.err.toStdString();
+    EXPECT_EQ(report({QStringLiteral("应收款帐龄分析"), QStringLiteral("--bands"), QStringLiteral("30-0")}).code, 2);
+}
+
 MEDI_INSTANTIATE_DB_TEST(ReportMedictl);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/MessageSink.h"
 #include "reports/ufrmBaseRpt.h"
+#include "reports/ufrmFinanceRptCopeAnalyze.h"
 #include "sales/ufrmSales.h"
 #include "purchase/ufrmPurchase.h"
 #include "tests/reports/ReportFixture.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -151,6 +155,67 @@ TEST_P(ReportWindow, PriceHistoryTakesTheBillsRequest)
     EXPECT_EQ(w->dateFrom()->date(), today.addDays(-365));
     snapshot(w, QStringLiteral("buy_price"));
     delete w;
+}
+
+// The year box reruns the year report and titles the window with the year.
+TEST_P(ReportWindow, YearBoxTitlesTheYearReport)
+{
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 10, 10);
+    post(Kind::Delivery, QDate(2024, 2, 29), QStringLiteral("A01"), 2, 15);
+    auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("销售年度报表")), db());
+    showActive(w);
+    w->yearBox()->setValue(2023);
+    w->yearBox()->setFocus();
+    QTest::keyClick(w->yearBox(), Qt::Key_Up);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("2024年度销售报表"));
+    ASSERT_EQ(w->grid()->model()->rowCount(), 13);
+    EXPECT_EQ(w->grid()->model()->index(1, 2).data().toString().toDouble(), 30);
+    EXPECT_EQ(w->grid()->model()->index(12, 0).data().toString(), QStringLiteral("合计"));
+    snapshot(w, QStringLiteral("sale_year"));
+}
+
+// The ageing dialog: a band row added by Down, refusals keep it open, a ticked customer runs it.
+TEST_P(ReportWindow, AgeingDialogTicksPartnersAndOpensTheResult)
+{
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 10, 10);
+    post(Kind::Delivery, QDate(2024, 3, 1), QStringLiteral("A01"), 2, 15);
+    report::saveBands(db(), *report::parseBands(QStringLiteral("0-30,31-60")));
+    const report::Declaration* d = report::find(QStringLiteral("应收款帐龄分析"));
+    auto* dlg = new TfrmFinanceRptCopeAnalyze(*d, db());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    showActive(dlg);
+    dlg->cutOffBox()->setDate(QDate(2024, 3, 31));
+    ASSERT_EQ(dlg->bandGrid()->rowCount(), 2);
+    dlg->bandGrid()->setFocus();
+    dlg->bandGrid()->setCurrentCell(1, 0);
+    QTest::keyClick(dlg->bandGrid(), Qt::Key_Down);
+    EXPECT_EQ(dlg->bandGrid()->rowCount(), 3);   // a new row 0-0
+    dlg->bandGrid()->item(2, 0)->setText(QStringLiteral("61-90天"));
+    dlg->bandGrid()->item(2, 1)->setText(QStringLiteral("61"));
+    dlg->bandGrid()->item(2, 2)->setText(QStringLiteral("90"));
+
+    sink.clear();
+    dlg->confirm();   // nothing ticked
+    EXPECT_TRUE(sink.texts().join(QString()).contains(QStringLiteral("必须选中1个以上,10个以下客户！")));
+    EXPECT_TRUE(dlg->isVisible());
+
+    ASSERT_GE(dlg->partnerList()->count(), 1);
+    dlg->partnerList()->setFocus();
+    dlg->partnerList()->setCurrentRow(0);
+    QTest::keyClick(dlg->partnerList(), Qt::Key_Space);
+    ASSERT_EQ(dlg->partnerList()->item(0)->checkState(), Qt::Checked);
+    snapshot(dlg, QStringLiteral("ageing_dialog"));
+    dlg->confirm();
+    TfrmBaseRpt* result = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<TfrmBaseRpt*>(w))
+            result = r;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->grid()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("61-90天"));
+    EXPECT_EQ(column(result->grid(), 0), (QStringList{QStringLiteral("仁和大药房"), QStringLiteral("合计")}));
+    EXPECT_EQ(report::storedBands(db()).size(), 3);
+    showActive(result);
+    snapshot(result, QStringLiteral("ageing_result"));
 }
 
 MEDI_INSTANTIATE_DB_TEST(ReportWindow);

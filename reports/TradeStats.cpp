@@ -1,0 +1,568 @@
+// Purchase and sales statistics: totals and grouped details by partner, drug and salesman, the
+// year reports and gross profit. Every report of the buying side has a twin on the selling side,
+// and both are built once from the side description (trade::buySide()/saleSide()).
+//
+// The line reports read v_Buy_Item / v_Sale_Item A with the partner B, the drug C, the salesman D
+// and the store E as left joins, the aliases the filter catalogues name. Quantities in base units
+// divide by the stock engine's unit rate (stock::UnitRateSql), so they count what the postings moved.
+
+#include "reports/ReportDef.h"
+#include "stock/uPublic_Stock.h"
+#include "trade/TradeSide.h"
+
+namespace report {
+
+namespace {
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+QString L(const char* t) { return QString::fromLatin1(t); }
+
+Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
+{
+    return {L(field), S(title), f, width, sum};
+}
+
+CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C, const char* list = "")
+{
+    return {S(caption), L(expr), k, S(list)};
+}
+
+// What the statistics of one side call things.
+struct Words {
+    const trade::Side& side;
+    QString view;        // v_Buy_Item / v_Sale_Item
+    QString partner;     // 供应商 / 客户
+    QString trade;       // 进货 / 销售
+    QString cls;         // TfrmBuyRpt / TfrmSaleRpt
+    int right;
+    int layout;          // 211 / 311: the first layout class of the side
+    QString billTypes;   // the "单据类型" list
+};
+
+Words wordsOf(const trade::Side& s)
+{
+    if (s.buying)
+        return {s, L("v_Buy_Item"), S("供应商"), S("进货"), L("TfrmBuyRpt"), 63, 211, S("进货入库;进货退货")};
+    return {s, L("v_Sale_Item"), S("客户"), S("销售"), L("TfrmSaleRpt"), 62, 311, S("往来销售;销售退货;前台零售")};
+}
+
+QList<CatalogueEntry> empEntries()
+{
+    return {entry("业务员职务", "D.Duty"), entry("业务员性别", "D.Sex"), entry("业务员教育程度", "D.EduLevel"),
+            entry("业务员出生日期", "D.Birthday", CondKind::D), entry("业务员入职日期", "D.JoinDate", CondKind::D)};
+}
+
+// The line reports' filter: bill type (unless left out), store, partner, salesman, drug, bill.
+QList<CatalogueEntry> lineCatalogue(const Words& w, bool withType, bool withBillNo, bool withEmp)
+{
+    QList<CatalogueEntry> c;
+    if (withType)
+        c << CatalogueEntry{S("单据类型"), L("A.BillType"), CondKind::LS, w.billTypes};
+    c << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "E.StoreName")
+      << CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}}
+      << CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}
+      << entry("业务员编号", "A.EmpNo") << entry("业务员姓名", "D.EmpName") << entry("药品编号", "A.PdtNo")
+      << entry("药品名称", "C.PdtName") << entry("规格", "C.PdtSpec") << entry("批号", "A.BatchNo");
+    if (withBillNo)
+        c << entry("单号", "A.BillNo");
+    c << entry("数量", "A.Quantity", CondKind::N) << entry("单价", "A.Price", CondKind::N) << entry("折扣", "A.Agio", CondKind::N)
+      << entry("生产厂家", "C.Manufacturer");
+    if (withEmp)
+        c << empEntries();
+    return c;
+}
+
+// FROM the line view with its joins, the period, the store and the bracketed filter.
+void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end)
+{
+    q << QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON B.%3 = A.%3 LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo"
+                        " LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo"
+                        " WHERE A.BillDate >= ")
+             .arg(w.view, w.side.partyTable, w.side.partyColumn);
+    q.bind(begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(end);
+    if (!c.params.store.trimmed().isEmpty())
+        (q << QStringLiteral(" AND A.StoreNo = ")).bind(c.params.store.trimmed());
+    q.andCond(c.filter);
+}
+
+QString baseQty() { return QStringLiteral("A.Quantity/NULLIF(%1, 0)").arg(stock::UnitRateSql(L("A"), L("C"))); }
+
+Declaration base(const Words& w, const QString& caption, const char* cls, int layoutOffset)
+{
+    Declaration d;
+    d.caption = caption;
+    d.windowClass = w.cls + L(cls);
+    d.classNo = layoutOffset < 0 ? 0 : w.layout + layoutOffset;
+    d.right = w.right;
+    d.period = true;
+    d.storeBox = false;
+    return d;
+}
+
+// ---- totals ----
+enum class By { Partner, Drug, Emp };
+
+QString byCaption(const Words& w, By by, bool detail)
+{
+    const QString kind = detail ? S("明细表") : S("汇总表");
+    switch (by) {
+    case By::Partner: return w.side.buying ? S("供应商供货") + kind : S("客户销售") + kind;
+    case By::Drug: return S("药品") + w.trade + kind;
+    case By::Emp: return S("业务员") + w.trade + kind;
+    }
+    return {};
+}
+
+const char* byClass(By by, bool detail)
+{
+    if (by == By::Partner)
+        return detail ? "ProviderDetail" : "ProviderTotal";
+    if (by == By::Drug)
+        return detail ? "PdtDetail" : "PdtTotal";
+    return detail ? "EmpDetail" : "EmpTotal";
+}
+
+QList<Column> partnerColumns(const Words& w)
+{
+    return {Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+            Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false},
+            col("Amt", "金额", Fmt::Money, 100, true),
+            Column{L("FullName"), w.partner + S("全称"), Fmt::Text, 180, false},
+            col("Addr", "联系地址", Fmt::Text, 160), col("Postalcode", "邮编", Fmt::Text, 60), col("Artificial", "法人"),
+            col("LinkMan", "联系人"), col("Phone", "电话", Fmt::Text, 100), col("Fax", "传真", Fmt::Text, 100),
+            col("Email", "电子邮箱", Fmt::Text, 120), col("TaxPayNo", "税务登记号", Fmt::Text, 120),
+            col("Bank", "开户银行", Fmt::Text, 120), col("ACC", "银行帐号", Fmt::Text, 120)};
+}
+
+QList<Column> empColumns()
+{
+    return {col("Duty", "业务员职务"), col("Sex", "业务员性别", Fmt::Text, 70), col("EduLevel", "业务员教育程度"),
+            col("Birthday", "业务员出生日期", Fmt::Date), col("JoinDate", "业务员入职日期", Fmt::Date)};
+}
+
+Query totalQuery(const Words& w, By by, const Context& c)
+{
+    // Summed per key first, named afterwards.
+    Query q;
+    const QString party = w.side.partyColumn;
+    switch (by) {
+    case By::Partner:
+        q << QStringLiteral("SELECT G.K AS %1, B.ShortName AS ShortName, G.Amt AS Amt, B.FullName AS FullName, B.Addr AS Addr,"
+                            " B.Postalcode AS Postalcode, B.Artificial AS Artificial, B.LinkMan AS LinkMan, B.Phone AS Phone,"
+                            " B.Fax AS Fax, B.Email AS Email, B.TaxPayNo AS TaxPayNo, B.Bank AS Bank, B.ACC AS ACC FROM (")
+                 .arg(party);
+        q << QStringLiteral("SELECT A.%1 AS K, SUM(A.Amt) AS Amt, 0 AS Q").arg(party);
+        break;
+    case By::Drug:
+        q << QStringLiteral("SELECT G.K AS PdtNo, C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, C.UnitName AS UnitName,"
+                            " C.Manufacturer AS Manufacturer, G.Q AS Quantity, G.Amt AS Amt FROM (");
+        q << QStringLiteral("SELECT A.PdtNo AS K, SUM(A.Amt) AS Amt, SUM(%1) AS Q").arg(baseQty());
+        break;
+    case By::Emp:
+        q << QStringLiteral("SELECT G.K AS EmpNo, D.EmpName AS EmpName, G.Amt AS Amt, D.Duty AS Duty, D.Sex AS Sex,"
+                            " D.EduLevel AS EduLevel, D.Birthday AS Birthday, D.JoinDate AS JoinDate FROM (");
+        q << QStringLiteral("SELECT A.EmpNo AS K, SUM(A.Amt) AS Amt, 0 AS Q");
+        break;
+    }
+    lineSource(q, w, c, c.begin, c.end);
+    q << QStringLiteral(" GROUP BY K) G");
+    switch (by) {
+    case By::Partner: q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = G.K").arg(w.side.partyTable, party); break;
+    case By::Drug: q << QStringLiteral(" LEFT JOIN TF_Pdt C ON C.PdtNo = G.K"); break;
+    case By::Emp: q << QStringLiteral(" LEFT JOIN TF_Emp D ON D.EmpNo = G.K"); break;
+    }
+    q << QStringLiteral(" ORDER BY G.K");
+    return q;
+}
+
+Declaration total(const Words& w, By by)
+{
+    Declaration d = base(w, byCaption(w, by, false), byClass(by, false), by == By::Partner ? 0 : by == By::Drug ? 2 : 4);
+    d.catalogue = lineCatalogue(w, true, true, by == By::Emp);
+    d.total = true;
+    d.detailTarget = byCaption(w, by, true);
+    switch (by) {
+    case By::Partner:
+        d.columns = partnerColumns(w);
+        d.labelField = w.side.partyColumn;
+        d.detailKeyField = w.side.partyColumn;
+        d.detailKey = d.catalogue[3];
+        break;
+    case By::Drug:
+        d.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                     col("UnitName", "单位", Fmt::Text, 50), col("Manufacturer", "生产厂家", Fmt::Text, 160),
+                     col("Quantity", "数量", Fmt::Qty, 90, true), col("Amt", "金额", Fmt::Money, 100, true)};
+        d.labelField = L("PdtNo");
+        d.detailKeyField = L("PdtNo");
+        d.detailKey = entry("药品编号", "A.PdtNo");
+        break;
+    case By::Emp:
+        d.columns = QList<Column>{col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("Amt", "金额", Fmt::Money, 100, true)}
+                    + empColumns();
+        d.labelField = L("EmpNo");
+        d.detailKeyField = L("EmpNo");
+        d.detailKey = entry("业务员编号", "A.EmpNo");
+        break;
+    }
+    d.query = [w, by](const Context& c) { return totalQuery(w, by, c); };
+    return d;
+}
+
+// ---- grouped details ----
+// One row per line, grouped by the key; the engine adds the header, "小计", the blank line and "合计".
+QString groupKey(const Words& w, By by)
+{
+    return by == By::Partner ? L("A.") + w.side.partyColumn : by == By::Drug ? L("A.PdtNo") : L("A.EmpNo");
+}
+
+Query detailQuery(const Words& w, By by, bool profit, const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT %1 AS GroupKey, B.ShortName AS GShortName, D.EmpName AS GEmpName, C.PdtName AS GPdtName,"
+                        " C.PdtSpec AS GPdtSpec, C.UnitName AS GUnit, A.BillType AS BillType, A.BillNo AS BillNo,"
+                        " A.BillDate AS BillDate, A.PdtNo AS PdtNo, C.PdtName AS PdtName, C.PdtSpec AS PdtSpec,"
+                        " C.Manufacturer AS Manufacturer, A.UnitName AS UnitName, A.BatchNo AS BatchNo, A.Quantity AS Quantity,"
+                        " %2 AS BaseQty, A.Price AS Price, A.Agio AS Agio, A.Amt AS Amt")
+             .arg(groupKey(w, by), baseQty());
+    if (profit)
+        q << QStringLiteral(", A.Cost AS Cost, A.CostAmt AS CostAmt, A.Amt - A.CostAmt AS Profit, A.ClientNo AS ClientNo,"
+                            " B.ShortName AS ShortName, B.FullName AS FullName, B.Artificial AS Artificial, B.LinkMan AS LinkMan,"
+                            " B.Phone AS Phone, B.Fax AS Fax, B.Email AS Email, B.Addr AS Addr");
+    lineSource(q, w, c, c.begin, c.end);
+    q << QStringLiteral(" ORDER BY %1, A.BillDate, A.BillNo").arg(groupKey(w, by));
+    return q;
+}
+
+Declaration detail(const Words& w, By by, bool profit = false)
+{
+    Declaration d = profit ? base(w, S("销售毛利明细表"), "ProfitDetail", 12)
+                           : base(w, byCaption(w, by, true), byClass(by, true), by == By::Partner ? 1 : by == By::Drug ? 3 : 5);
+    d.catalogue = lineCatalogue(w, true, true, by == By::Emp);
+    d.columns = {col("BillType", "单据类型"), col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"),
+                 col("PdtNo", "药品编号"), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                 col("Manufacturer", "生产厂家", Fmt::Text, 160), col("UnitName", "单位", Fmt::Text, 50), col("BatchNo", "批号"),
+                 col("Quantity", "数量", Fmt::Qty)};
+    if (by == By::Drug)
+        d.columns << col("BaseQty", "基本单位数量", Fmt::Qty, 90, true);
+    d.columns << col("Price", "单价", Fmt::Money) << col("Agio", "折扣", Fmt::Qty, 60);
+    if (profit) {
+        d.columns << col("Amt", "销售金额", Fmt::Money, 100, true) << col("Cost", "成本价", Fmt::Money)
+                  << col("CostAmt", "销售成本", Fmt::Money, 100, true) << col("Profit", "毛利", Fmt::Money, 100, true)
+                  << col("ClientNo", "客户编号") << col("ShortName", "客户简称", Fmt::Text, 120)
+                  << col("FullName", "客户全称", Fmt::Text, 180) << col("Artificial", "法人") << col("LinkMan", "联系人")
+                  << col("Phone", "电话", Fmt::Text, 100) << col("Fax", "传真", Fmt::Text, 100)
+                  << col("Email", "电子邮箱", Fmt::Text, 120) << col("Addr", "地址", Fmt::Text, 160);
+    } else {
+        d.columns << col("Amt", "金额", Fmt::Money, 100, true);
+    }
+    d.labelField = L("BillType");
+    d.groupField = L("GroupKey");
+    d.groupHeader = [by](const QVariantMap& r) {
+        auto v = [&r](const char* f) { return r.value(L(f).toLower()).toString(); };
+        switch (by) {
+        case By::Partner: return v("GShortName");
+        case By::Emp: return v("GEmpName") + S("(编号:") + v("GroupKey") + L(")");
+        case By::Drug: return v("GPdtName") + L(".") + v("GPdtSpec") + S("  单位：") + v("GUnit");
+        }
+        return QString();
+    };
+    d.subtotals = true;
+    d.blankAfterGroup = true;
+    d.total = true;
+    d.billCommand = true;
+    d.query = [w, by, profit](const Context& c) { return detailQuery(w, by, profit, c); };
+    return d;
+}
+
+// ---- year reports ----
+// Twelve months of the year (Params::year, else the current year), each summed over its own
+// bound dates, and "合计" from the engine.
+Query yearQuery(const Words& w, const Context& c)
+{
+    const int year = c.params.year > 0 ? c.params.year : c.params.today.year();
+    Query q;
+    for (int m = 1; m <= 12; ++m) {
+        if (m > 1)
+            q << QStringLiteral(" UNION ALL ");
+        q << QStringLiteral("SELECT CAST(%1 AS VARCHAR(4)) AS YearText, %2 AS MonthNo, COALESCE(SUM(A.Amt), 0) AS Amt")
+                 .arg(QString::number(year), QString::number(m));
+        const QDate first(year, m, 1);
+        lineSource(q, w, c, c.date(first), c.date(first.addMonths(1)));
+    }
+    q << QStringLiteral(" ORDER BY YearText, MonthNo");
+    return q;
+}
+
+Declaration yearReport(const Words& w)
+{
+    Declaration d = base(w, w.trade + S("年度报表"), "YearReport", -1);
+    d.period = false;
+    d.yearBox = true;
+    d.catalogue = lineCatalogue(w, false, false, false);
+    d.columns = {col("YearText", "年份", Fmt::Text, 70), col("MonthNo", "月份", Fmt::Int, 60),
+                 Column{L("Amt"), w.trade + S("金额"), Fmt::Money, 120, true}};
+    d.labelField = L("YearText");
+    d.total = true;
+    const QString suffix = S("年度") + w.trade + S("报表");
+    d.title = [suffix](const Params& p) {
+        return QString::number(p.year > 0 ? p.year : p.today.year()) + suffix;
+    };
+    d.query = [w](const Context& c) { return yearQuery(w, c); };
+    return d;
+}
+
+// ---- gross profit by drug ----
+Query profitQuery(const Words& w, const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT G.K AS PdtNo, C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, C.UnitName AS UnitName,"
+                        " C.Manufacturer AS Manufacturer, G.Q AS Quantity, G.Amt AS Amt, G.CostAmt AS CostAmt,"
+                        " G.Amt - G.CostAmt AS Profit FROM (SELECT A.PdtNo AS K, SUM(%1) AS Q, SUM(A.Amt) AS Amt,"
+                        " SUM(A.CostAmt) AS CostAmt")
+             .arg(baseQty());
+    lineSource(q, w, c, c.begin, c.end);
+    q << QStringLiteral(" GROUP BY A.PdtNo) G LEFT JOIN TF_Pdt C ON C.PdtNo = G.K ORDER BY G.K");
+    return q;
+}
+
+Declaration profitSummary(const Words& w)
+{
+    Declaration d = base(w, S("销售毛利汇总表"), "Profit", 11);
+    d.catalogue = lineCatalogue(w, false, true, false);
+    d.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                 col("UnitName", "单位", Fmt::Text, 50), col("Manufacturer", "生产厂家", Fmt::Text, 160),
+                 col("Quantity", "数量", Fmt::Qty, 90, true), col("Amt", "销售金额", Fmt::Money, 100, true),
+                 col("CostAmt", "成本", Fmt::Money, 100, true), col("Profit", "毛利", Fmt::Money, 100, true)};
+    d.labelField = L("PdtNo");
+    d.total = true;
+    d.detailTarget = S("销售毛利明细表");
+    d.detailKeyField = L("PdtNo");
+    d.detailKey = entry("药品编号", "A.PdtNo");
+    d.query = [w](const Context& c) { return profitQuery(w, c); };
+    return d;
+}
+
+// ---- order execution, unpaid bills, per-bill profit ----
+// Reports of one bill kind: one row per bill, their filter naming the bill's items G; the items
+// serve only the filter (EXISTS), so a bill shows once whatever its lines.
+CatalogueEntry payModeEntry()
+{
+    return entry("结算方式", "A.PayModeNo", CondKind::LKC, "SELECT PayModeNo AS KeyField,PayModeName AS ListField FROM TD_PayMode");
+}
+
+QList<CatalogueEntry> partnerEntries(const Words& w)
+{
+    return {CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}},
+            CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}, entry("业务员编号", "A.EmpNo"),
+            entry("业务员姓名", "D.EmpName")};
+}
+
+QList<CatalogueEntry> billCatalogue(const Words& w, bool order)
+{
+    QList<CatalogueEntry> c;
+    if (!order)
+        c << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "E.StoreName");
+    c << partnerEntries(w) << entry("药品编号", "G.PdtNo") << entry("药品名称", "C.PdtName") << entry("规格", "C.PdtSpec");
+    if (!order)   // order lines carry no batch
+        c << entry("批号", "G.BatchNo");
+    c << entry("单号", "A.BillNo") << entry("数量", "G.Quantity", CondKind::N) << entry("单价", "G.Price", CondKind::N)
+      << entry("折扣", "G.Agio", CondKind::N) << entry("生产厂家", "C.Manufacturer");
+    if (order)
+        c << entry("交货地点", "A.DeliveryAddr") << entry("交货日期", "A.DeliveryDate", CondKind::D);
+    c << entry("备注", "A.Memo") << payModeEntry();
+    if (order)
+        c << entry("中止", "A.IsStop", CondKind::LSN, "正常|0;中止|1");
+    return c;
+}
+
+// The bill header A with its partner B, salesman D, store E (when it has one) and pay mode M.
+void billJoins(Query& q, const Words& w, bool store)
+{
+    q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2 LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo"
+                        " LEFT JOIN TD_PayMode M ON M.PayModeNo = A.PayModeNo")
+             .arg(w.side.partyTable, w.side.partyColumn);
+    if (store)
+        q << QStringLiteral(" LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo");
+}
+
+// Audited bills dated in the period, the store, and the filter over the bill's items.
+void billConds(Query& q, const Context& c, const QString& items, bool store)
+{
+    q << QStringLiteral(" WHERE A.IsAudit <> 0 AND A.BillDate >= ");
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    if (store && !c.params.store.trimmed().isEmpty())
+        (q << QStringLiteral(" AND A.StoreNo = ")).bind(c.params.store.trimmed());
+    if (!c.filter.isEmpty()) {
+        q << QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 G LEFT JOIN TF_Pdt C ON C.PdtNo = G.PdtNo WHERE G.BillNo = A.BillNo").arg(items);
+        q.andCond(c.filter);
+        q << QStringLiteral(")");
+    }
+}
+
+QString lineAmt(const char* alias) { return QStringLiteral("%1.Quantity*%1.Price*%1.Agio/100").arg(L(alias)); }
+
+Query orderQuery(const Words& w, const Context& c)
+{
+    const trade::Side& s = w.side;
+    const QString rateG = stock::UnitRateSql(L("G"), L("C")), rateI = stock::UnitRateSql(L("I"), L("C"));
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1,"
+                        " B.ShortName AS ShortName, A.DeliveryAddr AS DeliveryAddr, A.DeliveryDate AS DeliveryDate,"
+                        " M.PayModeName AS PayModeName, O.Amt AS OrderAmt, COALESCE(P.Amt, 0) AS PickAmt,"
+                        " CASE WHEN O.Q - COALESCE(P.Q, 0) > 0.0000005 THEN '%2' ELSE '%3' END AS ExecState,"
+                        " CASE WHEN COALESCE(A.IsStop, 0) <> 0 THEN '%4' ELSE '' END AS StopState, A.Memo AS Memo FROM %5 A")
+             .arg(s.partyColumn, S("未完成"), S("已完成"), S("被中止"), s.orderHeader);
+    // What was ordered, and what audited receipts (deliveries) naming the order took, in base units.
+    q << QStringLiteral(" JOIN (SELECT G.BillNo AS BillNo, SUM(G.Quantity/NULLIF(%1, 0)) AS Q, SUM(%2) AS Amt FROM %3 G"
+                        " LEFT JOIN TF_Pdt C ON C.PdtNo = G.PdtNo GROUP BY G.BillNo) O ON O.BillNo = A.BillNo"
+                        " LEFT JOIN (SELECT I.OrderBillNo AS OrderBillNo, SUM(I.Quantity/NULLIF(%4, 0)) AS Q, SUM(%5) AS Amt"
+                        " FROM %6 I JOIN %7 H ON H.BillNo = I.BillNo LEFT JOIN TF_Pdt C ON C.PdtNo = I.PdtNo"
+                        " WHERE H.IsAudit <> 0 AND I.OrderBillNo <> '' GROUP BY I.OrderBillNo) P ON P.OrderBillNo = A.BillNo")
+             .arg(rateG, lineAmt("G"), s.orderItems, rateI, lineAmt("I"), s.pickItems, s.pickHeader);
+    billJoins(q, w, false);
+    billConds(q, c, s.orderItems, false);
+    q << QStringLiteral(" ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration orderList(const Words& w)
+{
+    Declaration d = base(w, w.side.buying ? S("订购单清单") : S("订销单清单"), "OrderList", 6);
+    d.catalogue = billCatalogue(w, true);
+    d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"), col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
+                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("DeliveryAddr", "交货地点", Fmt::Text, 140),
+                 col("DeliveryDate", "交货日期", Fmt::Date), col("PayModeName", "结算方式"), col("OrderAmt", "订单金额", Fmt::Money),
+                 col("PickAmt", "已提金额", Fmt::Money), col("ExecState", "执行状态", Fmt::Text, 70), col("StopState", "状态", Fmt::Text, 60),
+                 col("Memo", "备注", Fmt::Text, 160)};
+    d.billCommand = true;
+    d.billType = w.side.buying ? S("进货订单") : S("销售订单");
+    d.query = [w](const Context& c) { return orderQuery(w, c); };
+    return d;
+}
+
+Query unpaidQuery(const Words& w, const Context& c)
+{
+    const trade::Side& s = w.side;
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.StoreNo AS StoreNo, E.StoreName AS StoreName,"
+                        " A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1, B.ShortName AS ShortName, M.PayModeName AS PayModeName,"
+                        " %2 AS DueDate, V.BillAmt AS BillAmt, V.PaidAmt AS PaidAmt, V.BackAmt AS BackAmt,"
+                        " V.PaidBackAmt AS PaidBackAmt, V.CopeAmt AS CopeAmt, A.Memo AS Memo FROM %3 A JOIN %4 V ON V.PickBillNo = A.BillNo")
+             .arg(s.partyColumn, c.dialect.addDays(L("A.BillDate"), L("COALESCE(A.GatheringTerm, 0)")), s.pickHeader,
+                  s.buying ? L("v_Buy_Cope") : L("v_Sale_Cope"));
+    billJoins(q, w, true);
+    billConds(q, c, s.pickItems, true);
+    q << QStringLiteral(" AND V.CopeAmt > 0 ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration unpaidBills(const Words& w)
+{
+    const bool buy = w.side.buying;
+    Declaration d = base(w, buy ? S("未付款进货单") : S("未收款销售单"), "ArrBill", 7);
+    d.storeBox = true;
+    d.catalogue = billCatalogue(w, false);
+    d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"),
+                 buy ? col("StoreNo", "进货仓库编号") : col("StoreNo", "销售仓库编号"), col("StoreName", "仓库名称"),
+                 col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
+                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("PayModeName", "结算方式"),
+                 buy ? col("DueDate", "付款期限", Fmt::Date) : col("DueDate", "收款期限", Fmt::Date),
+                 buy ? col("BillAmt", "进货金额", Fmt::Money, 90, true) : col("BillAmt", "销售金额", Fmt::Money, 90, true),
+                 buy ? col("PaidAmt", "已付金额", Fmt::Money, 90, true) : col("PaidAmt", "已收金额", Fmt::Money, 90, true),
+                 col("BackAmt", "退货金额", Fmt::Money, 90, true), col("PaidBackAmt", "退货退款", Fmt::Money, 90, true),
+                 col("CopeAmt", "欠款金额", Fmt::Money, 90, true), col("Memo", "备注", Fmt::Text, 160)};
+    d.billCommand = true;
+    d.billType = buy ? S("进货入库") : S("往来销售");
+    d.query = [w](const Context& c) { return unpaidQuery(w, c); };
+    return d;
+}
+
+// 业务员业绩统计表: the receivable rows of v_Sale_Cope with the lines of deliveries paid on the
+// spot (each its own bill amount, paid at once, no returns).
+Query empValueQuery(const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT G.K AS EmpNo, D.EmpName AS EmpName, G.BillAmt AS BillAmt, G.BackAmt AS BackAmt, G.PaidAmt AS PaidAmt,"
+                        " G.PaidBackAmt AS PaidBackAmt, G.BillAmt - G.PaidAmt - G.BackAmt + G.PaidBackAmt AS ArrAmt, D.Duty AS Duty,"
+                        " D.Sex AS Sex, D.EduLevel AS EduLevel, D.Birthday AS Birthday, D.JoinDate AS JoinDate FROM ("
+                        "SELECT A.EmpNo AS K, SUM(A.BillAmt) AS BillAmt, SUM(A.PaidAmt) AS PaidAmt, SUM(A.BackAmt) AS BackAmt,"
+                        " SUM(A.PaidBackAmt) AS PaidBackAmt FROM (SELECT EmpNo, BillDate, BillAmt, PaidAmt, BackAmt, PaidBackAmt"
+                        " FROM v_Sale_Cope UNION ALL SELECT P.EmpNo, P.BillDate, %1, %1, 0, 0 FROM T_Sale_Pick P"
+                        " JOIN T_Sale_PickItem I ON I.BillNo = P.BillNo WHERE P.IsAudit <> 0 AND COALESCE(P.IsPaid, 0) <> 0) A"
+                        " LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo WHERE A.BillDate >= ")
+             .arg(lineAmt("I"));
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    q.andCond(c.filter);
+    q << QStringLiteral(" GROUP BY A.EmpNo) G LEFT JOIN TF_Emp D ON D.EmpNo = G.K ORDER BY G.K");
+    return q;
+}
+
+Declaration empValue(const Words& w)
+{
+    Declaration d = base(w, S("业务员业绩统计表"), "EmpValue", 10);
+    d.catalogue = QList<CatalogueEntry>{entry("业务员编号", "A.EmpNo"), entry("业务员姓名", "D.EmpName")} + empEntries();
+    d.columns = QList<Column>{col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("BillAmt", "销售金额", Fmt::Money, 90, true),
+                              col("BackAmt", "退货金额", Fmt::Money, 90, true), col("PaidAmt", "收回金额", Fmt::Money, 90, true),
+                              col("PaidBackAmt", "退款金额", Fmt::Money, 90, true), col("ArrAmt", "欠款金额", Fmt::Money, 90, true)}
+                + empColumns();
+    d.labelField = L("EmpNo");
+    d.total = true;
+    d.query = [](const Context& c) { return empValueQuery(c); };
+    return d;
+}
+
+Query profitBillQuery(const Words& w, const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.StoreNo AS StoreNo, E.StoreName AS StoreName,"
+                        " A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.ClientNo AS ClientNo, B.ShortName AS ShortName,"
+                        " M.PayModeName AS PayModeName, A.GatheringTerm AS GatheringTerm, S.Amt AS Amt, S.Profit AS Profit"
+                        " FROM T_Sale_Pick A JOIN (SELECT I.BillNo AS BillNo, SUM(%1) AS Amt, SUM(%1 - I.Quantity*I.Cost) AS Profit"
+                        " FROM T_Sale_PickItem I GROUP BY I.BillNo) S ON S.BillNo = A.BillNo")
+             .arg(lineAmt("I"));
+    billJoins(q, w, true);
+    billConds(q, c, L("T_Sale_PickItem"), true);
+    q << QStringLiteral(" ORDER BY A.BillNo");
+    return q;
+}
+
+Declaration profitBill(const Words& w)
+{
+    Declaration d = base(w, S("销售单毛利表"), "ProfitBill", 13);
+    d.storeBox = true;
+    d.catalogue = billCatalogue(w, false);
+    d.columns = {col("BillNo", "销售单号", Fmt::Text, 120), col("BillDate", "日期"), col("StoreNo", "仓库编号"),
+                 col("StoreName", "仓库名称"), col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("ClientNo", "客户编号"),
+                 col("ShortName", "客户简称", Fmt::Text, 120), col("PayModeName", "结算方式"),
+                 col("GatheringTerm", "收款期限(天)", Fmt::Int, 90), col("Amt", "销售金额", Fmt::Money, 90, true),
+                 col("Profit", "销售毛利", Fmt::Money, 90, true)};
+    d.total = true;
+    d.labelField = L("BillNo");
+    d.billCommand = true;
+    d.billType = S("往来销售");
+    d.query = [w](const Context& c) { return profitBillQuery(w, c); };
+    return d;
+}
+
+QList<Declaration> sideStats(const trade::Side& s)
+{
+    const Words w = wordsOf(s);
+    QList<Declaration> out;
+    for (By by : {By::Partner, By::Drug, By::Emp})
+        out << total(w, by) << detail(w, by);
+    out << orderList(w) << unpaidBills(w) << yearReport(w);
+    if (!s.buying)
+        out << empValue(w) << profitSummary(w) << detail(w, By::Drug, true) << profitBill(w);
+    return out;
+}
+
+} // namespace
+
+QList<Declaration> tradeStats() { return sideStats(trade::buySide()) + sideStats(trade::saleSide()); }
+
+} // namespace report
