@@ -16,6 +16,7 @@ namespace report {
 
 QList<Declaration> stockReports();     // StockReports.cpp
 QList<Declaration> priceHistories();   // PriceHistory.cpp
+QList<Declaration> gspReports();       // GspReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -100,7 +101,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories();
+    static const QList<Declaration> list = stockReports() + priceHistories() + gspReports();
     return list;
 }
 

@@ -68,6 +68,26 @@ TEST_P(ReportMedictl, LedgerAndShortageAsJsonAndCsv)
     EXPECT_EQ(report({QStringLiteral("没有这个报表")}).code, 2);
 }
 
+// A GSP list runs from the command line for its partner, with the GSP right only.
+TEST_P(ReportMedictl, GspPurchaseRecordForOneSupplier)
+{
+    const QDate d(2024, 3, 5);
+    post(Kind::Receipt, d, QStringLiteral("A01"), 2, 10);
+    const Outcome o = report({QStringLiteral("药品购进记录"), QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+                              QStringLiteral("2024-03-31"), QStringLiteral("--party"), QStringLiteral("P1")});
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+    const QJsonArray rows = o.json().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("药品名称")).toString(), QStringLiteral("阿莫西林胶囊"));
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("数量")).toDouble(), 2);
+    const Outcome other = report({QStringLiteral("药品购进记录"), QStringLiteral("--party"), QStringLiteral("P2"), QStringLiteral("--from"),
+                                  QStringLiteral("2024-03-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31")});
+    ASSERT_EQ(other.code, 0) << other.err.toStdString();
+    EXPECT_TRUE(other.json().value(QStringLiteral("rows")).toArray().isEmpty());
+    execOk(db(), QStringLiteral("UPDATE TS_Oper SET OperRights=? WHERE OperAcc=?"), {rightsWithout({5}), QStringLiteral("收银")});
+    EXPECT_EQ(report({QStringLiteral("健康检查汇总表")}, QStringLiteral("收银"), QStringLiteral("pw2")).code, 1);
+}
+
 MEDI_INSTANTIATE_DB_TEST(ReportMedictl);
 
 } // namespace
