@@ -18,6 +18,7 @@ QList<Declaration> stockReports();     // StockReports.cpp
 QList<Declaration> priceHistories();   // PriceHistory.cpp
 QList<Declaration> tradeStats();       // TradeStats.cpp
 QList<Declaration> financeReports();   // FinanceReports.cpp
+QList<Declaration> gspReports();       // GspReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -104,7 +105,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports();
+    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports();
     return list;
 }
 

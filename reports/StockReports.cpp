@@ -278,9 +278,11 @@ QList<Column> limitColumns(bool lower)
             col("CYC", "销售周期", Fmt::Int, 70)};
 }
 
+} // namespace
+
 // ---- 过期 / 催销 ----
 // Only batches with an eight-digit expiry take part: an empty or malformed date says nothing
-// about expiry and must not sort before every real date.
+// about expiry and must not sort before every real date. Also the GSP expiry push list.
 Query validityList(const Context& c, bool expired)
 {
     const Dialect& d = c.dialect;
@@ -307,6 +309,8 @@ Query validityList(const Context& c, bool expired)
     q << QStringLiteral(" ORDER BY A.PdtNo, A.StoreNo, A.BatchNo");
     return q;
 }
+
+namespace {
 
 QList<Column> validityColumns()
 {

@@ -9,6 +9,7 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
+#include "reports/GspMaintenance.h"
 #include "reports/ReportDef.h"
 
 #include "apps/medictl/CliSecret.h"
@@ -187,4 +188,49 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
+}
+
+// medictl gsp maintain [--store NO]: the automatic maintenance of the GSP maintenance checks,
+// with the GSP right; prints the new record numbers as JSON.
+int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args)
+{
+    const char* const gspUsage = "用法: medictl --user ACCOUNT gsp maintain [--store NO]\n";
+    if (args.isEmpty() || args.first() != QLatin1String("maintain")) {
+        std::fputs(gspUsage, stderr);
+        return 2;
+    }
+    QString store;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--store") && i + 1 < args.size())
+            store = args[++i];
+        else {
+            std::fprintf(stderr, "%s\n", (QStringLiteral("未知的选项: ") + args[i]).toUtf8().constData());
+            std::fputs(gspUsage, stderr);
+            return 2;
+        }
+    }
+    if (user.trimmed().isEmpty()) {
+        std::fputs(gspUsage, stderr);
+        return 2;
+    }
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    TdmSetup setup(sys, false);
+    login::Session session(sys.cnn());
+    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+        return 2;
+    if (!TYqString::HasRight(CurrentRights, 5))
+        return refuse(kNoRightMsg);
+    try {
+        const QStringList numbers = gsp::autoMaintain(sys.cnn(), store);
+        QJsonArray a;
+        for (const QString& n : numbers)
+            a.append(n);
+        const QByteArray out = QJsonDocument(QJsonObject{{QStringLiteral("added"), a}}).toJson(QJsonDocument::Indented);
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return 0;
+    } catch (const DbError& e) {
+        return refuse(failure::describe(e, QStringLiteral("medictl")));
+    }
 }

@@ -41,6 +41,8 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& args);
 // Reports by their caption (cmd_report.cpp).
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& args);
+// GSP automatic maintenance (cmd_report.cpp).
+int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args);
 // Designed bill prints copied between installations (cmd_print.cpp).
 int cmdLayout(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
@@ -91,6 +93,7 @@ const char* kHelp =
     "  layout export KIND FILE  把该类单据设计的报表写入文件\n"
     "  layout import KIND FILE  从文件读入设计的报表(需 --user; 先检查格式,不是本系统的报表格式时拒绝)\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
+    "  gsp maintain [--store NO]  自动养护: 为每条库存数量大于0的库存记录生成一条养护检查记录(需 --user, GSP权限),输出新编号(JSON)\n"
     "  report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO] [--drug PDTNO] [--all]\n"
     "              [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
     "                           按报表的标题(如 库存汇总表、库存明细表、缺货药品清单、查历史进价)运行报表(需 --user,\n"
@@ -462,6 +465,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdDemo(dataDir, args);
     if (cmd == QLatin1String("report"))
         return cmdReport(dataDir, user, args);
+    if (cmd == QLatin1String("gsp"))
+        return cmdGsp(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
 

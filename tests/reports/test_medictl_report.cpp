@@ -96,6 +96,43 @@ TEST_P(ReportMedictl, YearReportAndAgeing)
     EXPECT_EQ(report({QStringLiteral("应收款帐龄分析"), QStringLiteral("--bands"), QStringLiteral("30-0")}).code, 2);
 }
 
+// A GSP list runs from the command line for its partner, with the GSP right only.
+TEST_P(ReportMedictl, GspPurchaseRecordForOneSupplier)
+{
+    const QDate d(2024, 3, 5);
+    post(Kind::Receipt, d, QStringLiteral("A01"), 2, 10);
+    const Outcome o = report({QStringLiteral("药品购进记录"), QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+                              QStringLiteral("2024-03-31"), QStringLiteral("--party"), QStringLiteral("P1")});
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+    const QJsonArray rows = o.json().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("药品名称")).toString(), QStringLiteral("阿莫西林胶囊"));
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("数量")).toDouble(), 2);
+    const Outcome other = report({QStringLiteral("药品购进记录"), QStringLiteral("--party"), QStringLiteral("P2"), QStringLiteral("--from"),
+                                  QStringLiteral("2024-03-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31")});
+    ASSERT_EQ(other.code, 0) << other.err.toStdString();
+    EXPECT_TRUE(other.json().value(QStringLiteral("rows")).toArray().isEmpty());
+    execOk(db(), QStringLiteral("UPDATE TS_Oper SET OperRights=? WHERE OperAcc=?"), {rightsWithout({5}), QStringLiteral("收银")});
+    EXPECT_EQ(report({QStringLiteral("健康检查汇总表")}, QStringLiteral("收银"), QStringLiteral("pw2")).code, 1);
+}
+
+// Automatic maintenance from the command line: the new numbers as JSON, the GSP right checked.
+TEST_P(ReportMedictl, GspMaintainAddsChecks)
+{
+    post(Kind::Receipt, QDate(2024, 3, 5), QStringLiteral("A01"), 2, 10);
+    post(Kind::Receipt, QDate(2024, 3, 5), QStringLiteral("D04"), 1, 7, QStringLiteral("02"));
+    const auto gsp = [&](const QStringList& a, const QString& user, const QString& pwd) {
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), QStringList{QStringLiteral("gsp")} + a, {}, user, pwd);
+    };
+    const Outcome o = gsp({QStringLiteral("maintain"), QStringLiteral("--store"), QStringLiteral("01")}, QStringLiteral("店长"), QStringLiteral("pw1"));
+    ASSERT_EQ(o.code, 0) << o.err.toStdString();
+    EXPECT_EQ(o.json().value(QStringLiteral("added")).toArray().size(), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PdtNo FROM T_GSP_StockCheck")).toString(), QStringLiteral("A01"));
+    execOk(db(), QStringLiteral("UPDATE TS_Oper SET OperRights=? WHERE OperAcc=?"), {rightsWithout({5}), QStringLiteral("收银")});
+    EXPECT_EQ(gsp({QStringLiteral("maintain")}, QStringLiteral("收银"), QStringLiteral("pw2")).code, 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_GSP_StockCheck")).toInt(), 1);
+}
+
 MEDI_INSTANTIATE_DB_TEST(ReportMedictl);
 
 } // namespace

@@ -218,6 +218,29 @@ TEST_P(ReportWindow, AgeingDialogTicksPartnersAndOpensTheResult)
     snapshot(result, QStringLiteral("ageing_result"));
 }
 
+// The purchase record lists one supplier, starting on the first; choosing another by key reruns.
+TEST_P(ReportWindow, GspPurchaseRecordFollowsTheSupplierBox)
+{
+    const QDate today = QDate::currentDate();
+    post(Kind::Receipt, today, QStringLiteral("A01"), 3, 10);
+    Bill b = newBill(Kind::Receipt, QStringLiteral("P2"));
+    b.add(QStringLiteral("D04"), 4, 7, QStringLiteral("B1"));
+    ASSERT_TRUE(b.save());
+    ASSERT_EQ(b.approve(), BillAudit::Result::Done);
+    auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("药品购进记录")), db());
+    showActive(w);
+    auto* party = w->findChild<QComboBox*>(QStringLiteral("cbxParty"));
+    ASSERT_NE(party, nullptr);
+    EXPECT_EQ(party->currentData().toString(), QStringLiteral("P1"));
+    EXPECT_EQ(column(w->grid(), 4), QStringList{QStringLiteral("3")});
+    party->setFocus();
+    QTest::keyClick(party, Qt::Key_Down);
+    EXPECT_EQ(party->currentData().toString(), QStringLiteral("P2"));
+    EXPECT_EQ(column(w->grid(), 4), QStringList{QStringLiteral("4")});
+    snapshot(w, QStringLiteral("gsp_buy_list"));
+    delete w;
+}
+
 MEDI_INSTANTIATE_DB_TEST(ReportWindow);
 
 } // namespace

@@ -1,0 +1,281 @@
+// The GSP quality lists: read-only records drawn from the approved bills, the write-off
+// approvals, the current stock, the employees and the drugs. Every list needs the GSP right.
+//
+// Bill lists read the header (A), its lines (B), the drug (C), the partner (D), the header's
+// employee (E) and the store (F); approved bills only, ordered by bill date, then drug code.
+
+#include "core/Dialect.h"
+#include "reports/ReportDef.h"
+
+namespace report {
+
+Query validityList(const Context& c, bool expired);   // StockReports.cpp
+
+namespace {
+
+constexpr int kGspRight = 5;
+
+QString S(const char* t) { return QString::fromUtf8(t); }
+
+Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90)
+{
+    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, false};
+}
+
+CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C)
+{
+    return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString()};
+}
+
+// One bill family a list reads.
+struct BillSrc {
+    const char* header;
+    const char* items;
+    const char* partyTable;
+    const char* partyColumn;
+    const char* empColumn;      // the header's handling or accepting employee
+    const char* partyNoCaption;
+    const char* partyNameCaption;
+    const char* empNoCaption;
+    const char* empNameCaption;
+};
+
+const BillSrc kBuyPick{"T_Buy_Pick", "T_Buy_PickItem", "TF_Provider", "ProviderNo", "EmpNo_Check",
+                       "供应商编号", "供应商简称", "验收员编号", "验收员姓名"};
+const BillSrc kBuyBack{"T_Buy_Back", "T_Buy_BackItem", "TF_Provider", "ProviderNo", "EmpNo",
+                       "供应商编号", "供应商简称", "经办人编号", "经办人姓名"};
+const BillSrc kSalePick{"T_Sale_Pick", "T_Sale_PickItem", "TF_Client", "ClientNo", "EmpNo",
+                        "客户编号", "客户简称", "经办人编号", "经办人姓名"};
+const BillSrc kSaleBack{"T_Sale_Back", "T_Sale_BackItem", "TF_Client", "ClientNo", "EmpNo",
+                        "客户编号", "客户简称", "经办人编号", "经办人姓名"};
+
+QList<CatalogueEntry> billCatalogue(const BillSrc& s)
+{
+    return {entry("仓库编号", "A.StoreNo"),
+            entry("仓库名称", "F.StoreName"),
+            {S(s.partyNoCaption), QStringLiteral("A.") + QString::fromLatin1(s.partyColumn), CondKind::C, QString()},
+            {S(s.partyNameCaption), QStringLiteral("D.ShortName"), CondKind::C, QString()},
+            {S(s.empNoCaption), QStringLiteral("A.") + QString::fromLatin1(s.empColumn), CondKind::C, QString()},
+            {S(s.empNameCaption), QStringLiteral("E.EmpName"), CondKind::C, QString()},
+            entry("药品编号", "B.PdtNo"),
+            entry("药品名称", "C.PdtName"),
+            entry("规格", "C.PdtSpec"),
+            entry("批号", "B.BatchNo"),
+            entry("单号", "A.BillNo"),
+            entry("数量", "B.Quantity", CondKind::N),
+            entry("单价", "B.Price", CondKind::N),
+            entry("折扣", "B.Agio", CondKind::N),
+            entry("生产厂家", "C.Manufacturer"),
+            entry("批准文号", "C.GSP_Ratify"),
+            entry("国家批价", "C.GSP_JobPrice", CondKind::N)};
+}
+
+// The approved lines of one bill family in the period; of one partner when `onePartner` and the
+// "全部" box is not ticked.
+Query billLines(const Context& c, const BillSrc& s, bool onePartner)
+{
+    const QString party = QString::fromLatin1(s.partyColumn);
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, B.PdtNo AS PdtNo, C.PdtName AS PdtName,"
+                        " C.PdtSpec AS PdtSpec, C.PdtType AS PdtType, B.UnitName AS UnitName, B.Quantity AS Quantity,"
+                        " B.Price*B.Agio/100 AS NetPrice, C.Manufacturer AS Manufacturer, C.GSP_Brand AS GSP_Brand,"
+                        " C.GSP_Ratify AS GSP_Ratify, C.GSP_Attestation AS GSP_Attestation, C.GSP_QC AS GSP_QC,"
+                        " C.GSP_Pack AS GSP_Pack, C.GSP_Conclusion AS GSP_Conclusion, B.BatchNo AS BatchNo,"
+                        " B.AbateDate AS AbateDate, D.FullName AS FullName, E.EmpName AS EmpName, A.Memo AS Memo,"
+                        " '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
+                        " LEFT JOIN %3 D ON D.%4 = A.%4 LEFT JOIN TF_Emp E ON E.EmpNo = A.%5"
+                        " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE A.IsAudit <> 0 AND A.BillDate >= ")
+             .arg(QString::fromLatin1(s.header), QString::fromLatin1(s.items), QString::fromLatin1(s.partyTable), party,
+                  QString::fromLatin1(s.empColumn));
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    if (onePartner && !c.params.allParties)
+        (q << QStringLiteral(" AND A.%1 = ").arg(party)).bind(c.params.party.trimmed());
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY A.BillDate, B.PdtNo, A.BillNo");
+    return q;
+}
+
+Declaration base(const char* caption, const char* cls, int classNo, const char* printTitle)
+{
+    Declaration d;
+    d.caption = S(caption);
+    d.windowClass = QString::fromLatin1(cls);
+    d.classNo = classNo;
+    d.right = kGspRight;
+    d.printTitle = S(printTitle);
+    return d;
+}
+
+Declaration billList(const char* caption, const char* cls, int classNo, const char* printTitle, const BillSrc& s,
+                     QList<Column> columns, Declaration::Party onePartner = Declaration::Party::None)
+{
+    Declaration d = base(caption, cls, classNo, printTitle);
+    d.period = true;
+    d.partyBox = onePartner;
+    d.columns = std::move(columns);
+    d.catalogue = billCatalogue(s);
+    const bool one = onePartner != Declaration::Party::None;
+    d.query = [&s, one](const Context& c) { return billLines(c, s, one); };
+    return d;
+}
+
+// Purchase and sales record: the same columns, the date titled by the side.
+QList<Column> recordColumns(const char* dateTitle, const char* checkerTitle)
+{
+    return {col("PdtName", "药品名称", Fmt::Text, 160), col("PdtType", "剂型", Fmt::Text, 70), col("PdtSpec", "规格"),
+            col("UnitName", "单位", Fmt::Text, 50), col("Quantity", "数量", Fmt::Qty), col("NetPrice", "单价(元)", Fmt::Money),
+            col("BillDate", dateTitle, Fmt::Date), col("Manufacturer", "生产企业", Fmt::Text, 150),
+            col("GSP_Brand", "注册商标"), col("GSP_Ratify", "批准文号", Fmt::Text, 130), col("BatchNo", "生产批号"),
+            col("AbateDate", "有效期"), col("GSP_QC", "外观质量"), col("GSP_Pack", "包装质量"),
+            col("GSP_Conclusion", "验收结论"), col("EmpName", checkerTitle, Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)};
+}
+
+QList<Column> saleBackColumns(bool dosageForm)
+{
+    QList<Column> c{col("BillDate", "日期", Fmt::Date), col("FullName", "退货单位", Fmt::Text, 160),
+                    col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格")};
+    if (dosageForm)
+        c << col("PdtType", "剂型", Fmt::Text, 70);
+    c << col("UnitName", "单位", Fmt::Text, 50) << col("Quantity", "数量", Fmt::Qty) << col("BatchNo", "生产批号")
+      << col("Manufacturer", "生产企业", Fmt::Text, 150) << col("Memo", "退货原因", Fmt::Text, 120)
+      << col("Result", "处理结果") << col("EmpName", "经办人", Fmt::Text, 70) << col("Note", "备注");
+    return c;
+}
+
+// ---- 报损药品台帐 ----
+Query badPdtLedger(const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.LossType AS LossType, A.PdtNo AS PdtNo,"
+                        " C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, A.BatchNo AS BatchNo, A.UnitName AS UnitName,"
+                        " A.Quantity AS Quantity, A.Price AS Price, A.Quantity*A.Price AS Amt, A.LossNo AS LossNo"
+                        " FROM T_GSP_BadPdt A LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo WHERE A.BillDate >= ");
+    q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
+    q.bind(c.end);
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY A.BillDate, A.PdtNo, A.BillNo");
+    return q;
+}
+
+// ---- 健康检查汇总表 ----
+// Age: the whole number nearest to the days since the birthday over 365, halves up.
+Query staffList(const Context& c)
+{
+    const Dialect& d = c.dialect;
+    const QString today = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
+    Query q;
+    q << QStringLiteral("SELECT A.EmpNo AS EmpNo, A.EmpName AS EmpName, A.Sex AS Sex, (2*%1 + 365) / 730 AS Age,"
+                        " A.Duty AS Duty, '' AS CheckDate, '' AS CheckUnit, '' AS Health FROM TF_Emp A WHERE 1=1")
+             .arg(d.daysBetween(QStringLiteral("A.Birthday"), today));
+    q.binds << c.date(c.params.today);
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY A.EmpNo");
+    return q;
+}
+
+// ---- drug files ----
+Query drugList(const Context& c)
+{
+    Query q;
+    q << QStringLiteral("SELECT A.PdtNo AS PdtNo, A.PdtName AS PdtName, A.PdtSpec AS PdtSpec, A.UnitName AS UnitName,"
+                        " A.Manufacturer AS Manufacturer, A.GSP_Ratify AS GSP_Ratify, A.GSP_Validity AS GSP_Validity,"
+                        " K.PdtClsName AS PdtClsName, A.BuyPrice AS BuyPrice, A.SalePrice2 AS SalePrice2"
+                        " FROM TF_Pdt A LEFT JOIN TDT_PdtCls K ON K.PdtClsNo = A.PdtClsNo WHERE A.PdtNo <> ''");
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY A.PdtNo");
+    return q;
+}
+
+Declaration drugFile(const char* caption, const char* cls, int classNo, const char* printTitle, bool validity)
+{
+    Declaration d = base(caption, cls, classNo, printTitle);
+    d.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                 col("UnitName", "单位", Fmt::Text, 50), col("Manufacturer", "生产厂家", Fmt::Text, 150),
+                 col("GSP_Ratify", "批准文号", Fmt::Text, 130)};
+    if (validity)
+        d.columns << col("GSP_Validity", "有效期", Fmt::Int, 60);
+    d.columns << col("PdtClsName", "类别") << col("BuyPrice", "收购实价", Fmt::Money) << col("SalePrice2", "批发价", Fmt::Money);
+    d.catalogue = {entry("药品编号", "A.PdtNo"), entry("药品名称", "A.PdtName"), entry("规格", "A.PdtSpec"),
+                   entry("生产厂家", "A.Manufacturer"), entry("批准文号", "A.GSP_Ratify")};
+    d.query = &drugList;
+    return d;
+}
+
+} // namespace
+
+QList<Declaration> gspReports()
+{
+    using P = Declaration::Party;
+    QList<Declaration> out;
+
+    out << billList("药品购进记录", "TfrmGSPBuyList", 801, "药品购进记录", kBuyPick, recordColumns("购进日期", "验收员"), P::Provider);
+
+    out << billList("药品质量验收记录", "TfrmGSPBuyQCList", 802, "药品质量验收记录", kBuyPick,
+                    {col("BillDate", "到货日期", Fmt::Date), col("PdtNo", "药品编号", Fmt::Text, 100),
+                     col("PdtName", "品名", Fmt::Text, 160), col("PdtSpec", "规格"), col("UnitName", "单位", Fmt::Text, 50),
+                     col("Quantity", "数量", Fmt::Qty), col("FullName", "供货单位", Fmt::Text, 160),
+                     col("Manufacturer", "生产企业", Fmt::Text, 150), col("BatchNo", "生产批号"), col("AbateDate", "有效期"),
+                     col("GSP_Ratify", "批准文号", Fmt::Text, 130), col("GSP_Brand", "注册商标"),
+                     col("GSP_Attestation", "合格证", Fmt::Text, 60), col("GSP_QC", "外观质量情况"),
+                     col("GSP_Pack", "外观及包装质量"), col("GSP_Conclusion", "验收结论"),
+                     col("EmpName", "验收员", Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)});
+
+    out << billList("销货退回药品台帐", "TfrmGSPSaleBackList", 803, "销货退回商品台帐", kSaleBack, saleBackColumns(false));
+    out << billList("销后退货验收记录", "TfrmGSPSaleBackCheckList", 804, "销后退货验收记录", kSaleBack, saleBackColumns(true));
+
+    out << billList("销售记录表", "TfrmGSPSaleList", 805, "药品销售记录", kSalePick, recordColumns("售出日期", "验收员"), P::Client);
+
+    out << billList("出库复核记录表", "TfrmGSPSaleCheckList", 806, "商品出库复核单", kSalePick,
+                    {col("BillDate", "发货日期", Fmt::Date), col("FullName", "购货单位", Fmt::Text, 160),
+                     col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                     col("UnitName", "单位", Fmt::Text, 50), col("Quantity", "数量", Fmt::Qty), col("BatchNo", "生产批号"),
+                     col("Manufacturer", "生产企业", Fmt::Text, 150), col("GSP_QC", "质量情况"),
+                     col("EmpName", "发货人", Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)});
+
+    Declaration bad = base("报损药品台帐", "TfrmGSPBadPdtAcc", 807, "报损商品台帐");
+    bad.period = true;
+    bad.columns = {col("LossType", "单据类型"), col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160),
+                   col("PdtSpec", "规格"), col("BatchNo", "批号"), col("UnitName", "单位", Fmt::Text, 50),
+                   col("Quantity", "数量", Fmt::Qty), col("Price", "单价", Fmt::Money), col("Amt", "金额", Fmt::Money),
+                   col("LossNo", "财损号")};
+    bad.catalogue = {entry("药品编号", "A.PdtNo"), entry("药品名称", "C.PdtName"), entry("规格", "C.PdtSpec"),
+                     entry("批号", "A.BatchNo"), entry("单号", "A.BillNo"), entry("数量", "A.Quantity", CondKind::N)};
+    bad.query = &badPdtLedger;
+    out << bad;
+
+    out << billList("购进退出记录", "TfrmGSPBuyBackList", 808, "购进退出记录", kBuyBack,
+                    {col("BillDate", "退货日期", Fmt::Date), col("PdtNo", "药品编号", Fmt::Text, 100),
+                     col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"), col("UnitName", "单位", Fmt::Text, 50),
+                     col("Quantity", "数量", Fmt::Qty), col("BatchNo", "生产批号"), col("Manufacturer", "生产企业", Fmt::Text, 150),
+                     col("FullName", "供货单位", Fmt::Text, 160), col("Memo", "退货原因", Fmt::Text, 120), col("Result", "处理结果"),
+                     col("EmpName", "经办人", Fmt::Text, 70), col("Note", "备注")});
+
+    Declaration abate = base("有效期、使用期药品催销表", "TfrmGSPAbateList", 809, "有效期、使用期药品催销表");
+    abate.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                     col("Manufacturer", "生产厂家", Fmt::Text, 150), col("StoreName", "存放地点"),
+                     col("UnitName", "核算单位", Fmt::Text, 70), col("Quantity", "库存数量", Fmt::Qty), col("BatchNo", "批号"),
+                     col("AbateDate", "有效期(使用期)")};
+    abate.catalogue = {entry("药品编号", "A.PdtNo"), entry("药品名称", "B.PdtName"), entry("药品规格", "B.PdtSpec"),
+                       entry("生产厂家", "B.Manufacturer"), entry("批号", "A.BatchNo"), entry("仓库编号", "A.StoreNo"),
+                       entry("仓库名称", "E.StoreName")};
+    abate.query = [](const Context& c) { return validityList(c, false); };
+    out << abate;
+
+    Declaration staff = base("健康检查汇总表", "TfrmGSPEmpList", 810, "健康检查汇总表");
+    staff.columns = {col("EmpNo", "档案编号", Fmt::Text, 80), col("EmpName", "姓名", Fmt::Text, 80), col("Sex", "性别", Fmt::Text, 40),
+                     col("Age", "年龄", Fmt::Int, 50), col("Duty", "职务"), col("CheckDate", "体检时间"),
+                     col("CheckUnit", "体检单位", Fmt::Text, 120), col("Health", "健康状况")};
+    staff.catalogue = {entry("员工编号", "A.EmpNo"), entry("员工姓名", "A.EmpName"), entry("职务", "A.Duty"),
+                       entry("性别", "A.Sex"), entry("教育程度", "A.EduLevel"), entry("出生日期", "A.Birthday", CondKind::D),
+                       entry("入职日期", "A.JoinDate", CondKind::D)};
+    staff.query = &staffList;
+    out << staff;
+
+    out << drugFile("首次经营药品审批表", "TfrmGSPPdtList", 811, "首次经营品种登记表", true);
+    out << drugFile("库存药品养护档案", "TfrmGSPConserveFile", 812, "药品养护档案", true);
+    out << drugFile("库存药品质量档案", "TfrmGSPQualityFile", 813, "药品质量档案", false);
+    return out;
+}
+
+} // namespace report
