@@ -136,4 +136,12 @@ bool isDamage(const QString& engineDetail)
     return false;
 }
 
+void optimizeStatistics(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || db.driverName() != QLatin1String("QSQLITE"))
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA optimize"));   // a busy file just keeps its old statistics
+}
+
 } // namespace sql

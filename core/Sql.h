@@ -36,6 +36,10 @@ bool tableExists(const QSqlDatabase& db, const QString& table);
 // Whether an engine's error text says the stored data itself is damaged (SQLite: malformed image,
 // not a database; PostgreSQL: data or index corruption), as opposed to a refused or failed statement.
 bool isDamage(const QString& engineDetail);
+// Refreshes the planner statistics SQLite keeps for its indexes (PRAGMA optimize), as SQLite
+// advises before a connection closes and after bulk writes; PostgreSQL's autovacuum does this
+// on its own, so there it does nothing. Never throws: statistics are a help, not a duty.
+void optimizeStatistics(const QSqlDatabase& db);
 
 // One statement prepared once and run many times with other values (a copy of many rows): the
 // engine parses it once, and PostgreSQL takes one round trip a row.

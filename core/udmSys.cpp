@@ -189,6 +189,8 @@ void TdmSys::closeAll()
     closeConnection(m_prefix + QStringLiteral("cnnBackup"));
     closeConnection(m_prefix + QStringLiteral("cnnInfo"));
     closeConnection(m_prefix + QStringLiteral("cnnTemp"));
+    if (QSqlDatabase::contains(m_prefix + QStringLiteral("cnn")))
+        sql::optimizeStatistics(cnn());
     closeConnection(m_prefix + QStringLiteral("cnn"));
 }
 

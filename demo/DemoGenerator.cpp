@@ -1213,6 +1213,7 @@ Summary generate(const QSqlDatabase& db, const Options& options, const Progress&
     } restore{db, cache};
     Generator g(db, options, progress);
     Summary s = g.run();
+    sql::optimizeStatistics(db);   // the books went from empty to full: fresh statistics
     s.seconds = double(timer.elapsed()) / 1000.0;
     return s;
 }

@@ -476,6 +476,7 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
             return r;
         }
         tx.commit();
+        sql::optimizeStatistics(db);   // after many rows at once
     } catch (const std::exception& e) {
         r.errors << failure::describe(e, QStringLiteral("import"));
         r.inserted = r.updated = r.unchanged = 0;

@@ -1,5 +1,6 @@
 #include "masterdata/MasterKinds.h"
 
+#include "core/Dialect.h"
 #include "core/Sql.h"
 #include "framework/GridLayout.h"
 #include "schema/SchemaDef.h"
@@ -424,16 +425,40 @@ QList<QPair<QString, QString>> referencingColumns(const QString& table)
     return out;
 }
 
+namespace {
+
+// Whether the schema gives the column an index on UPPER(column).
+bool hasCaseBlindIndex(const QString& table, const QString& column)
+{
+    const schema::Table* t = schema::findTable(table);
+    if (!t)
+        return false;
+    const QString entry = QStringLiteral("UPPER(%1)").arg(column);
+    for (const schema::Index& ix : t->indexes)
+        if (ix.columns.compare(entry, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool codeInUse(const QSqlDatabase& db, const QString& table, const QString& code, const QVariant& ownId)
 {
-    const QString key = code.trimmed().toUpper();
+    const QString key = code.trimmed();
     if (key.isEmpty())
         return false;
     const qint64 id = ownId.isNull() ? 0 : ownId.toLongLong();
+    // Letter case never matters. Where a case-blind index on the column exists (the drug code in
+    // bill and stock rows, which the programs write as the drug's stored code), the comparison
+    // takes the form that index serves; elsewhere a value typed with blanks around it counts too.
+    // The first table that uses the code ends the search.
+    const Dialect dialect = Dialect::of(db);
     for (const auto& [t, c] : referencingColumns(table)) {
         const bool own = t.compare(table, Qt::CaseInsensitive) == 0;
-        QString text = QStringLiteral("SELECT 1 FROM %1 WHERE UPPER(TRIM(%2)) = ?").arg(t, c);
-        QVariantList binds{key};
+        const bool indexed = hasCaseBlindIndex(t, c);
+        QString text = QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                           .arg(t, indexed ? dialect.codeEquals(c) : QStringLiteral("UPPER(TRIM(%1)) = ?").arg(c));
+        QVariantList binds{indexed ? key : key.toUpper()};
         if (own) {
             text += QStringLiteral(" AND ID <> ?");
             binds << id;
@@ -501,11 +526,12 @@ bool pdtHasStock(const QSqlDatabase& db, const QString& pdtNo)
 
 bool pdtHasBillRows(const QSqlDatabase& db, const QString& pdtNo)
 {
-    const QString key = pdtNo.trimmed().toUpper();
+    const QString key = pdtNo.trimmed();
+    const QString match = Dialect::of(db).codeEquals(QStringLiteral("PdtNo"));
     for (const schema::Table& t : schema::tables()) {
         if (t.store != schema::Store::Dat || !t.name.startsWith(QLatin1String("T_")) || !hasColumn(t, "PdtNo"))
             continue;
-        if (sql::hasRows(db, QStringLiteral("SELECT 1 FROM %1 WHERE UPPER(TRIM(PdtNo)) = ? LIMIT 1").arg(t.name), {key}))
+        if (sql::hasRows(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(t.name, match), {key}))
             return true;
     }
     return false;

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 7 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 8 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -309,6 +309,20 @@ QStringList datTo7(Engine engine)
     return viewStatements(QStringLiteral("v_Finance_CopeBuy"), engine) + viewStatements(QStringLiteral("v_Finance_CopeSale"), engine);
 }
 
+// Business store 8: indexes on the drug code whatever its letter case, in every bill and stock
+// table, so that asking whether a drug code is used reads an index instead of every bill row.
+// IF NOT EXISTS: a store whose version was set back runs the step over indexes it has.
+QStringList datTo8(Engine engine)
+{
+    QStringList out;
+    for (const Table& t : tables())
+        if (t.store == Store::Dat)
+            for (const Index& ix : t.indexes)
+                if (ix.name.endsWith(QLatin1String("_pdtno_ci")))
+                    out << createIndex(t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -317,7 +331,7 @@ const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
     static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
-                                                 {7, Store::Dat, &datTo7}, {2, Store::Info, &infTo2}};
+                                                 {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

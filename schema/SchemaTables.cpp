@@ -160,8 +160,11 @@ void addBillIndexes(Table& t)
         add("billno", "BillNo", !isItem);
     if (has("BillDate"))
         add("billdate", "BillDate", false);
-    if (has("PdtNo"))
+    if (has("PdtNo")) {
         add("pdtno", "PdtNo", false);
+        // Whether a drug code is used anywhere compares the code whatever its letter case.
+        add("pdtno_ci", "UPPER(PdtNo)", false);
+    }
     if (!isItem && has("ProviderNo"))
         add("providerno", "ProviderNo", false);
     if (!isItem && has("ClientNo"))
@@ -270,7 +273,8 @@ std::vector<Table> build()
             .text("AbateDate", 10)
             .text("Eligibility", 8)
             .unique("lot", "StoreNo,PdtNo,BatchNo")
-            .index("pdtno", "PdtNo"));
+            .index("pdtno", "PdtNo")
+            .index("pdtno_ci", "UPPER(PdtNo)"));
 
     // Kept so that older tools and exports find it, but the posting code never uses it: a table
     // every workstation sees cannot hold one workstation's scratch rows. Posting works in

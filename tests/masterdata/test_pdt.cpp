@@ -3,8 +3,11 @@
 
 #include "tests/masterdata/MdFixture.h"
 
+#include "core/Dialect.h"
 #include "core/Transaction.h"
 
+#include <QSqlError>
+#include <QSqlRecord>
 #include <functional>
 
 using namespace mdtest;
@@ -269,6 +272,87 @@ TEST_P(PdtTest, ADrugWithStockOrBillRowsIsNotDeleted)
         EXPECT_EQ(count(S("TF_Pdt"), S("PdtNo=?"), {no}), 1);
         EXPECT_EQ(count(S("TF_PdtUnit"), S("PdtNo=?"), {no}), 1);
         EXPECT_EQ(e.units().count(), 1);
+    }
+}
+
+// Bill and stock tables hold drug codes as they were typed; another letter case is the same drug.
+TEST_P(PdtTest, ADrugCodeIsUsedByARowInAnyLetterCase)
+{
+    seed(drug(S("AB1")));
+    seed(drug(S("AB2")));
+    struct Case {
+        const char* name;
+        QString setup;
+        bool billRow;   // also counts for pdtHasBillRows (bill tables only)
+    };
+    const QList<Case> cases = {
+        {"a counter sale row", S("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, Quantity) VALUES ('P1', 'ab1', '盒', 1)"), true},
+        {"a receipt row", S("INSERT INTO T_Buy_PickItem (BillNo, PdtNo, UnitName, Quantity) VALUES ('J1', 'aB1', '盒', 1)"), true},
+        {"a quality register row", S("INSERT INTO T_GSP_StockCheck (BillNo, PdtNo) VALUES ('G1', 'ab1')"), true},
+        {"a stock row", S("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01', 'ab1', '', 0)"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"T_Sale_PosItem", "T_Buy_PickItem", "T_GSP_StockCheck", "TF_PdtStockItem"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+        EXPECT_FALSE(md::codeInUse(db(), S("TF_Pdt"), S("AB1")));
+        exec(c.setup);
+        for (const QString& asked : {S("AB1"), S("ab1"), S(" Ab1 ")}) {
+            EXPECT_TRUE(md::codeInUse(db(), S("TF_Pdt"), asked)) << asked.toStdString();
+            EXPECT_EQ(md::pdtHasBillRows(db(), asked), c.billRow) << asked.toStdString();
+        }
+        EXPECT_FALSE(md::codeInUse(db(), S("TF_Pdt"), S("AB2")));
+        EXPECT_FALSE(md::codeInUse(db(), S("TF_Pdt"), S("AB")));
+        EXPECT_FALSE(md::pdtHasBillRows(db(), S("AB2")));
+    }
+}
+
+// Every bill and stock table with a drug code has an index that the case-blind comparison of
+// the in-use check reads, in a new store and in one brought up from an older version.
+TEST_P(PdtTest, TheCodeInUseCheckReadsTheCaseBlindCodeIndexes)
+{
+    QStringList tables;
+    for (const schema::Table& t : schema::tables()) {
+        if (t.store != schema::Store::Dat || schema::canonicalColumn(t.name, S("PdtNo")).isEmpty())
+            continue;
+        if (t.name.startsWith(S("T_")) || t.name == S("TF_PdtStockItem"))
+            tables << t.name;
+    }
+    ASSERT_GE(tables.size(), 15);
+    const QString match = Dialect::of(db()).codeEquals(S("PdtNo")).replace(S("?"), S("'ab1'"));
+    // SET, DROP and EXPLAIN run unprepared: PostgreSQL prepares none of them.
+    auto direct = [this](const QString& text) {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
+        return q;
+    };
+    auto checkPlans = [&] {
+        if (isPg())
+            direct(S("SET enable_seqscan = off"));
+        for (const QString& t : tables) {
+            QSqlQuery q = direct((isPg() ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN "))
+                                 + S("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(t, match));
+            const int col = isPg() ? 0 : q.record().indexOf(S("detail"));
+            QStringList plan;
+            while (q.next())
+                plan << q.value(col).toString();
+            EXPECT_TRUE(plan.join(S(" ")).contains(S("ix_%1_pdtno_ci").arg(t.toLower()))) << plan.join(S(" | ")).toStdString();
+        }
+        if (isPg())
+            direct(S("SET enable_seqscan = on"));
+    };
+    {
+        SCOPED_TRACE("a new store");
+        checkPlans();
+    }
+    for (const QString& t : tables)
+        direct(S("DROP INDEX ix_%1_pdtno_ci").arg(t.toLower()));
+    exec(S("UPDATE TS_SchemaVersion SET Version=5"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
+    {
+        SCOPED_TRACE("a store brought up from version 5");
+        checkPlans();
     }
 }
 
