@@ -16,6 +16,15 @@ void runAll(const QSqlDatabase& db, const QStringList& statements)
         sql::exec(db, s);
 }
 
+void addMissingColumns(const QSqlDatabase& db, const std::vector<schema::NewColumn>& columns, schema::Engine engine)
+{
+    for (const schema::NewColumn& c : columns) {
+        const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
+        if (!sql::columnExists(db, table, column))
+            sql::exec(db, schema::addColumnStatement(table, column, engine));
+    }
+}
+
 // Steps whose data change needs the program's own rules rather than SQL: run after the step's
 // statements, inside its transaction.
 void runDataStep(const QSqlDatabase& db, schema::Store store, int toVersion)
@@ -57,6 +66,7 @@ void ensure(const QSqlDatabase& db, schema::Store store)
             continue;
         WriteTransaction tx(db);
         if (version(db) < u.toVersion) {
+            addMissingColumns(db, u.columns, engine);
             runAll(db, u.statements(engine));
             runDataStep(db, store, u.toVersion);
             sql::exec(db, QStringLiteral("UPDATE TS_SchemaVersion SET Version=?"), {u.toVersion});

@@ -127,6 +127,18 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
     return false;
 }
 
+bool columnExists(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table)))
+        throw DbError(QStringLiteral("SQL 错误"), q.lastError().text());
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        if (r.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool isDamage(const QString& engineDetail)
 {
     // SQLite's damaged image; PostgreSQL's data-corruption and index-corruption classes.

@@ -33,6 +33,9 @@ QVariant value(const QVariantMap& row, const QString& name);
 QString placeholders(int count);
 // Whether a table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
+// Whether a table of the program's own schema has a column (any case). The names are the
+// schema's, never a user's text.
+bool columnExists(const QSqlDatabase& db, const QString& table, const QString& column);
 // Whether an engine's error text says the stored data itself is damaged (SQLite: malformed image,
 // not a database; PostgreSQL: data or index corruption), as opposed to a refused or failed statement.
 bool isDamage(const QString& engineDetail);

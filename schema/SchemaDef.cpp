@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 8 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 9 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -263,6 +263,15 @@ QStringList tableStatements(const QString& name, Engine engine)
     for (const Index& ix : t->indexes)
         out << createIndex(*t, ix, engine);
     return out;
+}
+
+QString addColumnStatement(const QString& table, const QString& column, Engine engine)
+{
+    if (const Table* t = findTable(table))
+        for (const Column& c : t->columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t->name, columnDefinition(c, engine));
+    return {};
 }
 
 namespace {
@@ -323,6 +332,10 @@ QStringList datTo8(Engine engine)
     return out;
 }
 
+// Business store 9: a stop-sale notice is lifted from its lift date (T_GSP_SaleStop.LiftDate,
+// added by the step's column list); no statement beyond it.
+QStringList datTo9(Engine) { return {}; }
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -331,7 +344,8 @@ const std::vector<Upgrade>& upgrades()
 {
     // Steps in the order they run.
     static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
-                                                 {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8}, {2, Store::Info, &infTo2}};
+                                                 {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8},
+                                                 {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {2, Store::Info, &infTo2}};
     return steps;
 }
 

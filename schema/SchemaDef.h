@@ -86,14 +86,24 @@ QStringList seedStatements(Store store, Engine engine);
 // INDEX, DROP VIEW + CREATE VIEW, data fixes), for both engines. Never edit or reorder steps
 // that have shipped. The caller sets TS_SchemaVersion after each step.
 int currentVersion(Store store);
+// A column a step adds to a table, in its current definition. It is added only where the table
+// lacks it, so a store whose version was set back runs the step again without harm (SQLite has no
+// ADD COLUMN IF NOT EXISTS).
+struct NewColumn {
+    const char* table;
+    const char* column;
+};
 struct Upgrade {
     int toVersion;
     Store store;
     QStringList (*statements)(Engine);
+    std::vector<NewColumn> columns = {};   // added before the statements run
 };
 const std::vector<Upgrade>& upgrades();
 // CREATE TABLE and CREATE INDEX of one table at the current version (for upgrade steps).
 QStringList tableStatements(const QString& table, Engine engine);
+// ALTER TABLE … ADD COLUMN of one column in its current definition (empty when unknown).
+QString addColumnStatement(const QString& table, const QString& column, Engine engine);
 // DROP VIEW IF EXISTS and CREATE VIEW of one view at the current version (for upgrade steps).
 QStringList viewStatements(const QString& view, Engine engine);
 

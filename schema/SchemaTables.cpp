@@ -515,7 +515,8 @@ std::vector<Table> build()
             .text("Relate", 50)
             .text("EmpNo_Done", 15)
             .text("EmpNo_QC", 15)
-            .text("SavePlace", 50));
+            .text("SavePlace", 50)
+            .date("LiftDate"));
     add(Def("T_GSP_BadPdt")
             .key("BillNo", 20)
             .date("BillDate")

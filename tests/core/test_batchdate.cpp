@@ -89,4 +89,22 @@ TEST_P(BatchDateUpgrade, TheWorkstationStoreGetsItsWindowSizes)
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Width FROM TST_Window WHERE WindowClass='TfrmBuyPick'")).toInt(), 900);
 }
 
+// A step that adds a column adds it where the table lacks it, and runs again harmlessly over a
+// store whose version was set back while the column stayed.
+TEST_P(BatchDateUpgrade, AStepAddsAMissingColumnOnce)
+{
+    const QString table = QStringLiteral("T_GSP_SaleStop"), column = QStringLiteral("LiftDate");
+    schemasetup::ensure(db(), schema::Store::Dat);
+    ASSERT_TRUE(sql::columnExists(db(), table, column));
+    sql::exec(db(), QStringLiteral("ALTER TABLE T_GSP_SaleStop DROP COLUMN LiftDate"));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=8"));
+    EXPECT_FALSE(sql::columnExists(db(), table, column));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_TRUE(sql::columnExists(db(), table, column));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=8"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
+    execOk(db(), QStringLiteral("INSERT INTO T_GSP_SaleStop (BillNo, LiftDate) VALUES ('TS1', '2026-12-01')"));
+}
+
 MEDI_INSTANTIATE_DB_TEST(BatchDateUpgrade);
