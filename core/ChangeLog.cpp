@@ -114,11 +114,13 @@ void append(const QSqlDatabase& db, const Entry& e)
     r.changes = e.changes.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(e.changes).toJson(QJsonDocument::Compact));
     r.prevHash = sql::scalar(db, QStringLiteral("SELECT Hash FROM TS_ChangeLog ORDER BY ID DESC LIMIT 1")).toString();
     r.hash = hashOf(r);
+    // An empty text is stored as '' (the columns are NOT NULL), never as NULL.
+    auto text = [](const QString& t) { return t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t); };
     sql::exec(db,
               QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName, KeyValue,"
                              " Changes, PrevHash, Hash) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-              {Dialect::of(db).dateValue(r.time), r.operAcc, r.workstation, r.programName, r.action, r.table, r.key,
-               r.changes, r.prevHash, r.hash});
+              {Dialect::of(db).dateValue(r.time), text(r.operAcc), text(r.workstation), text(r.programName), text(r.action),
+               text(r.table), text(r.key), text(r.changes), text(r.prevHash), r.hash});
     tx.commit();
 }
 
