@@ -81,7 +81,10 @@ void addChange(QJsonObject& changes, const QString& column, const QVariant& oldV
         changes.insert(column, QJsonArray{kHidden, kHidden});
         return;
     }
-    changes.insert(column, QJsonArray{jsonValue(oldValue), jsonValue(newValue)});
+    const QJsonValue before = jsonValue(oldValue), after = jsonValue(newValue);
+    if (before.isNull() && after.isNull())
+        return;   // an empty field of a new or deleted row says nothing
+    changes.insert(column, QJsonArray{before, after});
 }
 
 QByteArray canonicalText(const Row& r)

@@ -56,8 +56,8 @@ struct Entry {
 // program the running executable's name (setProgram overrides). Does nothing while disabled.
 void append(const QSqlDatabase& db, const Entry& e);
 
-// A changed field as the log holds it: [old, new], each null, a number or text; a secret column
-// gives [kHidden, kHidden].
+// A changed field as the log holds it: [old, new], each null, a number or text (nothing when both
+// are null); a secret column gives [kHidden, kHidden].
 bool isSecret(const QString& column);
 void addChange(QJsonObject& changes, const QString& column, const QVariant& oldValue, const QVariant& newValue);
 QJsonValue jsonValue(const QVariant& v);
