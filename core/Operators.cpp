@@ -1,6 +1,6 @@
-#include "core/ChangeLog.h"
 #include "core/Operators.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Login.h"
 #include "core/MessageSink.h"

@@ -1,6 +1,6 @@
-#include "core/ChangeLog.h"
 #include "core/Settings.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
