@@ -18,6 +18,7 @@
 // Data: MEDI_BENCH_DATA names the demo folder (SQLite). SQLite runs on a copy of its dat.db;
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
 
+#include "core/ChangeLog.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -189,6 +190,14 @@ void ReceiptApprove(benchmark::State& st, Shop* shop, int rows)
     st.counters["rows"] = rows;
 }
 
+// The same approval without the change log, to show what the log costs.
+void ReceiptApproveWithoutLog(benchmark::State& st, Shop* shop, int rows)
+{
+    changelog::setEnabled(false);
+    ReceiptApprove(st, shop, rows);
+    changelog::setEnabled(true);
+}
+
 // The approval's rows written directly: the bill's flag, each row's stock lot with its dates, the
 // drug's totals and cost, and the supplier's price of the drug.
 void ReceiptFloor(benchmark::State& st, Shop* shop, int rows)
@@ -337,6 +346,13 @@ void CounterSettle(benchmark::State& st, Shop* shop)
         st.ResumeTiming();
         pos::SettlePos(shop->db, in);
     }
+}
+
+void CounterSettleWithoutLog(benchmark::State& st, Shop* shop)
+{
+    changelog::setEnabled(false);
+    CounterSettle(st, shop);
+    changelog::setEnabled(true);
 }
 
 // The header, five item rows with their cost, five stock lots and five drugs' totals.
@@ -640,10 +656,12 @@ void registerShop(Shop* shop)
         reg("receipt_approve/" + std::to_string(rows), [shop, rows](benchmark::State& st) { ReceiptApprove(st, shop, rows); }, it);
         reg("receipt_floor/" + std::to_string(rows), [shop, rows](benchmark::State& st) { ReceiptFloor(st, shop, rows); }, it);
     }
+    reg("receipt_approve_nolog/10", [shop](benchmark::State& st) { ReceiptApproveWithoutLog(st, shop, 10); }, 30);
     reg("delivery_approve/10", [shop](benchmark::State& st) { DeliveryApprove(st, shop); }, 30);
     reg("delivery_floor/10", [shop](benchmark::State& st) { DeliveryFloor(st, shop); }, 30);
     reg("counter_settle/5", [shop](benchmark::State& st) { CounterSettle(st, shop); }, 50);
     reg("counter_floor/5", [shop](benchmark::State& st) { CounterFloor(st, shop); }, 50);
+    reg("counter_settle_nolog/5", [shop](benchmark::State& st) { CounterSettleWithoutLog(st, shop); }, 50);
     reg("scan_barcode", [shop](benchmark::State& st) { ScanBarcode(st, shop); }, 2000);
     reg("scan_floor", [shop](benchmark::State& st) { ScanFloor(st, shop); }, 2000);
     reg("drug_finder", [shop](benchmark::State& st) { FinderOpen(st, shop); }, 5);

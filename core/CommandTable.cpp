@@ -29,6 +29,7 @@ const Row kRows[] = {
     {"", "重新登录", 'L', "TfrmLogin", 2, 0, false, false},
     {"", "更改密码", 'P', "TfrmChangePWD", 2, 0, false, false},
     {"", "操作员管理", 'O', "TfrmOper", 1, 4, false, false},
+    {"", "操作日志", 'G', "TfrmSysRptChangeLog", 1, 4, false, false},
     {"", "数据备份", 'B', "TfrmBackup", 2, 2, true, true},
     {"", "数据恢复", 'R', "TfrmResume", 2, 2, false, true},
     {"", "导入导出", 'E', "TfrmImExp", 1, 2, false, false},

@@ -1,5 +1,6 @@
 #include "core/Login.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Password.h"
@@ -176,6 +177,8 @@ PasswordChange::Result PasswordChange::confirm(const QString& oldPassword, const
             {hashed, m_account, stored.toString()});
         if (n != 1)
             throw DbError(kChangeBusy);
+        // That it changed and by whom; never the password or its hash.
+        changelog::append(m_db, {changelog::kPassword, QStringLiteral("TS_Oper"), m_account, {}});
         tx.commit();
     } catch (const DbError& e) {
         qWarning("password change: %s", qPrintable(e.detail()));

@@ -1,5 +1,6 @@
 #include "core/Operators.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Login.h"
 #include "core/MessageSink.h"
@@ -61,16 +62,27 @@ bool save(const QSqlDatabase& db, Operator& op, const QString& r)
         const QString invalid = validate(db, saved);
         if (!invalid.isEmpty())
             throw BusinessError(invalid, kErrorCaption);
+        QJsonObject change;
         if (saved.id == 0) {
             saved.id = sql::insertReturningId(
                 db, QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperNote, OperPWD, OperRights) VALUES (?,?,?,?) RETURNING ID"),
                 {saved.account, saved.note, password::hash(QString()), QString()});
+            changelog::addChange(change, QStringLiteral("OperAcc"), QVariant(), saved.account);
+            changelog::addChange(change, QStringLiteral("OperNote"), QVariant(), saved.note);
         } else {
+            const QList<QVariantMap> was =
+                sql::rows(db, QStringLiteral("SELECT OperAcc, OperNote FROM TS_Oper WHERE ID=?"), {saved.id});
             const int n = sql::execAffected(db, QStringLiteral("UPDATE TS_Oper SET OperAcc=?, OperNote=? WHERE ID=? AND OperAcc<>?"),
                                             {saved.account, saved.note, saved.id, kAdminAcc});
-            if (n != 1)
+            if (n != 1 || was.isEmpty())
                 throw DbError(TYqDataSet::kSafePostMsg);
+            for (const auto& [column, value] : {std::pair{QStringLiteral("OperAcc"), saved.account},
+                                                std::pair{QStringLiteral("OperNote"), saved.note}})
+                if (sql::value(was.first(), column).toString() != value)
+                    changelog::addChange(change, column, sql::value(was.first(), column), value);
         }
+        if (!change.isEmpty())
+            changelog::append(db, {changelog::kSave, QStringLiteral("TS_Oper"), saved.account, change});
         tx.commit();
     } catch (const BusinessError& e) {
         ShowMsg(e.message(), kErrorCaption, MsgIcon::Error);
@@ -90,9 +102,13 @@ bool remove(const QSqlDatabase& db, qint64 id, const QString& r)
         return false;
     try {
         WriteTransaction tx(db);
+        const QString acc = sql::scalar(db, QStringLiteral("SELECT OperAcc FROM TS_Oper WHERE ID=?"), {id}).toString();
         const int n = sql::execAffected(db, QStringLiteral("DELETE FROM TS_Oper WHERE ID=? AND OperAcc<>?"), {id, kAdminAcc});
         if (n != 1)
             throw DbError(kDeleteBusy);
+        QJsonObject change;
+        changelog::addChange(change, QStringLiteral("OperAcc"), acc, QVariant());
+        changelog::append(db, {changelog::kDelete, QStringLiteral("TS_Oper"), acc, change});
         tx.commit();
         return true;
     } catch (const DbError& e) {
@@ -112,10 +128,15 @@ bool saveRights(const QSqlDatabase& db, qint64 id, const QString& newRights, con
     if (!mayManage(r))
         return false;
     return TYqDataSet::SafePost(db, [&] {
+        const QList<QVariantMap> was = sql::rows(db, QStringLiteral("SELECT OperAcc, OperRights FROM TS_Oper WHERE ID=?"), {id});
         const int n = sql::execAffected(db, QStringLiteral("UPDATE TS_Oper SET OperRights=? WHERE ID=? AND OperAcc<>?"),
                                         {newRights, id, kAdminAcc});
-        if (n != 1)
+        if (n != 1 || was.isEmpty())
             throw DbError(TYqDataSet::kSafePostMsg);
+        QJsonObject change;
+        changelog::addChange(change, QStringLiteral("OperRights"), sql::value(was.first(), QStringLiteral("OperRights")), newRights);
+        changelog::append(db, {changelog::kRights, QStringLiteral("TS_Oper"),
+                               sql::value(was.first(), QStringLiteral("OperAcc")).toString(), change});
     });
 }
 
@@ -135,6 +156,8 @@ SetPasswordResult setPassword(const QSqlDatabase& db, const QString& account, co
                                         {hashed, account, kAdminAcc});
         if (n != 1)
             throw DbError(kSetPwdBusy);
+        // That it changed and by whom; never the password or its hash.
+        changelog::append(db, {changelog::kPassword, QStringLiteral("TS_Oper"), account, {}});
         tx.commit();
     } catch (const DbError& e) {
         qWarning("set password: %s", qPrintable(e.detail()));

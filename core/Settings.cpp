@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
@@ -101,6 +102,26 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
 
         const QVariantList company = {v.userName, v.userAddr, v.userPhone, v.userBank, v.userAcc, v.userTaxPayNo,
                                       v.userPostalcode, v.userFax, clampPoint(v.qtyPoint), clampPoint(v.amtPoint)};
+        // The log names what changed: the company's fields and the bill-number prefixes.
+        static const QStringList kCompanyColumns{QStringLiteral("UserName"), QStringLiteral("UserAddr"), QStringLiteral("UserPhone"),
+                                                 QStringLiteral("UserBank"), QStringLiteral("UserACC"), QStringLiteral("UserTaxPayNo"),
+                                                 QStringLiteral("UserPostalcode"), QStringLiteral("UserFax"), QStringLiteral("QtyPoint"),
+                                                 QStringLiteral("AmtPoint")};
+        QJsonObject change;
+        {
+            const QList<QVariantMap> was = sql::rows(db, QStringLiteral("SELECT %1 FROM TS_Setup ORDER BY ID LIMIT 1")
+                                                             .arg(kCompanyColumns.join(QLatin1Char(','))));
+            for (int i = 0; i < kCompanyColumns.size(); ++i) {
+                const QVariant old = was.isEmpty() ? QVariant() : sql::value(was.first(), kCompanyColumns[i]);
+                if (old.toString() != company[i].toString())
+                    changelog::addChange(change, kCompanyColumns[i], old, company[i]);
+            }
+            for (const BillPrefix& p : v.billPrefixes) {
+                const QVariant old = sql::scalar(db, QStringLiteral("SELECT HeadChar FROM TS_BillNo WHERE ID=?"), {p.id});
+                if (old.toString() != p.headChar.trimmed())
+                    changelog::addChange(change, QStringLiteral("HeadChar:") + p.billName, old, p.headChar.trimmed());
+            }
+        }
         const int n = sql::execAffected(db, QStringLiteral("UPDATE TS_Setup SET UserName=?, UserAddr=?, UserPhone=?, UserBank=?, "
                                                            "UserACC=?, UserTaxPayNo=?, UserPostalcode=?, UserFax=?, "
                                                            "QtyPoint=?, AmtPoint=?"),
@@ -111,6 +132,9 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
                       company);
         for (const BillPrefix& p : v.billPrefixes)
             sql::exec(db, QStringLiteral("UPDATE TS_BillNo SET HeadChar=? WHERE ID=?"), {p.headChar.trimmed(), p.id});
+
+        if (!change.isEmpty())
+            changelog::append(db, {changelog::kSettings, QStringLiteral("TS_Setup"), QString(), change});
 
         TdmSys::writeServerSettings(info, v.server);
         sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store.toString()});

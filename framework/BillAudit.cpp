@@ -1,5 +1,6 @@
 #include "framework/BillAudit.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
@@ -44,6 +45,10 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
             {newState, ctx.billNo, oldState});
         if (touched != 1)
             throw ConflictError(QStringLiteral("bill state changed meanwhile"));
+        // The stock rows the postings move are represented by this one row.
+        QJsonObject change;
+        changelog::addChange(change, QStringLiteral("IsAudit"), oldState, newState);
+        changelog::append(db, {ctx.approving ? changelog::kApprove : changelog::kWithdraw, ctx.headerTable, ctx.billNo, change});
         for (const Step& s : postingSteps)
             s(ctx);
         tx.commit();

@@ -1,6 +1,7 @@
 #include "framework/RowSet.h"
 
 #include "core/BatchDate.h"
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/FieldRules.h"
@@ -9,6 +10,8 @@
 #include "core/YqString.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QJsonArray>
 #include <cmath>
 #include <limits>
 
@@ -868,6 +871,7 @@ void RowSet::writeCurrent(const QSqlDatabase& db, const QString& guardColumn)
             throw std::invalid_argument("unknown guard column");
     }
     Row& r = m_rows[m_cur];
+    const QJsonObject changes = logged() ? logChanges(r, false) : QJsonObject();
     if (r.status == RowStatus::Inserted) {
         QStringList cols;
         QVariantList binds;
@@ -906,6 +910,8 @@ void RowSet::writeCurrent(const QSqlDatabase& db, const QString& guardColumn)
                 throw ConflictError(QStringLiteral("row changed meanwhile: ") + m_table->name);
         }
     }
+    if (!changes.isEmpty())
+        changelog::append(db, {changelog::kSave, m_table->name, logKey(r), changes});
     r.original = r.values;
     r.status = RowStatus::Clean;
     m_state = State::Browse;
@@ -934,6 +940,8 @@ void RowSet::deleteCurrentIn(const QSqlDatabase& db, const QString& guardColumn)
     }
     if (sql::execAffected(db, text, {m_rows[m_cur].original[m_idCol]}) != 1)
         throw ConflictError(QStringLiteral("row changed meanwhile: ") + m_table->name);
+    if (logged())
+        changelog::append(db, {changelog::kDelete, m_table->name, logKey(m_rows[m_cur]), logChanges(m_rows[m_cur], true)});
     removeRow(m_cur);
     if (m_cur >= count())
         m_cur = count() - 1;
@@ -955,6 +963,29 @@ void RowSet::applyUpdates(const QSqlDatabase& db)
             post();
     }
     checkBeforeWrite(m_rows);
+    // One log row for the whole cache: the rows deleted, changed and added, each with its fields.
+    QJsonArray logDeleted, logUpdated, logInserted;
+    QString key;
+    if (logged()) {
+        for (const Row& d : m_deleted) {
+            logDeleted.append(logChanges(d, true));
+            key = logKey(d);
+        }
+        for (const Row& r : m_rows) {
+            if (r.status == RowStatus::Clean)
+                continue;
+            QJsonObject c = logChanges(r, false);
+            if (c.isEmpty())
+                continue;
+            if (r.status == RowStatus::Modified) {
+                c.insert(QStringLiteral("ID"), changelog::jsonValue(r.values[m_idCol]));
+                logUpdated.append(c);
+            } else {
+                logInserted.append(c);
+            }
+            key = logKey(r);
+        }
+    }
     for (const Row& d : m_deleted) {
         if (sql::execAffected(db, QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_table->name), {d.original[m_idCol]}) != 1)
             throw ConflictError(QStringLiteral("row gone meanwhile: ") + m_table->name);
@@ -994,6 +1025,17 @@ void RowSet::applyUpdates(const QSqlDatabase& db)
                   .arg(m_table->name, cols.join(QLatin1Char(',')), sql::placeholders(int(cols.size())));
         r.values[m_idCol] = sql::insertReturningId(db, text, binds);
     }
+    if (!logDeleted.isEmpty() || !logUpdated.isEmpty() || !logInserted.isEmpty()) {
+        QJsonObject changes;
+        if (!logDeleted.isEmpty())
+            changes.insert(QStringLiteral("deleted"), logDeleted);
+        if (!logUpdated.isEmpty())
+            changes.insert(QStringLiteral("changed"), logUpdated);
+        if (!logInserted.isEmpty())
+            changes.insert(QStringLiteral("added"), logInserted);
+        const bool onlyDeletes = logUpdated.isEmpty() && logInserted.isEmpty();
+        changelog::append(db, {onlyDeletes ? changelog::kDelete : changelog::kSave, m_table->name, key, changes});
+    }
     for (Row& r : m_rows) {
         r.original = r.values;
         r.status = RowStatus::Clean;
@@ -1001,6 +1043,55 @@ void RowSet::applyUpdates(const QSqlDatabase& db)
     m_deleted.clear();
     emit stateChanged();
     emit changed();
+}
+
+bool RowSet::logged() const
+{
+    return m_table->store == schema::Store::Dat && m_table->name != QLatin1String("TS_ChangeLog");
+}
+
+QString RowSet::logKey(const Row& r) const
+{
+    // A bill's rows by their bill number; a master record by the first column of its first
+    // unique index (its code); anything else by its ID.
+    static const QRegularExpression upperOf(QStringLiteral("^UPPER\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
+    QString column = schema::canonicalColumn(m_table->name, QStringLiteral("BillNo"));
+    if (column.isEmpty())
+        for (const schema::Index& ix : m_table->indexes)
+            if (ix.unique) {
+                QString first = ix.columns.section(QLatin1Char(','), 0, 0).trimmed();
+                const QRegularExpressionMatch m = upperOf.match(first);
+                column = m.hasMatch() ? m.captured(1) : first;
+                break;
+            }
+    int col = column.isEmpty() ? -1 : indexOf(column);
+    if (col < 0 || col >= m_stored)
+        col = m_idCol;
+    if (col < 0)
+        return QString();
+    const QVariant& v = r.values[col].isNull() ? r.original[col] : r.values[col];
+    return v.toString().trimmed();
+}
+
+QJsonObject RowSet::logChanges(const Row& r, bool deleted) const
+{
+    QJsonObject out;
+    const bool inserted = r.status == RowStatus::Inserted;
+    for (int i = 0; i < m_stored; ++i) {
+        if (i == m_idCol)
+            continue;
+        const QString& name = m_fields[i].name;
+        if (deleted) {
+            if (!r.original[i].isNull())
+                changelog::addChange(out, name, bindValue(i, r.original[i]), QVariant());
+        } else if (inserted) {
+            if (!r.values[i].isNull())
+                changelog::addChange(out, name, QVariant(), bindValue(i, r.values[i]));
+        } else if (!sameValue(i, r.values[i], r.original[i])) {
+            changelog::addChange(out, name, bindValue(i, r.original[i]), bindValue(i, r.values[i]));
+        }
+    }
+    return out;
 }
 
 void RowSet::cancelUpdates()

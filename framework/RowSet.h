@@ -21,6 +21,7 @@
 #include "framework/SqlCondition.h"
 #include "schema/SchemaDef.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -237,6 +238,11 @@ private:
     QString columnList() const;
     QVariant keyOfMaster() const;
     void linkCurrentChanged();
+    // The change log (core/ChangeLog): the row's key as the log names it, the changed fields of
+    // a row about to be written, and whether this table's writes are logged at all.
+    bool logged() const;
+    QString logKey(const Row& r) const;
+    QJsonObject logChanges(const Row& r, bool deleted) const;
 
     const schema::Table* m_table = nullptr;
     Mode m_mode;

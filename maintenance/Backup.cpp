@@ -1,5 +1,6 @@
 #include "maintenance/Backup.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -241,16 +242,33 @@ void wholeInto(const Books& books, const QString& target, const Progress& progre
     file.commit();
 }
 
+// What a whole restore replaces: every table but the change log, which stays as it is and gets
+// the restore's own row.
+QStringList restoredTables()
+{
+    QStringList out = wholeTables();
+    out.removeAll(QStringLiteral("TS_ChangeLog"));
+    return out;
+}
+
+void logRestore(const Books& books, const QString& path, const QJsonObject& what)
+{
+    QJsonObject change = what;
+    change.insert(QStringLiteral("File"), QFileInfo(path).fileName());
+    changelog::append(books.cnn, {changelog::kRestore, QString(), QString(), change});
+}
+
 // Replaces every table's rows by the file's, IDs included, in one writing transaction.
 void replaceAll(const Books& books, const QString& path, const Progress& progress)
 {
     dbb::ReadOnlyFile file(path);
     qint64 total = 0;
-    for (const QString& t : wholeTables())
+    for (const QString& t : restoredTables())
         total += count(file.db(), t);
     Counter c(progress, total);
     WriteTransaction wt(books.cnn);
-    for (const QString& t : wholeTables()) {
+    logRestore(books, path, {{QStringLiteral("Kind"), QStringLiteral("whole")}});
+    for (const QString& t : restoredTables()) {
         sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + t);
         copyRows(file.db(), books.cnn, books.engine, t, true, QString(), {}, c);
         if (books.engine == schema::Engine::PostgreSQL && schema::findTable(t)->columns.front().type == schema::ColType::Auto)
@@ -265,7 +283,7 @@ void replaceAll(const Books& books, const QString& path, const Progress& progres
 bool sameCounts(const Books& books, const QString& path)
 {
     dbb::ReadOnlyFile file(path);
-    for (const QString& t : wholeTables())
+    for (const QString& t : restoredTables())
         if (count(file.db(), t) != count(books.cnn, t))
             return false;
     return true;
@@ -326,9 +344,11 @@ QList<BillGroup> billGroups()
 
 QStringList masterTables()
 {
-    // Not master data: the version row, the shared scratch table, login failure counts, grid layouts.
+    // Not master data: the version row, the shared scratch table, login failure counts, grid
+    // layouts, the change log (a whole backup carries it; no restore replaces it).
     static const QSet<QString> skip{QStringLiteral("TS_SchemaVersion"), QStringLiteral("TF_StockTemp"),
-                                    QStringLiteral("TS_LoginFail"), QStringLiteral("TS_Custom")};
+                                    QStringLiteral("TS_LoginFail"), QStringLiteral("TS_Custom"),
+                                    QStringLiteral("TS_ChangeLog")};
     QStringList out;
     for (const auto& t : schema::tables()) {
         if (t.store != schema::Store::Dat || skip.contains(t.name))
@@ -434,6 +454,10 @@ void Backup(const Books& books, const QString& target, const Options& o, const P
         // On disk, synced and in place before a single bill is deleted.
         file->commit();
         if (deleting) {
+            changelog::append(books.cnn, {changelog::kDelete, QString(), QString(),
+                                          {{QStringLiteral("BackupFile"), QFileInfo(target).fileName()},
+                                           {QStringLiteral("From"), p.from.toString(Qt::ISODate)},
+                                           {QStringLiteral("To"), p.to.toString(Qt::ISODate)}}});
             for (const BillGroup& g : billGroups()) {
                 if (!g.items.isEmpty())
                     sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + g.items + QStringLiteral(" WHERE BillNo IN (SELECT A.BillNo FROM ")
@@ -506,6 +530,15 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
     try {
         Counter c(progress, partCount(file->db(), schema::Engine::SQLite, o, p));
         WriteTransaction wt(books.cnn);
+        {
+            QJsonObject what{{QStringLiteral("Kind"), QStringLiteral("partial")}, {QStringLiteral("Bills"), o.bills},
+                             {QStringLiteral("Master"), o.master}};
+            if (o.bills) {
+                what.insert(QStringLiteral("From"), p.from.toString(Qt::ISODate));
+                what.insert(QStringLiteral("To"), p.to.toString(Qt::ISODate));
+            }
+            logRestore(books, path, what);
+        }
         if (o.bills)
             // The file's bills of the period replace the books' bills of the same numbers.
             for (const BillGroup& g : billGroups()) {

@@ -1,5 +1,6 @@
 #include "maintenance/CatalogueExchange.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -243,6 +244,10 @@ QString Import(const backup::Books& books, const QString& path, const backup::Pr
             sql::exec(db, QStringLiteral("INSERT INTO TF_PdtUnit (%1) VALUES (%2)").arg(unitCols.join(QLatin1Char(',')), sql::placeholders(int(unitCols.size()))),
                       valuesOf(row, unitCols));
         }
+        changelog::append(db, {changelog::kImport, QStringLiteral("TF_Pdt"), QString(),
+                               {{QStringLiteral("File"), QFileInfo(path).fileName()},
+                                {QStringLiteral("Classes"), int(classes.size())},
+                                {QStringLiteral("Drugs"), int(drugs.size())}}});
         wt.commit();
         if (progress)
             progress(3, 3);

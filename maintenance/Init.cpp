@@ -1,5 +1,6 @@
 #include "maintenance/Init.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
@@ -62,6 +63,9 @@ void Initialize(const QSqlDatabase& cnn, const Ranges& r, const std::function<vo
     }
     try {
         WriteTransaction wt(cnn);
+        // The change log is no table of the books: it stays, and records this.
+        changelog::append(cnn, {changelog::kInitialise, QString(), QString(),
+                                {{QStringLiteral("Bills"), r.bills}, {QStringLiteral("Stock"), r.stock}, {QStringLiteral("Master"), r.master}}});
         for (int i = 0; i < statements.size(); ++i) {
             sql::exec(cnn, statements[i]);
             if (progress)

@@ -1,5 +1,6 @@
 #include "masterdata/Import.h"
 
+#include "core/ChangeLog.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
 #include "core/FieldRules.h"
@@ -475,6 +476,10 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
             r.inserted = r.updated = r.unchanged = 0;
             return r;
         }
+        // Each record's row is logged by its save; this row names the import as a whole.
+        changelog::append(db, {changelog::kImport, table, QString(),
+                               {{QStringLiteral("Added"), r.inserted}, {QStringLiteral("Updated"), r.updated},
+                                {QStringLiteral("Unchanged"), r.unchanged}}});
         tx.commit();
         sql::optimizeStatistics(db);   // after many rows at once
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "pos/uPublic_Pos.h"
 
+#include "core/ChangeLog.h"
 #include "core/FieldRules.h"
 
 #include "core/Dialect.h"
@@ -423,6 +424,12 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
                                                          res.billNo, stock::AmountKind::Cost);
     stock::UpdateCost(db, rows);
     stock::UpdateStock(db, rows, stock::Sign::Minus);
+    {
+        QJsonObject change;
+        change.insert(QStringLiteral("StoreNo"), in.storeNo);
+        change.insert(QStringLiteral("Lines"), int(res.items.size()));
+        changelog::append(db, {changelog::kSettle, QStringLiteral("T_Sale_Pos"), res.billNo, change, in.operAcc});
+    }
     tx.commit();
     return res;
 }

@@ -1,6 +1,7 @@
 #include "reports/GspMaintenance.h"
 
 #include "core/BatchDate.h"
+#include "core/ChangeLog.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
@@ -51,6 +52,9 @@ QStringList autoMaintain(const QSqlDatabase& db, const QString& storeNo, const Q
                    sql::value(r, QStringLiteral("StoreName")).toString().left(20)});
         numbers << no;
     }
+    if (!numbers.isEmpty())
+        changelog::append(db, {changelog::kSave, QStringLiteral("T_GSP_StockCheck"), numbers.first(),
+                               {{QStringLiteral("Added"), int(numbers.size())}, {QStringLiteral("Last"), numbers.last()}}});
     tx.commit();
     return numbers;
 }

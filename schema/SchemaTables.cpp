@@ -341,6 +341,24 @@ std::vector<Table> build()
             .text("LockUntil", 20, true)
             .unique("operacc", "OperAcc"));
 
+    // The change log: one row per change to the books, appended in the change's own transaction
+    // and never updated or deleted. Hash is SHA-256 over the row's canonical text and PrevHash,
+    // the Hash of the row before it (by ID), so the rows form one chain (core/ChangeLog).
+    add(Def("TS_ChangeLog")
+            .date("LogTime")
+            .text("OperAcc", 20, true)
+            .text("Workstation", 64, true)
+            .text("Program", 20, true)
+            .text("Action", 10, true)
+            .text("TableName", 30, true)
+            .text("KeyValue", 80, true)
+            .memo("Changes")
+            .text("PrevHash", 64, true)
+            .text("Hash", 64, true)
+            .index("logtime", "LogTime")
+            .index("tablekey", "TableName,KeyValue")
+            .index("operacc", "OperAcc"));
+
     add(Def("TS_BillNo")
             .shrt("mSort")
             .key("BillName", 30)

@@ -46,6 +46,8 @@ rows = [
     ("receipt_approve/1000", "receipt_floor/1000", "approve a receipt, 1,000 rows"),
     ("delivery_approve/10", "delivery_floor/10", "approve a delivery, 10 rows"),
     ("counter_settle/5", "counter_floor/5", "settle a counter sale, 5 lines"),
+    ("receipt_approve/10", "receipt_approve_nolog/10", "approve a receipt, 10 rows (floor: without the change log)"),
+    ("counter_settle/5", "counter_settle_nolog/5", "settle a counter sale, 5 lines (floor: without the change log)"),
     ("scan_barcode", "scan_floor", "resolve a scanned package barcode"),
     ("drug_finder", "drug_finder_floor", "drug finder over the whole catalogue"),
     ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),

@@ -1,5 +1,6 @@
 // medictl: the scriptable command line over the same logic the windows use.
 
+#include "core/ChangeLog.h"
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
@@ -61,7 +62,7 @@ const char* kHelp =
     "                  服务器设置(SVR)不为空时,业务数据在该 PostgreSQL 服务器上,否则在 DIR/dat.db\n"
     "  --user ACCOUNT  操作员帐号: 写入业务数据的命令都需要,并按该操作员的权限执行;\n"
     "                  密码取自环境变量 MEDICTL_PASSWORD 或在终端输入(不回显),从不作为参数\n"
-    "  不需要操作员: init、config(本机设置)、demo(只写入空的业务数据库)和只读的 check、stock、list\n"
+    "  不需要操作员: init、config(本机设置)、demo(只写入空的业务数据库)和只读的 check、log verify、stock、list\n"
     "  输出为 JSON(list 默认 CSV)。出错时系统的提示写到标准错误,不写入任何数据;\n"
     "  退出码: 0 成功, 1 被拒绝(权限、单据校验、数据检查发现问题), 2 用法、连接或登录错误\n"
     "\n"
@@ -71,6 +72,8 @@ const char* kHelp =
     "                           config PWD 从 MEDICTL_DB_PASSWORD 或终端读取服务器密码,存入 libpq 密码文件\n"
     "  check                    检查数据库文件(逐页)、版本和数据一致性; 有问题时列出并以 1 退出;\n"
     "                           业务数据文件缺失、为空或已损坏时也以 1 退出,且不新建任何数据库\n"
+    "                           也校验操作日志的校验链,报告第一处断开的记录\n"
+    "  log verify               只校验操作日志的校验链(JSON: 记录数、是否完整、第一处断开的记录 ID); 断开时以 1 退出\n"
     "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
     "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
     "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
@@ -102,6 +105,8 @@ const char* kHelp =
     "                           起止日期颠倒时互换,两端整天都计入; --filter 用报表过滤窗口的字段和运算符(等于、包含、大于…),\n"
     "                           可重复,以“并且”相连; --all 为全部供应商或客户\n"
     "  report 处方查找 --from yyyy-MM-dd --to yyyy-MM-dd   登记了处方的前台零售单,每行药品一行(JSON)\n"
+    "  report 操作日志 [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--filter '操作员 等于 ACC'] ...   谁在何时改了什么(需 --user 及权限4);\n"
+    "                           过滤字段: 操作员 工作站 程序 操作 数据表 编号 改动内容 时间\n"
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
     "                           和 --days 天的进货、销售、退货与前台零售单据; 已有业务数据时拒绝\n"
@@ -276,6 +281,8 @@ int cmdCheck(const QString& dataDir)
             add(p.rule, p.detail);
         for (const auto& p : datacheck::run(sys.cnn()))
             add(p.rule, p.detail);
+        if (const changelog::Verification v = changelog::verify(sys.cnn()); !v.intact())
+            add(QStringLiteral("changelog"), v.message());
     } catch (const DbError& e) {
         // A damaged page may make the rules' own queries fail: that is a finding, not a crash.
         add(QStringLiteral("file"), sql::isDamage(e.detail()) ? QStringLiteral("业务数据文件已损坏,无法读完")
@@ -288,6 +295,22 @@ int cmdCheck(const QString& dataDir)
     o.insert(QStringLiteral("problems"), problems);
     out(o);
     return problems.isEmpty() ? 0 : 1;
+}
+
+// The change log's hash chain alone: the rows checked and the first broken link.
+int cmdLog(const QString& dataDir, const QStringList& args)
+{
+    if (args != QStringList{QStringLiteral("verify")})
+        return fail(QStringLiteral("用法: medictl log verify"));
+    TdmSys sys({Program::Tool, dataDir, QString(), false, BusinessCreate::Never});
+    if (!sys.connected())
+        return 2;
+    const changelog::Verification v = changelog::verify(sys.cnn());
+    QJsonObject o{{QStringLiteral("rows"), v.rows}, {QStringLiteral("intact"), v.intact()}, {QStringLiteral("message"), v.message()}};
+    if (!v.intact())
+        o.insert(QStringLiteral("brokenId"), v.brokenId);
+    out(o);
+    return v.intact() ? 0 : 1;
 }
 
 // The drug's totals and its stock rows per store and batch.
@@ -441,6 +464,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdCheck(dataDir);
     if (cmd == QLatin1String("stock"))
         return cmdStock(dataDir, args);
+    if (cmd == QLatin1String("log"))
+        return cmdLog(dataDir, args);
     if (cmd == QLatin1String("pos"))
         return cmdPos(dataDir, user, args);
     if (cmd == QLatin1String("import"))

@@ -1,5 +1,6 @@
 #include "stock/bills/udmStore.h"
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -399,7 +400,12 @@ TdmStore::AutoCount TdmStore::autoCount(BillSession& s, const QString& pdtNo)
             binds << pdtNo;
         }
         insert += QStringLiteral(" ORDER BY A.PdtNo, A.BatchNo");
-        sql::exec(m_db, insert, binds);
+        const int rows = sql::execAffected(m_db, insert, binds);
+        // The rows come from the stock as it stands; the log names the fill, not each row.
+        QJsonObject what{{QStringLiteral("AutoCount"), rows}};
+        if (!pdtNo.isEmpty())
+            what.insert(QStringLiteral("PdtNo"), pdtNo);
+        changelog::append(m_db, {changelog::kSave, QStringLiteral("T_Store_CheckItem"), billNo, what});
         tx.commit();
     } catch (const std::exception& e) {
         QString message = failure::knownCause(e, QStringLiteral("automatic count"));

@@ -1,6 +1,7 @@
 // Saving the settings ("系统设置"): the store check, the two databases and the message that must
 // match what was stored. On both engines.
 
+#include "core/ChangeLog.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
@@ -13,6 +14,10 @@
 #include "tests/support/SysFixture.h"
 
 #include <QFile>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace medi::test;
 
@@ -74,6 +79,13 @@ TEST_P(SettingsSave, StoresEverythingAndReloadsTheGlobals)
     EXPECT_EQ(back.billPrefixes[0].headChar, QStringLiteral("XY"));
     EXPECT_EQ(back.amtPoint, -1);
     EXPECT_EQ(back.userFax, v.userFax);
+    // The change log holds what changed, old and new, and nothing that did not.
+    const QJsonObject logged = QJsonDocument::fromJson(
+        scalar(sys->cnn(), QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE Action=?"), {changelog::kSettings}).toString().toUtf8()).object();
+    EXPECT_EQ(logged.value(QStringLiteral("UserName")).toArray().at(1).toString(), v.userName);
+    EXPECT_EQ(logged.value(QStringLiteral("QtyPoint")).toArray(), (QJsonArray{2, 3}));
+    EXPECT_EQ(logged.value(QStringLiteral("HeadChar:") + v.billPrefixes[0].billName).toArray().at(1).toString(), QStringLiteral("XY"));
+    EXPECT_FALSE(logged.contains(QStringLiteral("UserBank")));
     if (!isPg()) {
         EXPECT_EQ(back.server.server, QStringLiteral("db.local:5433"));
         const QString raw = scalar(sys->cnnInfo(), QStringLiteral("SELECT SVR FROM TST_Setup")).toString();
@@ -157,6 +169,7 @@ TEST_P(SettingsSave, TheServerPasswordGoesToThePasswordFileOnly)
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("db.local:5433:books:clerk:pa\\:ss word\n"));
     EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT PWD FROM TST_Setup")).toString(), QString());
+    EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE Changes LIKE ?"), {QStringLiteral("%pa:ss%")}).toInt(), 0);
     if (isPg()) {   // leave the workstation pointed at its test server
         v.server = running;
         v.serverPassword.clear();

@@ -1,6 +1,7 @@
 // Approval of a bill through the audit frame, on both engines, including two workstations
 // approving the same bill at once.
 
+#include "core/ChangeLog.h"
 #include "core/MessageSink.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
@@ -96,6 +97,17 @@ TEST_P(AuditTest, ApproveThenWithdrawPostsBothWaysAndAfterCommitFailuresKeepTheA
     EXPECT_EQ(isAudit(), 0);
     EXPECT_DOUBLE_EQ(stock(), 0.0);
     EXPECT_FALSE(b.head.isRecordLocked());
+
+    // Each direction is one row of the change log, by the bill; the stock rows have none.
+    const QList<QVariantMap> log =
+        sql::rows(db(), QStringLiteral("SELECT Action, TableName, KeyValue, Changes FROM TS_ChangeLog ORDER BY ID"));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(sql::value(log[0], QStringLiteral("Action")).toString(), changelog::kApprove);
+    EXPECT_EQ(sql::value(log[1], QStringLiteral("Action")).toString(), changelog::kWithdraw);
+    EXPECT_EQ(sql::value(log[1], QStringLiteral("TableName")).toString(), QStringLiteral("T_Store_In"));
+    EXPECT_EQ(sql::value(log[1], QStringLiteral("KeyValue")).toString(), QStringLiteral("B1"));
+    EXPECT_EQ(sql::value(log[1], QStringLiteral("Changes")).toString(), QStringLiteral(R"({"IsAudit":[1,0]})"));
+    EXPECT_TRUE(changelog::verify(db()).intact());
 }
 
 TEST_P(AuditTest, RightThreeIsNeededAndAFailedSaveStopsTheApproval)
@@ -134,6 +146,7 @@ TEST_P(AuditTest, FailingPostingStepRollsBackTheStateToo)
     EXPECT_EQ(isAudit(), 0);
     EXPECT_DOUBLE_EQ(stock(), 0.0);
     EXPECT_EQ(b.head.value(QStringLiteral("IsAudit")).toInt(), 0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog")).toInt(), 0);
 }
 
 // The window of a second workstation still shows the bill unapproved after the first approved

@@ -105,7 +105,13 @@ protected:
         }
         return out;
     }
-    QStringList dumpAll(bool withId = false) { return dump(db(), backup::wholeTables(), withId); }
+    // The books: every table but the change log, which each restore and initialisation adds to.
+    QStringList dumpAll(bool withId = false)
+    {
+        QStringList tables = backup::wholeTables();
+        tables.removeAll(QStringLiteral("TS_ChangeLog"));
+        return dump(db(), tables, withId);
+    }
 
     backup::Options partial(QDate from, QDate to, bool bills, bool master, bool del = false) const
     {

@@ -1,5 +1,7 @@
 // Backup and restore through .dbb files, on both engines.
 
+#include "core/ChangeLog.h"
+#include "core/Transaction.h"
 #include "maintenance/DbbFile.h"
 #include "tests/maintenance/MaintFixture.h"
 
@@ -199,6 +201,40 @@ TEST_P(BackupTest, WholeBackupAndRestoreRoundTrip)
     backup::Restore(books, backup::safetyCopyPath(folder()), backup::Options{});
     EXPECT_EQ(count(QStringLiteral("T_Buy_PickItem")), 8);
     EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 2);
+}
+
+// A whole backup carries the change log; no restore replaces it, each adds its own row, and the
+// chain still verifies.
+TEST_P(BackupTest, RestoresLeaveTheChangeLogAloneAndAddTheirOwnRow)
+{
+    seed();
+    auto logged = [this](const QString& key) {
+        WriteTransaction tx(db());
+        changelog::append(db(), {changelog::kSave, QStringLiteral("TF_Pdt"), key, {}});
+        tx.commit();
+    };
+    auto keys = [this] {
+        QStringList out;
+        for (const QVariantMap& r : sql::rows(db(), QStringLiteral("SELECT Action, KeyValue FROM TS_ChangeLog ORDER BY ID")))
+            out << sql::value(r, QStringLiteral("Action")).toString() + sql::value(r, QStringLiteral("KeyValue")).toString();
+        return out;
+    };
+    logged(QStringLiteral("P1"));
+    const QString path = file(QStringLiteral("whole.dbb"));
+    backup::Backup(books, path, backup::Options{});
+    EXPECT_EQ(fileCount(path, QStringLiteral("TS_ChangeLog")), 1);
+    const QString part = file(QStringLiteral("part.dbb"));
+    backup::Backup(books, part, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true));
+
+    logged(QStringLiteral("P2"));
+    backup::Restore(books, path, backup::Options{});
+    backup::Restore(books, part, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true));
+    EXPECT_EQ(keys(), (QStringList{QStringLiteral("保存P1"), QStringLiteral("保存P2"), QStringLiteral("恢复"), QStringLiteral("恢复")}));
+    const QString whole = medi::test::scalar(db(), QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE Action=? ORDER BY ID"),
+                                             {changelog::kRestore}).toString();
+    EXPECT_TRUE(whole.contains(QStringLiteral("whole.dbb"))) << whole.toStdString();
+    const changelog::Verification v = changelog::verify(db());
+    EXPECT_TRUE(v.intact()) << v.message().toStdString();
 }
 
 TEST_P(BackupTest, TheProgramsOwnFilesAreNeverATarget)

@@ -1,5 +1,6 @@
 // System initialisation, catalogue exchange and the daily backup's retention.
 
+#include "core/ChangeLog.h"
 #include "core/Login.h"
 #include "maintenance/AutoBackup.h"
 #include "maintenance/CatalogueExchange.h"
@@ -70,6 +71,11 @@ TEST_P(InitTest, EverythingKeepsOperatorsSettingsAndNumberRules)
     EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_BillNo WHERE Month='202601'")).toInt(), 0);
     login::Session session(db());
     EXPECT_EQ(session.attempt(QStringLiteral("管理员"), QStringLiteral("pw")), login::Result::Success);
+    // The change log is no table of the books: it keeps its rows and gains the initialisation's.
+    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT Action FROM TS_ChangeLog")).toString(), changelog::kInitialise);
+    init::Initialize(db(), {false, false, true});
+    EXPECT_EQ(count(QStringLiteral("TS_ChangeLog")), 2);
+    EXPECT_TRUE(changelog::verify(db()).intact());
 }
 
 TEST_P(InitTest, RightOneIsNeeded)

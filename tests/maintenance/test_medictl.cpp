@@ -7,6 +7,7 @@
 #include "tests/support/SysFixture.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 using namespace mainttest;
 
@@ -85,6 +86,54 @@ TEST_P(MaintCli, BackupAndRestoreRoundTrips)
     r = run({QStringLiteral("restore"), whole});   // the administrator still logs in
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(dumpAll(true), books0);
+}
+
+// After a mix of work through the program (a demo pharmacy's bills and counter sales, a backup
+// that deletes, a restore, an initialisation) the change log verifies; a row changed behind the
+// program's back is reported by "log verify" and by "check", and the report lists the rows.
+TEST_P(MaintCli, ChangeLogVerifiesAfterAMixOfWorkAndATamperedRowIsReported)
+{
+    const auto made = medi::test::runMedictl(QStringLiteral(MEDICTL_PATH), folder(),
+                                             {QStringLiteral("demo"), QStringLiteral("--drugs"), QStringLiteral("12"), QStringLiteral("--days"),
+                                              QStringLiteral("4"), QStringLiteral("--sales"), QStringLiteral("3"), QStringLiteral("--until"),
+                                              QStringLiteral("2026-03-31")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString part = file(QStringLiteral("part.dbb"));
+    auto r = run({QStringLiteral("backup"), part, QStringLiteral("--from"), QStringLiteral("2026-03-30"), QStringLiteral("--to"),
+                  QStringLiteral("2026-03-31"), QStringLiteral("--bills"), QStringLiteral("--delete")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({QStringLiteral("restore"), part, QStringLiteral("--from"), QStringLiteral("2026-03-30"), QStringLiteral("--to"),
+             QStringLiteral("2026-03-31"), QStringLiteral("--bills")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = run({QStringLiteral("initialize"), QStringLiteral("--bills")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    const int rows = count(QStringLiteral("TS_ChangeLog"));
+    EXPECT_GT(rows, 20);   // master records, approvals, settlements and the maintenance rows
+    for (const char* action : {"保存", "审核", "结算", "删除", "恢复", "初始化"})
+        EXPECT_GT(medi::test::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE Action=?"), {QString::fromUtf8(action)}).toInt(), 0)
+            << action;
+    r = run({QStringLiteral("log"), QStringLiteral("verify")});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.json().value(QStringLiteral("rows")).toInt(), rows);
+    r = run({QStringLiteral("check")});
+    EXPECT_FALSE(r.out.contains(QStringLiteral("changelog"))) << r.out.toStdString();
+
+    r = run({QStringLiteral("report"), QStringLiteral("操作日志"), QStringLiteral("--filter"), QStringLiteral("操作 等于 初始化")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonArray listed = r.json().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(listed.size(), 1) << r.out.toStdString();
+    EXPECT_EQ(listed.at(0).toObject().value(QStringLiteral("操作员")).toString(), kAdminAcc);
+
+    // A price edited in a middle row, as someone with the database's own tools might.
+    const qint64 middle = medi::test::scalar(db(), QStringLiteral("SELECT ID FROM TS_ChangeLog ORDER BY ID LIMIT 1 OFFSET ?"), {rows / 2}).toLongLong();
+    exec(QStringLiteral("UPDATE TS_ChangeLog SET Changes=? WHERE ID=?"), {QStringLiteral(R"({"SalePrice1":[1,2]})"), middle});
+    r = run({QStringLiteral("log"), QStringLiteral("verify")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.json().value(QStringLiteral("brokenId")).toInteger(), middle) << r.out.toStdString();
+    r = run({QStringLiteral("check")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("changelog")) && r.out.contains(QString::number(middle))) << r.out.toStdString();
 }
 
 MEDI_INSTANTIATE_DB_TEST(MaintCli);

@@ -1,6 +1,7 @@
 // The counter's settlement on both engines: the approved retail bill, per-batch items with their
 // cost, stock and average cost afterwards, refusals, a failing database, and two tills at once.
 
+#include "core/ChangeLog.h"
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "pos/PosJson.h"
@@ -312,6 +313,15 @@ TEST_P(PosSettle, TwoTillsAtOnceNeverOversellABatchNorPostTwice)
     EXPECT_DOUBLE_EQ(lot(S1, P1, QStringLiteral("B")), 0);
     EXPECT_DOUBLE_EQ(lot(S1, P1, QString()), -2);
     EXPECT_DOUBLE_EQ(drugQty(P1), -2);
+    // Each sale is one row of the change log by the cashier its bill names, and the two tills kept
+    // one chain.
+    for (const QString& bill : bills)
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OperAcc FROM TS_ChangeLog WHERE Action=? AND KeyValue=?"), {changelog::kSettle, bill}),
+                  scalar(db(), QStringLiteral("SELECT OperAcc FROM T_Sale_Pos WHERE BillNo=?"), {bill}))
+            << bill.toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE Action=?"), {changelog::kSettle}).toInt(), 6);
+    const changelog::Verification v = changelog::verify(db());
+    EXPECT_TRUE(v.intact()) << v.message().toStdString();
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosSettle);

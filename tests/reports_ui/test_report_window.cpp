@@ -174,6 +174,27 @@ TEST_P(ReportWindow, YearBoxTitlesTheYearReport)
     snapshot(w, QStringLiteral("sale_year"));
 }
 
+// "操作日志": who did what, newest first, with what changed; F5 shows a change made after opening.
+TEST_P(ReportWindow, ChangeLogListsTheNewestFirstAndF5ShowsALaterChange)
+{
+    const QString receipt = post(Kind::Receipt, QDate::currentDate(), QStringLiteral("A01"), 10, 10);
+    auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("操作日志")), db());
+    showActive(w);
+    const int actionCol = 5, keyCol = 7;
+    ASSERT_GE(w->grid()->model()->rowCount(), 2);
+    EXPECT_EQ(w->grid()->model()->headerData(actionCol, Qt::Horizontal).toString(), QStringLiteral("操作"));
+    EXPECT_EQ(column(w->grid(), actionCol).first(), QStringLiteral("审核"));
+    EXPECT_EQ(column(w->grid(), keyCol).first(), receipt);
+    snapshot(w, QStringLiteral("change_log"));
+
+    const QString sale = counterSale(QDate::currentDate(), QStringLiteral("A01"), 1, 16);
+    showActive(w);
+    w->grid()->setFocus();
+    QTest::keyClick(w->grid(), Qt::Key_F5);
+    EXPECT_EQ(column(w->grid(), actionCol).first(), QStringLiteral("结算"));
+    EXPECT_EQ(column(w->grid(), keyCol).first(), sale);
+}
+
 // The ageing dialog: a band row added by Down, refusals keep it open, a ticked customer runs it.
 TEST_P(ReportWindow, AgeingDialogTicksPartnersAndOpensTheResult)
 {
