@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 11 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 10 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -336,8 +336,8 @@ QStringList datTo8(Engine engine)
 // added by the step's column list); no statement beyond it.
 QStringList datTo9(Engine) { return {}; }
 
-// Business store 11: the change log (TS_ChangeLog), made only where it is missing.
-QStringList datTo11(Engine engine)
+// Business store 10: the change log (TS_ChangeLog), made only where it is missing.
+QStringList datTo10(Engine engine)
 {
     QStringList out;
     for (QString s : tableStatements(QStringLiteral("TS_ChangeLog"), engine))
@@ -355,7 +355,7 @@ const std::vector<Upgrade>& upgrades()
     // Steps in the order they run.
     static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
                                                  {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8},
-                                                 {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {11, Store::Dat, &datTo11},
+                                                 {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {10, Store::Dat, &datTo10},
                                                  {2, Store::Info, &infTo2}};
     return steps;
 }
