@@ -19,6 +19,7 @@ QList<Declaration> priceHistories();   // PriceHistory.cpp
 QList<Declaration> tradeStats();       // TradeStats.cpp
 QList<Declaration> financeReports();   // FinanceReports.cpp
 QList<Declaration> gspReports();       // GspReports.cpp
+Declaration prescriptionSearch();      // Prescriptions.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -103,9 +104,28 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
     return BillOpen{*t, no};
 }
 
+bool hasDetail(const Declaration& d) { return !d.detailTarget.isEmpty() || !d.detailDialog.isEmpty(); }
+
+QStringList commandsOf(const Declaration& d)
+{
+    if (!d.commands.isEmpty())
+        return d.commands;
+    QStringList out{QStringLiteral("预览"), QStringLiteral("打印"), QStringLiteral("Excel"), QStringLiteral("定制")};
+    if (!d.catalogue.isEmpty())
+        out << QStringLiteral("过滤");
+    out << QStringLiteral("刷新");
+    if (hasDetail(d))
+        out << QStringLiteral("明细");
+    if (d.billCommand)
+        out << QStringLiteral("单据");
+    out << d.extraCommands << QStringLiteral("关闭");
+    return out;
+}
+
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports();
+    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports()
+                                             + QList<Declaration>{prescriptionSearch()};
     return list;
 }
 
