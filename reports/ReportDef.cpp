@@ -7,6 +7,8 @@
 #include "core/Sql.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
+#include "trade/TradeData.h"
+#include "trade/TradeSide.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -375,8 +377,8 @@ QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p)
             continue;
         const QVariantMap& row = r.rows[i];
         const double q = row.value(QStringLiteral("LowerLimit")).toDouble() - row.value(QStringLiteral("Quantity")).toDouble();
-        out << OrderLine{row.value(QStringLiteral("PdtNo")).toString(), row.value(QStringLiteral("UnitName")).toString(),
-                         std::round(q * 1e6) / 1e6};
+        const QString pdt = row.value(QStringLiteral("PdtNo")).toString(), unit = row.value(QStringLiteral("UnitName")).toString();
+        out << OrderLine{pdt, unit, std::round(q * 1e6) / 1e6, trade::defaultPrice(db, trade::buySide(), pdt, unit, QString())};
     }
     return out;
 }

@@ -8,6 +8,7 @@
 // declaration, so a report's numbers are tested without a window.
 
 #include "core/Dialect.h"
+#include "core/Money.h"
 #include "framework/Conditions.h"
 #include "framework/SqlCondition.h"
 
@@ -216,10 +217,12 @@ QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buy
 // "0-30,31-60,61-90": bands titled "0-30天" ...; nothing for a malformed list.
 std::optional<QList<AgeBand>> parseBands(const QString& text);
 
-// "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity.
+// "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity, and the price an
+// order row takes for that drug and unit before a supplier is chosen (the purchase price).
 struct OrderLine {
     QString pdtNo, unitName;
     double quantity = 0;
+    Money price;
 };
 QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p);
 

@@ -498,6 +498,7 @@ void TfrmBaseRpt::cmdToOrder()
             s.items().setValue(QStringLiteral("PdtNo"), l.pdtNo);
             s.items().setValue(QStringLiteral("UnitName"), l.unitName);
             s.items().setValue(QStringLiteral("Quantity"), l.quantity);
+            s.items().setValue(QStringLiteral("Price"), l.price.toDouble());
             s.items().post();
         }
     }

@@ -23,6 +23,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -87,10 +88,15 @@ class ReportWindow : public ReportTest {
 protected:
     void TearDown() override
     {
+        // Deleting one window may take others with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TfrmBaseRpt*>(w) || qobject_cast<TfrmBuyOrder*>(w) || qobject_cast<TfrmFinanceRptCopeAnalyze*>(w))
-                delete w;
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
         WindowRegistry::instance().remove(QStringLiteral("库存明细表"));
+        WindowRegistry::instance().remove(QStringLiteral("订购单"));
         ReportTest::TearDown();
     }
 };
@@ -401,7 +407,7 @@ TEST_P(ReportWindow, PrescriptionSearchOpensThePrescription)
 // refused.
 TEST_P(ReportWindow, ShortageListTurnsIntoAnOrder)
 {
-    registerPurchaseWindows();
+    WindowRegistry::instance().add(QStringLiteral("订购单"), [this] { return static_cast<QWidget*>(new TfrmBuyOrder(db())); });
     post(Kind::Receipt, QDate::currentDate(), QStringLiteral("A01"), 1, 10);   // 1 below its lower limit 3
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET LowerLimit=5 WHERE PdtNo='D04'"));   // none in stock
     auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("缺货药品清单")), db());
@@ -421,31 +427,38 @@ TEST_P(ReportWindow, ShortageListTurnsIntoAnOrder)
     QStringList lines;
     for (int r = 0; r < items.count(); ++r)
         lines << items.value(r, QStringLiteral("PdtNo")).toString() + QLatin1Char(' ') + items.value(r, QStringLiteral("UnitName")).toString()
-                     + QLatin1Char(' ') + QString::number(items.value(r, QStringLiteral("Quantity")).toDouble());
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("A01 盒 2"), QStringLiteral("D04 盒 5")}));
+                     + QLatin1Char(' ') + QString::number(items.value(r, QStringLiteral("Quantity")).toDouble()) + QLatin1Char(' ')
+                     + QString::number(items.value(r, QStringLiteral("Price")).toDouble());
+    // The purchase price of the unit, as a row typed by hand would take it.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("A01 盒 2 10"), QStringLiteral("D04 盒 5 7")}));
 
     sink.clear();
     press();
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您正在编辑订购单，请先保存订购单再执行该操作！")});
     EXPECT_EQ(items.count(), 2);
+    sink.clear();
 
     showActive(order);
-    auto* provider = qobject_cast<TZtDBLookupComboBoxEx*>(order->headerEditor(QStringLiteral("ProviderNo")));
-    ASSERT_NE(provider, nullptr);
-    provider->edit()->setFocus();
-    QTest::keyClicks(provider->edit(), QStringLiteral("P1"));
-    QTest::keyClick(provider->edit(), Qt::Key_Return);
+    for (const char* field : {"ProviderNo|P1", "EmpNo|E1"}) {
+        const QStringList f = QString::fromLatin1(field).split(QLatin1Char('|'));
+        auto* box = qobject_cast<TZtDBLookupComboBoxEx*>(order->headerEditor(f[0]));
+        ASSERT_NE(box, nullptr) << field;
+        box->edit()->setFocus();
+        QTest::keyClicks(box->edit(), f[1]);
+        QTest::keyClick(box->edit(), Qt::Key_Return);
+    }
     snapshot(order, QStringLiteral("shortage_order"));
     QTest::keyClick(order, Qt::Key_S, Qt::ControlModifier);
     const QString no = order->head().value(QStringLiteral("BillNo")).toString();
-    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.ProviderNo, B.PdtNo, B.UnitName, B.Quantity FROM T_Buy_Order A"
+    QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.ProviderNo, B.PdtNo, B.UnitName, B.Quantity, B.Price FROM T_Buy_Order A"
                                                  " JOIN T_Buy_OrderItem B ON B.BillNo = A.BillNo WHERE A.BillNo = ? ORDER BY B.PdtNo"),
                             {no});
     QStringList saved;
     while (q.next())
-        saved << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), QString::number(q.value(3).toDouble())}
+        saved << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), QString::number(q.value(3).toDouble()),
+                             QString::number(q.value(4).toDouble())}
                      .join(QLatin1Char(' '));
-    EXPECT_EQ(saved, (QStringList{QStringLiteral("P1 A01 盒 2"), QStringLiteral("P1 D04 盒 5")})) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("P1 A01 盒 2 10"), QStringLiteral("P1 D04 盒 5 7")})) << sink.texts().join(QLatin1Char('|')).toStdString();
 }
 
 // With more than ten stores the stock place asks which to show; cancelled, only the
@@ -480,7 +493,7 @@ TEST_P(ReportWindow, StockPlaceAsksForTheStoresBeyondTen)
     auto* w = new TfrmBaseRpt(*place, db());
     EXPECT_TRUE(asked);
     EXPECT_EQ(w->params().stores, (QStringList{QStringLiteral("02"), QStringLiteral("05")}));
-    EXPECT_EQ(headers(w->grid()), fixed + QStringList{QStringLiteral("二号库"), QStringLiteral("库5"), QStringLiteral("总计")});
+    EXPECT_EQ(headers(w->grid()), (fixed + QStringList{QStringLiteral("二号库"), QStringLiteral("库5"), QStringLiteral("总计")}));
     EXPECT_EQ(column(w->grid(), 6), QStringList{QStringLiteral("6")});
     showActive(w);
     snapshot(w, QStringLiteral("stock_place_chosen"));
@@ -491,7 +504,7 @@ TEST_P(ReportWindow, StockPlaceAsksForTheStoresBeyondTen)
             QTest::keyClick(dlg, Qt::Key_Escape);
     });
     w = new TfrmBaseRpt(*place, db());
-    EXPECT_EQ(headers(w->grid()), fixed + QStringList{QStringLiteral("一号库"), QStringLiteral("总计")});
+    EXPECT_EQ(headers(w->grid()), (fixed + QStringList{QStringLiteral("一号库"), QStringLiteral("总计")}));
     EXPECT_EQ(column(w->grid(), 5), QStringList{QStringLiteral("4")});
     delete w;
 }
