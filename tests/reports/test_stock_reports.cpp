@@ -237,7 +237,7 @@ TEST_P(StockReports, DetailCarriesTheFilterAndTheKey)
     EXPECT_EQ(d->params.store, QStringLiteral("01"));
     EXPECT_EQ(d->params.from, p.from);
     // With a filter: "并且，" and the filter bracketed when it holds an "或者".
-    ASSERT_FALSE(report::addFilter(*sum, p.conditions, QStringLiteral("包含 华北")));
+    ASSERT_FALSE(report::addFilter(*sum, p.conditions, QStringLiteral("生产厂家 包含 华北")));
     ASSERT_FALSE(p.conditions.add(sum->catalogue[1], QStringLiteral("包含"), QStringLiteral("胶囊"), QString(), true));
     d = report::detailOf(*sum, p, row, RowKind::Data);
     ASSERT_TRUE(d);

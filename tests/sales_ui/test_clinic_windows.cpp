@@ -11,7 +11,7 @@
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "sales/IllDoc.h"
-#include "reports/ufrmBaseRpt.h"
+#include "reports/ReportDef.h"
 #include "sales/ufrmIllDoc.h"
 #include "sales/ufrmSaleHis.h"
 #include "sales/ui_SalesControls.h"
@@ -159,11 +159,15 @@ TEST_P(ClinicWindows, RecordDialogPagesAndSaves)
 TEST(ClinicWindowRegistry, TheThreeCommandsHaveTheirWindows)
 {
     registerSalesWindows();
-    registerReportWindows();   // "处方查找" is a report
-    for (const char* command : {"门诊销售", "电子病历", "处方查找"}) {
-        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
+    for (const char* command : {"门诊销售", "电子病历", "处方查找"})
         EXPECT_EQ(commands::RightOfCommand(QString::fromUtf8(command)), 0) << command;
-    }
+    for (const char* command : {"门诊销售", "电子病历"})
+        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
+    // "处方查找" is a report (its window comes with every report's) and needs no right either.
+    const report::Declaration* search = report::find(QStringLiteral("处方查找"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->right, 0);
+    EXPECT_EQ(search->windowClass, commands::find(QStringLiteral("处方查找"))->windowClass);
 }
 
 MEDI_INSTANTIATE_DB_TEST(ClinicWindows);
