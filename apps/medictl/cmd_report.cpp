@@ -102,9 +102,10 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
             if (!dt.isValid())
                 return usage(QStringLiteral("日期格式应为 yyyy-MM-dd: ") + v);
             (opt == QLatin1String("--from") ? p.from : p.to) = dt;
-        } else if (opt == QLatin1String("--store") && value(&v))
+        } else if (opt == QLatin1String("--store") && value(&v)) {
             p.store = v;
-        else if (opt == QLatin1String("--party") && value(&v)) {
+            p.stores << v;   // the stock place's store choice takes several
+        } else if (opt == QLatin1String("--party") && value(&v)) {
             p.party = v;
             p.parties << v;   // the ageing analysis takes several
         } else if (opt == QLatin1String("--bands") && value(&v)) {
