@@ -366,6 +366,8 @@ Declaration ageing(const Account& a)
     d.kindField = L("Kind");
     d.kindOf = [](int k) { return k == 1 ? RowKind::Data : RowKind::Total; };
     d.check = [a](const Context& c) { return ageCheck(a, c); };
+    // No layout, filter, detail or bills: the result has only these.
+    d.commands = {S("预览"), S("打印"), L("Excel"), S("刷新"), S("关闭")};
     d.query = [a](const Context& c) { return ageQuery(a, c); };
     return d;
 }

@@ -7,6 +7,8 @@
 #include "core/Sql.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
+#include "trade/TradeData.h"
+#include "trade/TradeSide.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,6 +22,7 @@ QList<Declaration> tradeStats();       // TradeStats.cpp
 QList<Declaration> financeReports();   // FinanceReports.cpp
 QList<Declaration> gspReports();       // GspReports.cpp
 QList<Declaration> changeLogReports(); // ChangeLogReport.cpp
+Declaration prescriptionSearch();      // Prescriptions.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -104,10 +107,28 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
     return BillOpen{*t, no};
 }
 
+bool hasDetail(const Declaration& d) { return !d.detailTarget.isEmpty() || !d.detailDialog.isEmpty(); }
+
+QStringList commandsOf(const Declaration& d)
+{
+    if (!d.commands.isEmpty())
+        return d.commands;
+    QStringList out{QStringLiteral("预览"), QStringLiteral("打印"), QStringLiteral("Excel"), QStringLiteral("定制")};
+    if (!d.catalogue.isEmpty())
+        out << QStringLiteral("过滤");
+    out << QStringLiteral("刷新");
+    if (hasDetail(d))
+        out << QStringLiteral("明细");
+    if (d.billCommand)
+        out << QStringLiteral("单据");
+    out << d.extraCommands << QStringLiteral("关闭");
+    return out;
+}
+
 const QList<Declaration>& all()
 {
     static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports()
-                                           + changeLogReports();
+                                           + changeLogReports() + QList<Declaration>{prescriptionSearch()};
     return list;
 }
 
@@ -357,8 +378,8 @@ QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p)
             continue;
         const QVariantMap& row = r.rows[i];
         const double q = row.value(QStringLiteral("LowerLimit")).toDouble() - row.value(QStringLiteral("Quantity")).toDouble();
-        out << OrderLine{row.value(QStringLiteral("PdtNo")).toString(), row.value(QStringLiteral("UnitName")).toString(),
-                         std::round(q * 1e6) / 1e6};
+        const QString pdt = row.value(QStringLiteral("PdtNo")).toString(), unit = row.value(QStringLiteral("UnitName")).toString();
+        out << OrderLine{pdt, unit, std::round(q * 1e6) / 1e6, trade::defaultPrice(db, trade::buySide(), pdt, unit, QString())};
     }
     return out;
 }

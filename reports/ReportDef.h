@@ -8,6 +8,7 @@
 // declaration, so a report's numbers are tested without a window.
 
 #include "core/Dialect.h"
+#include "core/Money.h"
 #include "framework/Conditions.h"
 #include "framework/SqlCondition.h"
 
@@ -67,6 +68,9 @@ struct Params {
     QList<AgeBand> bands;
     AgeKind ageKind = AgeKind::Total;
     QDate today = QDate::currentDate();
+    // The stores the stock place shows side by side when there are more than ten (the store
+    // choice); none: the workstation's store.
+    QStringList stores;
 };
 
 // Query text and the values of its "?" in order. Column expressions come from code only.
@@ -144,6 +148,9 @@ struct Declaration {
     QString detailTarget;
     QString detailKeyField;
     CatalogueEntry detailKey;
+    // Or "明细" opens a dialog of its own on the row: the name a window library registered it
+    // under (registerDetailDialog in reports/ufrmBaseRpt.h), e.g. the prescription's "处方信息".
+    QString detailDialog;
     // "单据": the row's bill type and number open the bill.
     bool billCommand = false;
     QString billTypeField = QStringLiteral("BillType");
@@ -151,11 +158,22 @@ struct Declaration {
     QString billType;            // reports of one bill kind: that kind, whatever the row holds
 
     QStringList extraCommands;   // "转订购单", "库存状况"
+    // The window's commands when the report has fewer than usual (the ageing result: 预览, 打印,
+    // Excel, 刷新, 关闭); empty: what commandsOf derives.
+    QStringList commands;
+    // More than ten stores: the window asks which ones to show (the stock place).
+    bool storeChoice = false;
     QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"
     QString printTitle;          // empty: the caption
     // Refuses a run with a message before any row is read (the ageing's partner count, no debt).
     std::function<std::optional<QString>(const Context&)> check;
 };
+
+// The commands of a report's window in tool-bar order: the declaration's own list, else 预览,
+// 打印, Excel, 定制, 过滤 (with a filter catalogue), 刷新, 明细 (with a detail report or dialog),
+// 单据 (with bills), the extra commands, 关闭.
+QStringList commandsOf(const Declaration& d);
+bool hasDetail(const Declaration& d);
 
 struct Result {
     QList<Column> columns;
@@ -199,10 +217,12 @@ QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buy
 // "0-30,31-60,61-90": bands titled "0-30天" ...; nothing for a malformed list.
 std::optional<QList<AgeBand>> parseBands(const QString& text);
 
-// "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity.
+// "转订购单": one order line per listed drug: base unit, LowerLimit − Quantity, and the price an
+// order row takes for that drug and unit before a supplier is chosen (the purchase price).
 struct OrderLine {
     QString pdtNo, unitName;
     double quantity = 0;
+    Money price;
 };
 QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p);
 

@@ -9,6 +9,7 @@
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
 #include "reports/ReportDef.h"
+#include "stock/StockView.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
@@ -185,24 +186,10 @@ QString drugHeader(const QVariantMap& raw)
 }
 
 // ---- 药品货位表 ----
-struct StoreCol {
-    QString no, name;
-};
-QList<StoreCol> placeStores(const Context& c)
+// All stores up to ten; more: the chosen ones, else the workstation's (the store choice).
+QList<stockview::StoreInfo> placeStores(const Context& c)
 {
-    QList<StoreCol> all;
-    QSqlQuery q = sql::exec(c.db, QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"));
-    while (q.next())
-        all << StoreCol{q.value(0).toString(), q.value(1).toString()};
-    if (all.size() <= 10)
-        return all;
-    // More stores than columns: the chosen store, else the workstation's.
-    const QString want = c.params.store.trimmed().isEmpty() ? CurrentStoreNo : c.params.store.trimmed();
-    QList<StoreCol> one;
-    for (const StoreCol& s : all)
-        if (s.no == want)
-            one << s;
-    return one;
+    return stockview::shownStores(c.db, c.params.stores, CurrentStoreNo);
 }
 
 QList<Column> placeColumns(const Context& c)
@@ -210,29 +197,29 @@ QList<Column> placeColumns(const Context& c)
     QList<Column> cols{col("PdtNo", "药品编号", Fmt::Text, 120), col("PdtName", "药品名称", Fmt::Text, 250),
                        col("PdtSpec", "规格", Fmt::Text, 120), col("UnitName", "核算单位", Fmt::Text, 80),
                        col("Manufacturer", "生产厂家", Fmt::Text, 250)};
-    const QList<StoreCol> stores = placeStores(c);
+    const QList<stockview::StoreInfo> stores = placeStores(c);
     for (int k = 0; k < stores.size(); ++k)
-        cols << Column{QStringLiteral("Quantity%1").arg(k), stores[k].name, Fmt::Qty, 90, false};
+        cols << Column{QStringLiteral("Quantity%1").arg(k), stores[k].storeName, Fmt::Qty, 90, false};
     cols << col("Total", "总计", Fmt::Qty, 100);
     return cols;
 }
 
 Query stockPlace(const Context& c)
 {
-    const QList<StoreCol> stores = placeStores(c);
+    const QList<stockview::StoreInfo> stores = placeStores(c);
     Query q;
     q << QStringLiteral("SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
                         " B.Manufacturer AS Manufacturer");
     for (int k = 0; k < stores.size(); ++k) {
         q << QStringLiteral(", SUM(CASE WHEN A.StoreNo = ");
-        q.bind(stores[k].no) << QStringLiteral(" THEN A.Quantity ELSE 0 END) AS Quantity%1").arg(k);
+        q.bind(stores[k].storeNo) << QStringLiteral(" THEN A.Quantity ELSE 0 END) AS Quantity%1").arg(k);
     }
     q << QStringLiteral(", SUM(A.Quantity) AS Total FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo"
                         " WHERE A.Quantity <> 0 AND A.StoreNo IN (");
     for (int k = 0; k < stores.size(); ++k) {
         if (k)
             q << QStringLiteral(", ");
-        q.bind(stores[k].no);
+        q.bind(stores[k].storeNo);
     }
     if (stores.isEmpty())
         q << QStringLiteral("NULL");
@@ -458,6 +445,7 @@ QList<Declaration> stockReports()
     place.dynamicColumns = &placeColumns;
     place.query = &stockPlace;
     place.extraCommands = {S("库存状况")};
+    place.storeChoice = true;
     out << place;
 
     Declaration profit = base("库存利润预测", "TfrmStoreRptStoreProfit", 423);

@@ -13,6 +13,8 @@
 #include "framework/ufrmFilter.h"
 #include "framework/ui_GridTools.h"
 #include "printing/urptPrint.h"
+#include "stock/StockView.h"
+#include "stock/ufrmStoreSelect.h"
 #include "trade/ufrmTradeBill.h"
 #include "trade/ui_BillExtras.h"
 
@@ -23,6 +25,7 @@
 #include <QDateEdit>
 #include <QSpinBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +36,12 @@
 #include <QVBoxLayout>
 
 namespace {
+QHash<QString, DetailDialogOpener>& detailDialogs()
+{
+    static QHash<QString, DetailDialogOpener> dialogs;
+    return dialogs;
+}
+
 const QString kRptErrorCaption = QStringLiteral("错误");
 const QString kReminder = QStringLiteral("提醒");
 const QString kOrderBusyMsg = QStringLiteral("您正在编辑订购单，请先保存订购单再执行该操作！");
@@ -56,22 +65,22 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         QKeySequence key;
         void (TfrmBaseRpt::*run)();
     };
-    QList<Cmd> cmds{{"预览", "btnPreview", QKeySequence(QStringLiteral("Ctrl+W")), &TfrmBaseRpt::cmdPreview},
-                    {"打印", "btnPrint", QKeySequence(QStringLiteral("Ctrl+P")), &TfrmBaseRpt::cmdPrint},
-                    {"Excel", "btnExcel", QKeySequence(QStringLiteral("Ctrl+E")), &TfrmBaseRpt::cmdExcel},
-                    {"定制", "btnCustom", QKeySequence(Qt::Key_F4), &TfrmBaseRpt::cmdCustom}};
-    if (!d.catalogue.isEmpty())
-        cmds << Cmd{"过滤", "btnFilter", QKeySequence(QStringLiteral("Ctrl+F")), &TfrmBaseRpt::cmdFilter};
-    cmds << Cmd{"刷新", "btnRefresh", QKeySequence(Qt::Key_F5), &TfrmBaseRpt::rerun};
-    if (!d.detailTarget.isEmpty())
-        cmds << Cmd{"明细", "btnDetail", QKeySequence(QStringLiteral("Ctrl+D")), &TfrmBaseRpt::cmdDetail};
-    if (d.billCommand)
-        cmds << Cmd{"单据", "btnBill", QKeySequence(QStringLiteral("Ctrl+B")), &TfrmBaseRpt::cmdBill};
-    if (d.extraCommands.contains(QStringLiteral("转订购单")))
-        cmds << Cmd{"转订购单", "btnToOrder", QKeySequence(), &TfrmBaseRpt::cmdToOrder};
-    if (d.extraCommands.contains(QStringLiteral("库存状况")))
-        cmds << Cmd{"库存状况", "btnStockView", QKeySequence(QStringLiteral("Ctrl+K")), &TfrmBaseRpt::cmdStockView};
-    cmds << Cmd{"关闭", "btnClose", QKeySequence(QStringLiteral("Ctrl+F4")), &TfrmBaseRpt::cmdClose};
+    static const Cmd known[] = {{"预览", "btnPreview", QKeySequence(QStringLiteral("Ctrl+W")), &TfrmBaseRpt::cmdPreview},
+                                {"打印", "btnPrint", QKeySequence(QStringLiteral("Ctrl+P")), &TfrmBaseRpt::cmdPrint},
+                                {"Excel", "btnExcel", QKeySequence(QStringLiteral("Ctrl+E")), &TfrmBaseRpt::cmdExcel},
+                                {"定制", "btnCustom", QKeySequence(Qt::Key_F4), &TfrmBaseRpt::cmdCustom},
+                                {"过滤", "btnFilter", QKeySequence(QStringLiteral("Ctrl+F")), &TfrmBaseRpt::cmdFilter},
+                                {"刷新", "btnRefresh", QKeySequence(Qt::Key_F5), &TfrmBaseRpt::rerun},
+                                {"明细", "btnDetail", QKeySequence(QStringLiteral("Ctrl+D")), &TfrmBaseRpt::cmdDetail},
+                                {"单据", "btnBill", QKeySequence(QStringLiteral("Ctrl+B")), &TfrmBaseRpt::cmdBill},
+                                {"转订购单", "btnToOrder", QKeySequence(), &TfrmBaseRpt::cmdToOrder},
+                                {"库存状况", "btnStockView", QKeySequence(QStringLiteral("Ctrl+K")), &TfrmBaseRpt::cmdStockView},
+                                {"关闭", "btnClose", QKeySequence(QStringLiteral("Ctrl+F4")), &TfrmBaseRpt::cmdClose}};
+    QList<Cmd> cmds;
+    for (const QString& caption : report::commandsOf(d))
+        for (const Cmd& c : known)
+            if (caption == QString::fromUtf8(c.caption))
+                cmds << c;
     for (const Cmd& c : cmds) {
         QAction* a = addCommand(QString::fromUtf8(c.caption), c.name, c.key, c.run);
         auto* b = new QToolButton(this);
@@ -184,9 +193,9 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateCommands(); });
     root->addWidget(m_grid, 1);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
-        if (!m_d.detailTarget.isEmpty())
+        if (command(QStringLiteral("明细")))
             cmdDetail();
-        else if (m_d.billCommand)
+        else if (command(QStringLiteral("单据")))
             cmdBill();
     });
 
@@ -210,6 +219,8 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         }
     }
     m_loading = false;
+    if (m_d.storeChoice)
+        chooseStores();
     if (!m_d.check)   // a report that checks its parameters (the ageing) runs when its dialog sets them
         rerun();
     if (m_d.classNo > 0)
@@ -409,6 +420,12 @@ void TfrmBaseRpt::cmdDetail()
     if (r < 0)
         return;
     readBoxes();
+    if (!m_d.detailDialog.isEmpty()) {
+        const DetailDialogOpener open = detailDialogs().value(m_d.detailDialog);
+        if (open && m_r.kinds[r] == report::RowKind::Data)
+            open(m_db, m_r.rows[r], this);
+        return;
+    }
     const auto drill = report::detailOf(m_d, m_p, m_r.rows[r], m_r.kinds[r]);
     if (!drill)
         return;
@@ -481,6 +498,7 @@ void TfrmBaseRpt::cmdToOrder()
             s.items().setValue(QStringLiteral("PdtNo"), l.pdtNo);
             s.items().setValue(QStringLiteral("UnitName"), l.unitName);
             s.items().setValue(QStringLiteral("Quantity"), l.quantity);
+            s.items().setValue(QStringLiteral("Price"), l.price.toDouble());
             s.items().post();
         }
     }
@@ -503,6 +521,21 @@ void TfrmBaseRpt::closeEvent(QCloseEvent* e)
     if (m_d.classNo > 0)
         SaveGridLayout(m_db, m_grid, m_d.classNo);
     QWidget::closeEvent(e);
+}
+
+void registerDetailDialog(const QString& name, DetailDialogOpener open) { detailDialogs().insert(name, std::move(open)); }
+
+void TfrmBaseRpt::chooseStores()
+{
+    try {
+        if (!stockview::needsStoreChoice(m_db))
+            return;
+        TfrmStoreSelect dlg(m_db, this);
+        dlg.exec();
+        m_p.stores = dlg.result();   // cancelled: the workstation's store
+    } catch (const DbError& e) {
+        ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseRpt")), kRptErrorCaption, MsgIcon::Error);
+    }
 }
 
 void registerReportWindows()

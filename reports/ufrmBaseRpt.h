@@ -67,6 +67,8 @@ private:
     void cmdStockView();
     void cmdToOrder();
     void updateCommands();
+    // The stock place with more than ten stores: which ones to show (cancelled: this workstation's).
+    void chooseStores();
 
     const report::Declaration& m_d;
     QSqlDatabase m_db;
@@ -84,6 +86,12 @@ private:
     QStandardItemModel* m_model = nullptr;
     QList<QAction*> m_commands;
 };
+
+// "明细" of a report that opens a dialog of its own (Declaration::detailDialog): the window
+// library that owns the dialog registers how it opens on a row, so the report logic needs none
+// of it.
+using DetailDialogOpener = std::function<void(const QSqlDatabase& db, const QVariantMap& row, QWidget* parent)>;
+void registerDetailDialog(const QString& name, DetailDialogOpener open);
 
 // Registers every report window for its command.
 void registerReportWindows();

@@ -203,13 +203,15 @@ void TfrmFinanceRptCopeAnalyze::confirm()
     const report::Params p = params();
     if (p.bands.isEmpty())   // no bands: nothing happens
         return;
+    // The band grid is kept only by a "确定" that runs: a refusal or "取消" leaves the stored
+    // bands as they were when the dialog opened.
     try {
-        report::saveBands(m_db, p.bands);
         const report::Context c = report::contextFor(m_db, p);
         if (const auto refusal = m_d.check(c)) {
             ShowMsg(*refusal, kCaption);
             return;
         }
+        report::saveBands(m_db, p.bands);
     } catch (const std::exception& e) {
         ShowMsg(failure::describe(e, QStringLiteral("ufrmFinanceRptCopeAnalyze")), QStringLiteral("错误"), MsgIcon::Error);
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The ageing dialog (应付款帐龄分析 / 应收款帐龄分析): the cut-off date, the age bands of
 // TS_CopeGroup, the region and the ticked partners, the report kind. "确定" runs the ageing
-// declaration and shows its result in a report window; refusals keep the dialog open.
+// declaration and shows its result in a report window; refusals keep the dialog open. The band
+// grid is edited in the dialog and stored by the "确定" that runs; "取消" drops its changes.
 
 #include "reports/ReportDef.h"
 

@@ -10,6 +10,7 @@
 #include "sales/ufrmSaleOrder.h"
 #include "sales/ufrmSalePay.h"
 #include "sales/ufrmSalePick.h"
+#include "reports/ufrmBaseRpt.h"
 
 void registerSalesWindows()
 {
@@ -21,5 +22,9 @@ void registerSalesWindows()
     r.add<TfrmSalePayPre>(paybill::salePay().preKind);
     r.add<TfrmSaleHis>(kSaleHisKind);
     r.add<TfrmIllDoc>(illdoc::kCaption);
-    r.add<TfrmCFFind>(cffind::kCaption);
+    // "处方查找" is a report; its "明细" is the prescription's dialog.
+    registerDetailDialog(cffind::kDetailCaption, [](const QSqlDatabase& db, const QVariantMap& row, QWidget* parent) {
+        TfrmCFFindDlg dlg(db, row.value(QStringLiteral("BillNo")).toString(), parent);
+        dlg.exec();
+    });
 }

@@ -11,6 +11,7 @@
 #include "core/udmSys.h"
 #include "reports/GspMaintenance.h"
 #include "reports/ReportDef.h"
+#include "stock/StockView.h"
 
 #include "apps/medictl/CliSecret.h"
 
@@ -26,7 +27,8 @@ const char* const kReportUsage =
     "                                  [--drug PDTNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
     "帐龄分析: medictl --user ACCOUNT report 应付款帐龄分析|应收款帐龄分析 --to 截止日期 --party NO [--party NO ...]\n"
     "                                  [--bands '0-30,31-60,61-90'] [--kind 合计|比例|综合]\n"
-    "          (1 到 10 个 --party; 不给 --bands 时用帐龄分组表中的分组)\n";
+    "          (1 到 10 个 --party; 不给 --bands 时用帐龄分组表中的分组)\n"
+    "药品货位表: 仓库多于 10 个时用 1 到 10 个 --store 选择显示的仓库 (不给时只显示本机仓库)\n";
 
 int usage(const QString& extra = QString())
 {
@@ -66,16 +68,11 @@ QJsonValue jsonValue(const report::Column& c, const QVariant& v)
 
 } // namespace
 
-// The prescription search keeps its own list (cmd_prescription.cpp).
-int cmdPrescriptions(const QString& dataDir, const QStringList& args);
-
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& argsIn)
 {
     QStringList args = argsIn;
     if (args.isEmpty())
         return usage();
-    if (args.first() == QStringLiteral("处方查找"))
-        return cmdPrescriptions(dataDir, args);
     const QString name = args.takeFirst();
     const report::Declaration* d = report::find(name);
     if (!d) {
@@ -105,9 +102,10 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
             if (!dt.isValid())
                 return usage(QStringLiteral("日期格式应为 yyyy-MM-dd: ") + v);
             (opt == QLatin1String("--from") ? p.from : p.to) = dt;
-        } else if (opt == QLatin1String("--store") && value(&v))
+        } else if (opt == QLatin1String("--store") && value(&v)) {
             p.store = v;
-        else if (opt == QLatin1String("--party") && value(&v)) {
+            p.stores << v;   // the stock place's store choice takes several
+        } else if (opt == QLatin1String("--party") && value(&v)) {
             p.party = v;
             p.parties << v;   // the ageing analysis takes several
         } else if (opt == QLatin1String("--bands") && value(&v)) {
@@ -142,6 +140,8 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
         p.to = p.today;
     if (!p.from.isValid())
         p.from = d->defaultDays > 0 ? p.to.addDays(-d->defaultDays) : report::Period::defaultFor(p.to).from;
+    if (d->storeChoice && p.stores.size() > stockview::kMaxShownStores)
+        return usage(stockview::kStoreChoiceMsg);
     if (user.trimmed().isEmpty())
         return usage(QStringLiteral("请用 --user 指定操作员"));
     for (const QString& f : filters)

@@ -20,9 +20,9 @@ void registerLedgerWindows()
     [[maybe_unused]] WindowRegistry& r = WindowRegistry::instance();
     registerMasterDataWindows();   // 药品资料, 员工资料, 客户资料, 供应商资料, 仓库资料, 结算方式, 部门资料, 地区资料, 药品类别
     registerPurchaseWindows();     // 订购单, 进货单, 进货退货单, 进货结算单, 进货预付款
-    registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款, 门诊销售, 电子病历, 处方查找
+    registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款, 门诊销售, 电子病历; "处方信息" for 处方查找
     registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
-    registerReportWindows();       // the stock reports, alerts and flow ledgers; 查历史进价, 查历史售价
+    registerReportWindows();       // every report: stock, statistics, accounts, GSP lists, 处方查找; 查历史进价, 查历史售价
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
     registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
 }

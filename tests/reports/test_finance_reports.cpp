@@ -236,6 +236,34 @@ TEST_P(FinanceReports, AgeingBandsTotalsAndRatios)
     }
 }
 
+// A region takes in every region below it, however deep, and no region whose number only
+// begins with its own (12 is no sub-region of 1).
+TEST_P(FinanceReports, RegionTakesItsSubRegions)
+{
+    for (const char* area : {"1|华东|", "11|上海|1", "111|浦东|11", "12|华北|", "2|华南|"}) {
+        const QStringList f = QString::fromUtf8(area).split(QLatin1Char('|'));
+        execOk(db(), QStringLiteral("INSERT INTO TDT_Area (AreaNo, AreaName, ParentNo) VALUES (?,?,?)"), {f[0], f[1], f[2]});
+    }
+    execOk(db(), QStringLiteral("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C3','北方药店')"));
+    execOk(db(), QStringLiteral("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C4','华南药店')"));
+    for (const char* pair : {"C1|11", "C2|111", "C3|12", "C4|2"}) {
+        const QStringList f = QString::fromLatin1(pair).split(QLatin1Char('|'));
+        execOk(db(), QStringLiteral("UPDATE TF_Client SET AreaNo=? WHERE ClientNo=?"), {f[1], f[0]});
+    }
+    auto clients = [this](const char* area) {
+        QStringList out;
+        for (const auto& p : report::partnersOfRegion(db(), false, QString::fromLatin1(area)))
+            out << p.first;
+        return out.join(QLatin1Char(','));
+    };
+    struct Case {
+        const char* area;
+        const char* clients;
+    } cases[] = {{"1", "C1,C2"}, {"11", "C1,C2"}, {"111", "C2"}, {"12", "C3"}, {"2", "C4"}, {"", "C1,C2,C3,C4"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(clients(c.area), QString::fromLatin1(c.clients)) << c.area;
+}
+
 TEST_P(FinanceReports, RegionPatternIsABoundValue)
 {
     EXPECT_EQ(report::partnersOfRegion(db(), true, QString()).size(), 2);

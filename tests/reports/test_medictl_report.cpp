@@ -96,6 +96,34 @@ TEST_P(ReportMedictl, YearReportAndAgeing)
     EXPECT_EQ(report({QStringLiteral("应收款帐龄分析"), QStringLiteral("--bands"), QStringLiteral("30-0")}).code, 2);
 }
 
+// Beyond ten stores the stock place shows the stores given by --store (1 to 10), else only the
+// workstation's.
+TEST_P(ReportMedictl, StockPlaceTakesTheStoresGiven)
+{
+    for (int i = 3; i <= 11; ++i)
+        execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES (?, ?)"),
+               {QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("库%1").arg(i)});
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 6, 10, QStringLiteral("05"));
+    const Outcome two = report({QStringLiteral("药品货位表"), QStringLiteral("--store"), QStringLiteral("02"), QStringLiteral("--store"),
+                                QStringLiteral("05"), QStringLiteral("--csv")});
+    ASSERT_EQ(two.code, 0) << two.err.toStdString();
+    const QStringList lines = two.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << two.out.toStdString() << two.err.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",二号库,库5,总计"))) << lines[0].toStdString();
+    const QStringList cells = lines[1].split(QLatin1Char(','));
+    ASSERT_EQ(cells.size(), 8) << lines[1].toStdString();
+    EXPECT_EQ(cells[5].toDouble(), 0);
+    EXPECT_EQ(cells[6].toDouble(), 6);
+    EXPECT_EQ(cells[7].toDouble(), 6);
+
+    QStringList eleven{QStringLiteral("药品货位表")};
+    for (int i = 1; i <= 11; ++i)
+        eleven << QStringLiteral("--store") << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    const Outcome refused = report(eleven);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("必须选中1个以上,10个以下仓库！"))) << refused.err.toStdString();
+}
+
 // A GSP list runs from the command line for its partner, with the GSP right only.
 TEST_P(ReportMedictl, GspPurchaseRecordForOneSupplier)
 {

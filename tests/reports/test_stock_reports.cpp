@@ -304,9 +304,46 @@ TEST_P(StockReports, ShortageListAndItsOrderLines)
     EXPECT_EQ(lines[0].pdtNo, QStringLiteral("A01"));
     EXPECT_EQ(lines[0].unitName, QStringLiteral("盒"));
     EXPECT_DOUBLE_EQ(lines[0].quantity, 2);
+    EXPECT_EQ(lines[0].price, Money::fromDouble(10));   // the purchase price: an order line needs one to be saved
     const report::Result over = run("积压药品清单", QDate(), QDate());
     ASSERT_EQ(over.rows.size(), 1);
     EXPECT_EQ(over.rows[0].value(QStringLiteral("PdtNo")).toString(), QStringLiteral("D04"));
+}
+
+// The stock place: one column per store (up to ten, in store order), a drug's stock per store
+// and its total; beyond ten stores the chosen ones, else only the workstation's.
+TEST_P(StockReports, StockPlaceColumnsPerStore)
+{
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 4, 10, QStringLiteral("01"));
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 6, 10, QStringLiteral("02"), QStringLiteral("B2"));
+    post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("D04"), 3, 7, QStringLiteral("02"));
+    const report::Declaration* d = report::find(QStringLiteral("药品货位表"));
+    ASSERT_NE(d, nullptr);
+    auto lines = [&](const QStringList& stores) {
+        report::Params p;
+        p.stores = stores;
+        const report::Result r = report::run(db(), *d, p);
+        QStringList out;
+        QStringList head;
+        for (int c = 5; c < r.columns.size(); ++c)   // after the drug's five columns
+            head << r.columns[c].title;
+        out << head.join(QLatin1Char(' '));
+        for (const QVariantMap& row : r.rows) {
+            QStringList cells{row.value(QStringLiteral("PdtNo")).toString()};
+            for (int c = 5; c < r.columns.size(); ++c)
+                cells << report::display(r.columns[c], row.value(r.columns[c].field));
+            out << cells.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    EXPECT_EQ(lines({}), (QStringList{QStringLiteral("一号库 二号库 总计"), QStringLiteral("A01 4 6 10"), QStringLiteral("D04 0 3 3")}));
+
+    for (int i = 3; i <= 11; ++i)
+        execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES (?, ?)"),
+               {QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("库%1").arg(i)});
+    EXPECT_EQ(lines({QStringLiteral("02"), QStringLiteral("07")}),
+              (QStringList{QStringLiteral("二号库 库7 总计"), QStringLiteral("A01 6 0 6"), QStringLiteral("D04 3 0 3")}));
+    EXPECT_EQ(lines({}), (QStringList{QStringLiteral("一号库 总计"), QStringLiteral("A01 4 4")}));
 }
 
 TEST_P(StockReports, FlowLedgersAndProfitHaveTotals)

@@ -143,14 +143,20 @@ TEST_P(SaleMedictl, ClinicSaleAndPrescriptionSearch)
     for (const char* p : {"A01", "B02"})
         execOk(db(), QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, Quantity, Price) VALUES ('LS9', ?, '盒', 1, 10)"),
                {QString::fromLatin1(p)});
-    const Outcome report = run({QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-03-10"),
-                                QStringLiteral("--to"), QStringLiteral("2026-03-10")});
+    // The prescription search runs as every report: with an operator, the window's columns.
+    const QStringList search{QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-03-10"),
+                             QStringLiteral("--to"), QStringLiteral("2026-03-10")};
+    const Outcome report = run(search, {}, QStringLiteral("业务"), QStringLiteral("pw1"));
     ASSERT_EQ(report.code, 0) << report.err.toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(report.out.toUtf8()).array();
+    const QJsonArray rows = report.json().value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("单号")).toString(), QStringLiteral("LS9"));
-    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("处方内容")).toString(), QStringLiteral("处方"));
-    EXPECT_EQ(run({QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-3-x")}).code, 2);
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("医生姓名")).toString(), QStringLiteral("李医生"));
+    EXPECT_EQ(run({QStringLiteral("report"), QStringLiteral("处方查找"), QStringLiteral("--from"), QStringLiteral("2026-3-x")}, {},
+                  QStringLiteral("业务"), QStringLiteral("pw1"))
+                  .code,
+              2);
+    EXPECT_EQ(run(search).code, 2);   // no operator
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleMedictl);

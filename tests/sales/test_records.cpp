@@ -1,11 +1,9 @@
-// The medical records (patients with numbered pages) and the prescription search over the
-// counter's sales, on both engines.
+// The medical records (patients with numbered pages), on both engines.
 
 #include "tests/sales/SaleFixture.h"
 
 #include "core/DbError.h"
 #include "core/Dialect.h"
-#include "sales/CFFind.h"
 #include "sales/IllDoc.h"
 
 namespace medi::test {
@@ -111,64 +109,6 @@ TEST_P(MedicalRecordTest, AnOlderStoreGetsUniquePatientNumbers)
 }
 
 MEDI_INSTANTIATE_DB_TEST(MedicalRecordTest);
-
-class PrescriptionSearchTest : public SaleTest {
-protected:
-    void counterSale(const QString& no, const QDateTime& when, const QString& ill, const QString& doctor, const QStringList& drugs)
-    {
-        const Dialect& d = Dialect::of(db());
-        sql::exec(db(),
-                  QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, IllName, Sex, History, Doctor, Content, IsAudit) "
-                                 "VALUES (?, ?, '01', ?, '女', '市一医院', ?, '阿莫西林 0.5g 每日三次', 1)"),
-                  {no, d.dateValue(when), ill, doctor});
-        for (const QString& p : drugs)
-            sql::exec(db(),
-                      QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price) VALUES (?, ?, '盒', 'L1', 1, 10)"),
-                      {no, p});
-    }
-    QStringList listed(const QDate& from, const QDate& to, const SqlCondition& filter = {})
-    {
-        const SqlCondition q = cffind::listQuery(from, to, filter, db());
-        QSqlQuery r = sql::exec(db(), q.text, q.binds);
-        QStringList out;
-        while (r.next())
-            out << r.value(QStringLiteral("BillNo")).toString();
-        return out;
-    }
-};
-
-TEST_P(PrescriptionSearchTest, ListsEachDrugRowOfSalesWithPatientAndDoctor)
-{
-    const QDate day(2026, 3, 10);
-    counterSale(QStringLiteral("LS1"), QDateTime(day, QTime(18, 30)), QStringLiteral("王小明"), QStringLiteral("李医生"),
-                {QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("D04")});
-    counterSale(QStringLiteral("LS2"), QDateTime(day, QTime(9, 0)), QStringLiteral("王小明"), QString(), {QStringLiteral("A01")});
-    counterSale(QStringLiteral("LS3"), QDateTime(day, QTime(9, 0)), QStringLiteral("  "), QStringLiteral("李医生"), {QStringLiteral("A01")});
-    counterSale(QStringLiteral("LS4"), QDateTime(day.addDays(1), QTime(0, 0)), QStringLiteral("周七"), QStringLiteral("李医生"),
-                {QStringLiteral("A01")});
-
-    // The whole last day counts, the next day does not.
-    EXPECT_EQ(listed(day, day), (QStringList{QStringLiteral("LS1"), QStringLiteral("LS1"), QStringLiteral("LS1")}));
-    EXPECT_EQ(listed(day, day.addDays(1)).count(QStringLiteral("LS4")), 1);
-    EXPECT_TRUE(listed(day.addDays(-5), day.addDays(-1)).isEmpty());
-
-    // A filter on a drug, its text bound (a quote is only a character).
-    ConditionList c;
-    ASSERT_FALSE(c.add(cffind::filterCatalogue().at(6), QStringLiteral("包含"), QStringLiteral("板蓝根")));
-    EXPECT_EQ(listed(day, day, c.result(Dialect::of(db()))), QStringList{QStringLiteral("LS1")});
-    ConditionList quote;
-    ASSERT_FALSE(quote.add(cffind::filterCatalogue().at(1), QStringLiteral("包含"), QStringLiteral("王' OR '1'='1")));
-    EXPECT_TRUE(listed(day, day, quote.result(Dialect::of(db()))).isEmpty());
-
-    EXPECT_EQ(cffind::content(db(), QStringLiteral("LS1")), QStringLiteral("阿莫西林 0.5g 每日三次"));
-    QSqlQuery d = sql::exec(db(), cffind::drugsQuery(), {QStringLiteral("LS1")});
-    QStringList names;
-    while (d.next())
-        names << d.value(0).toString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("阿莫西林胶囊"), QStringLiteral("板蓝根颗粒"), QStringLiteral("布洛芬缓释胶囊")}));
-}
-
-MEDI_INSTANTIATE_DB_TEST(PrescriptionSearchTest);
 
 } // namespace
 } // namespace medi::test

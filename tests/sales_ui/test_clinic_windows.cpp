@@ -1,6 +1,5 @@
 // The clinic windows offscreen: the clinic sale entered, saved and approved with the keyboard;
-// the medical record dialog paged with its buttons and saved; the prescription list and its
-// detail.
+// the medical record dialog paged with its buttons and saved.
 
 #include "core/CommandTable.h"
 #include "core/Dialect.h"
@@ -12,7 +11,7 @@
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
 #include "sales/IllDoc.h"
-#include "sales/ufrmCFFind.h"
+#include "reports/ReportDef.h"
 #include "sales/ufrmIllDoc.h"
 #include "sales/ufrmSaleHis.h"
 #include "sales/ui_SalesControls.h"
@@ -156,45 +155,19 @@ TEST_P(ClinicWindows, RecordDialogPagesAndSaves)
     snapshot(&list, QStringLiteral("ill_doc_list"));
 }
 
-TEST_P(ClinicWindows, PrescriptionListAndDetail)
-{
-    const Dialect& d = Dialect::of(db());
-    execOk(db(), QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, IllName, Sex, History, Doctor, Content, IsAudit) "
-                                "VALUES ('LS1', ?, '01', '王小明', '男', '市一医院', '李医生', '阿莫西林 每日三次', 1)"),
-           {d.dateValue(QDateTime(QDate::currentDate(), QTime(10, 0)))});
-    for (const char* p : {"A01", "B02", "D04"})
-        execOk(db(), QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price) VALUES ('LS1', ?, '盒', 'L1', 1, 10)"),
-               {QString::fromLatin1(p)});
-    TfrmCFFind w(db());
-    showActive(&w, QSize(900, 400));
-    EXPECT_EQ(w.rows->rowCount(), 3);
-    EXPECT_TRUE(w.btnDetail->isEnabled());
-    snapshot(&w, QStringLiteral("prescriptions"));
-    TfrmCFFindDlg dlg(db(), QStringLiteral("LS1"), &w);
-    showActive(&dlg, QSize(560, 360));
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("处方信息"));
-    EXPECT_EQ(dlg.tabs->tabText(0), QStringLiteral("处方内容"));
-    EXPECT_EQ(dlg.tabs->tabText(1), QStringLiteral("销售药品"));
-    EXPECT_EQ(dlg.memContent->toPlainText(), QStringLiteral("阿莫西林 每日三次"));
-    EXPECT_EQ(dlg.drugs->rowCount(), 3);
-    dlg.tabs->setCurrentIndex(1);
-    snapshot(&dlg, QStringLiteral("prescription_detail"));
-    // A period without sales empties the list and "明细" with it.
-    w.dtpFrom->setDate(QDate::currentDate().addDays(-9));
-    w.dtpTo->setDate(QDate::currentDate().addDays(-1));
-    QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
-    EXPECT_EQ(w.rows->rowCount(), 0);
-    EXPECT_FALSE(w.btnDetail->isEnabled());
-}
-
 // The back office's three commands open these windows, and need no right to open.
 TEST(ClinicWindowRegistry, TheThreeCommandsHaveTheirWindows)
 {
     registerSalesWindows();
-    for (const char* command : {"门诊销售", "电子病历", "处方查找"}) {
-        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
+    for (const char* command : {"门诊销售", "电子病历", "处方查找"})
         EXPECT_EQ(commands::RightOfCommand(QString::fromUtf8(command)), 0) << command;
-    }
+    for (const char* command : {"门诊销售", "电子病历"})
+        EXPECT_TRUE(WindowRegistry::instance().has(QString::fromUtf8(command))) << command;
+    // "处方查找" is a report (its window comes with every report's) and needs no right either.
+    const report::Declaration* search = report::find(QStringLiteral("处方查找"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->right, 0);
+    EXPECT_EQ(search->windowClass, commands::find(QStringLiteral("处方查找"))->windowClass);
 }
 
 MEDI_INSTANTIATE_DB_TEST(ClinicWindows);
