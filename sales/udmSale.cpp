@@ -9,6 +9,7 @@
 #include "trade/BillExchange.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "trade/TradeData.h"
+#include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 
 #include <QDir>
@@ -168,8 +169,10 @@ BillDef TdmSale::salePickDef()
     // stamp (the next approval stamps the cost of its day).
     d.posting << [](const AuditContext& c) {
         const stock::RowSource rows = pickRows(c.billNo);
-        if (c.approving)
+        if (c.approving) {
+            salerule::refuseUnsellable(c.db, rows);
             stock::UpdateCost(c.db, rows);
+        }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
@@ -349,11 +352,18 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
                             QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
                                            "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
                             {storeNo, pdtNo});
+    const QList<QVariantList> rows = readAll(q);
+    // Batches that may not be sold (on a stop-sale notice, expired) are never proposed: the
+    // approval would refuse them.
+    const QDate today = QDate::currentDate();
+    const salerule::Stops stops = salerule::Stops::load(m_db, {pdtNo}, today);
     std::optional<SaleBatch> best;
     qint64 bestId = 0;
-    while (q.next()) {
-        const SaleBatch b{text(q.value(0)), text(q.value(1)), text(q.value(2))};
-        const qint64 id = q.value(3).toLongLong();
+    for (const QVariantList& r : rows) {
+        const SaleBatch b{text(r[0]), text(r[1]), text(r[2])};
+        const qint64 id = r[3].toLongLong();
+        if (stops.stopping(pdtNo, b.batchNo) || salerule::isExpired(b.abateDate, today))
+            continue;
         // Stored dates are yyyymmdd (core/BatchDate); one in another form still sorts by its day.
         auto key = [](const SaleBatch& x, qint64 i) {
             return std::make_tuple(batchdate::normalize(x.abateDate).value_or(x.abateDate), x.batchNo, i);

@@ -1,6 +1,7 @@
 #include "sales/udmSaleHis.h"
 
 #include "core/Sql.h"
+#include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeData.h"
 #include "trade/uPublic_FuncBuy.h"
@@ -92,8 +93,10 @@ BillDef TdmSaleHis::saleHisDef()
     // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
     d.posting << [](const AuditContext& c) {
         const stock::RowSource rows = hisRows(c.billNo);
-        if (c.approving)
+        if (c.approving) {
+            salerule::refuseUnsellable(c.db, rows);
             stock::UpdateCost(c.db, rows);
+        }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
     d.afterCommit << [](const AuditContext& c) {
