@@ -5,6 +5,8 @@
 #include "core/Sql.h"
 #include "schema/SchemaDef.h"
 
+#include <algorithm>
+
 namespace salerule {
 
 namespace {
@@ -13,15 +15,21 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 
 bool sameBatch(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
+// The day of an eight-digit expiry date; invalid for anything else. Read digit by digit: the
+// counter judges every batch of every line by it, and a format parser costs far more.
 QDate expiryDay(const QString& abateDate)
 {
     const QString t = abateDate.trimmed();
     if (t.size() != 8)
         return {};
-    for (const QChar c : t)
-        if (!c.isDigit() || c.unicode() > 127)
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
             return {};
-    return QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        v[i] = c - u'0';
+    }
+    return QDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
 [[noreturn]] void badSource(const QString& detail)
@@ -83,9 +91,10 @@ Stops Stops::load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate
     QVariantList binds;
     for (const QString& p : distinct)
         binds << p;
+    // No ORDER BY: sorting by number would tempt the planner onto the number's index, a walk over
+    // every notice; the few notices of a drug are put in order here.
     QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)"
-                                           " ORDER BY BillNo")
+                            QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)")
                                 .arg(sql::placeholders(int(distinct.size()))),
                             binds);
     while (q.next())
@@ -95,27 +104,30 @@ Stops Stops::load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate
 
 void Stops::add(const QString& pdtNo, const QString& noticeNo, const QString& batchNo, const QVariant& liftDate, const QDate& day)
 {
-    if (stands(liftDate, day))
-        m_byPdt.insert(pdtNo, Notice{noticeNo, batchNo.trimmed()});
+    if (!stands(liftDate, day))
+        return;
+    // Kept in number order per drug, so that a refusal names the same notice every time.
+    QList<Notice>& list = m_byPdt[pdtNo];
+    const Notice n{noticeNo, batchNo.trimmed()};
+    list.insert(std::upper_bound(list.begin(), list.end(), n, [](const Notice& a, const Notice& b) { return a.billNo < b.billNo; }), n);
 }
 
 std::optional<Notice> Stops::stopping(const QString& pdtNo, const QString& batchNo) const
 {
-    std::optional<Notice> found;
-    for (auto it = m_byPdt.constFind(pdtNo); it != m_byPdt.constEnd() && it.key() == pdtNo; ++it) {
-        if (it->batchNo.isEmpty())
-            return *it;   // the whole drug: named before any one batch
-        if (!found && !batchNo.trimmed().isEmpty() && sameBatch(it->batchNo, batchNo))
-            found = *it;
-    }
-    return found;
+    if (const auto whole = wholeDrug(pdtNo))
+        return whole;   // named before any one batch
+    if (!batchNo.trimmed().isEmpty())
+        for (const Notice& n : m_byPdt.value(pdtNo))
+            if (sameBatch(n.batchNo, batchNo))
+                return n;
+    return std::nullopt;
 }
 
 std::optional<Notice> Stops::wholeDrug(const QString& pdtNo) const
 {
-    for (auto it = m_byPdt.constFind(pdtNo); it != m_byPdt.constEnd() && it.key() == pdtNo; ++it)
-        if (it->batchNo.isEmpty())
-            return *it;
+    for (const Notice& n : m_byPdt.value(pdtNo))
+        if (n.batchNo.isEmpty())
+            return n;
     return std::nullopt;
 }
 

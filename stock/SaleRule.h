@@ -17,7 +17,8 @@
 #include "stock/uPublic_Stock.h"
 
 #include <QDate>
-#include <QMultiHash>
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,7 @@ public:
     void add(const QString& pdtNo, const QString& noticeNo, const QString& batchNo, const QVariant& liftDate, const QDate& day);
 
 private:
-    QMultiHash<QString, Notice> m_byPdt;
+    QHash<QString, QList<Notice>> m_byPdt;   // by drug, in number order
 };
 
 // Whether a notice with this lift date (NULL: none) stands on the day.
