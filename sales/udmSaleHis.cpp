@@ -99,24 +99,12 @@ BillDef TdmSaleHis::saleHisDef()
         }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
-    d.afterCommit << [](const AuditContext& c) {
-        if (!c.approving)
-            return;
-        const stock::RowSource rows = hisRows(c.billNo);
-        const QString store = text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM T_Sale_His WHERE BillNo=?"), {c.billNo}));
-        stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
-        stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, hisRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleHis(); };
     return d;
 }
 
-BillSession& TdmSaleHis::saleHis()
-{
-    if (!m_his)
-        m_his = std::make_unique<BillSession>(saleHisDef(), database());
-    return *m_his;
-}
+BillSession& TdmSaleHis::saleHis() { return trade::lazySession(m_his, database(), [this] { return saleHisDef(); }); }
 
 BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
 {
