@@ -4,6 +4,7 @@
 
 #include "core/Dialect.h"
 #include "stock/SaleRule.h"
+#include "tests/support/SaleStop.h"
 #include "tests/pos/PosFixture.h"
 
 #include <QDate>
@@ -39,9 +40,7 @@ protected:
     // A stop-sale notice as the register writes it; a null lift date when none is given.
     void notice(const QString& no, const QString& pdt, const QString& batch, const QDate& lift = {})
     {
-        const Dialect d = Dialect::of(db());
-        execOk(db(), QStringLiteral("INSERT INTO T_GSP_SaleStop (BillNo, BillDate, PdtNo, BatchNo, LiftDate) VALUES (?,?,?,?,?)"),
-               {no, d.dateValue(today()), pdt, batch.isNull() ? QStringLiteral("") : batch, d.dateValue(lift.isValid() ? lift.startOfDay() : QDateTime())});
+        stopSale(db(), no, pdt, batch, lift);
     }
     void lift(const QString& no, const QDate& day)
     {
@@ -81,14 +80,9 @@ protected:
 // batch is refused by name; a notice lifted today or before no longer counts.
 TEST_P(PosSaleStop, LineEntryRefusesStoppedDrugsAndBatchesUntilTheNoticeIsLifted)
 {
-    struct Notice {
-        const char* pdt;
-        const char* batch;
-        QDate lift;
-    };
     struct Case {
         const char* name;
-        QList<Notice> notices;
+        QList<StopNotice> notices;
         const char* batch;     // the batch picked with the drug
         const char* refusal;   // a text of the message; nullptr: the line is added
     } cases[] = {
@@ -107,10 +101,7 @@ TEST_P(PosSaleStop, LineEntryRefusesStoppedDrugsAndBatchesUntilTheNoticeIsLifted
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        execOk(db(), QStringLiteral("DELETE FROM T_GSP_SaleStop"));
-        int n = 0;
-        for (const Notice& x : c.notices)
-            notice(QStringLiteral("N%1").arg(++n), QString::fromLatin1(x.pdt), QString::fromLatin1(x.batch), x.lift);
+        replaceSaleStops(db(), c.notices, QStringLiteral("N"));
         auto t = till(m_temp);
         sink.clear();
         const TdmPos::Entry e = t->addDrug(P1, QStringLiteral("1"), QString::fromLatin1(c.batch));

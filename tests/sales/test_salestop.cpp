@@ -5,6 +5,7 @@
 
 #include "core/Dialect.h"
 #include "stock/SaleRule.h"
+#include "tests/support/SaleStop.h"
 #include "tests/sales/SaleFixture.h"
 
 #include <QDate>
@@ -32,9 +33,7 @@ protected:
 
     void notice(const QString& no, const QString& pdt, const QString& batch, const QDate& lift = {})
     {
-        const Dialect d = Dialect::of(db());
-        execOk(db(), QStringLiteral("INSERT INTO T_GSP_SaleStop (BillNo, BillDate, PdtNo, BatchNo, LiftDate) VALUES (?,?,?,?,?)"),
-               {no, d.dateValue(today()), pdt, batch.isNull() ? QStringLiteral("") : batch, d.dateValue(lift.isValid() ? lift.startOfDay() : QDateTime())});
+        stopSale(db(), no, pdt, batch, lift);
     }
     static const char* headerTable(Kind k) { return k == Kind::Clinic ? "T_Sale_His" : "T_Sale_Pick"; }
 };
@@ -44,14 +43,9 @@ protected:
 // were. A notice lifted today or earlier refuses nothing; one lifted from tomorrow still stands.
 TEST_P(SaleStopTest, ApprovalRefusesStoppedAndExpiredRows)
 {
-    struct Notice {
-        const char* pdt;
-        const char* batch;
-        QDate lift;
-    };
     struct Case {
         const char* name;
-        QList<Notice> notices;
+        QList<StopNotice> notices;
         const char* batch;     // of the A01 row
         QString refusal;   // null: approved
     };
@@ -68,10 +62,7 @@ TEST_P(SaleStopTest, ApprovalRefusesStoppedAndExpiredRows)
     for (Kind k : {Kind::Delivery, Kind::Clinic}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(headerTable(k)) + " " + c.name);
-            execOk(db(), QStringLiteral("DELETE FROM T_GSP_SaleStop"));
-            int n = 0;
-            for (const Notice& x : c.notices)
-                notice(QStringLiteral("G%1").arg(++n), QString::fromLatin1(x.pdt), QString::fromLatin1(x.batch), x.lift);
+            replaceSaleStops(db(), c.notices, QStringLiteral("G"));
             const auto before = books();
             Bill b = newBill(k);
             b.add(QStringLiteral("D04"), 1, 9);
