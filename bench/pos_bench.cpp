@@ -72,6 +72,12 @@ struct Shop {
                  return QVariantList{QStringLiteral("01"), QStringLiteral("P%1").arg(drug, 6, 10, QLatin1Char('0')),
                                      QStringLiteral("B%1").arg(b), 1000.0, QStringLiteral("2027%1").arg(b + 1, 2, 10, QLatin1Char('0')) + QStringLiteral("01")};
              });
+        // Stop-sale notices on one drug in twenty, each for a batch the store does not hold, so
+        // that the counter's check finds notices to weigh without refusing a scanned drug.
+        bulk(db, QStringLiteral("INSERT INTO T_GSP_SaleStop (BillNo, PdtNo, BatchNo)"), 3, kDrugs / 20, [](int i) {
+            return QVariantList{QStringLiteral("TZ%1").arg(i, 6, 10, QLatin1Char('0')),
+                                QStringLiteral("P%1").arg(i * 20, 6, 10, QLatin1Char('0')), QStringLiteral("B9")};
+        });
         tx.commit();
         if (engine == schema::Engine::PostgreSQL)
             sql::exec(db, QStringLiteral("ANALYZE"));

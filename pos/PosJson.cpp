@@ -2,6 +2,7 @@
 
 #include "core/Dialect.h"
 #include "core/FieldRules.h"
+#include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "pos/uPublic_Pos.h"
 
@@ -126,6 +127,9 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
         in.lines << l;
     }
     const SettleResult r = SettlePos(db, in);
+    // Batches near expiry the sale took are said as the counter says them.
+    if (!r.warnings.isEmpty())
+        ShowMsg(r.warnings.join(QStringLiteral("\r\n")), salerule::kCounterCaption, MsgIcon::Warning);
     return BillJson(db, r.billNo);
 }
 

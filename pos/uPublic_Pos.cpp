@@ -66,7 +66,7 @@ DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
     DrugInfo d;
     QSqlQuery q = sql::exec(db,
                             QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
-                                           " C.PdtClsName, P.Manufacturer"
+                                           " C.PdtClsName, P.Manufacturer, P.CYC"
                                            " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
                                            " WHERE P.PdtNo = ?"),
                             {pdtNo});
@@ -82,6 +82,7 @@ DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
     d.isDoctor = q.value(6).toInt() != 0;
     d.clsName = text(q, 7);
     d.manufacturer = text(q, 8);
+    d.cyc = q.value(9).toInt();
     return d;
 }
 
@@ -120,13 +121,6 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
         }
     }
     return r;
-}
-
-double stockOnHand(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo)
-{
-    const QVariant v = sql::scalar(
-        db, QStringLiteral("SELECT SUM(Quantity) FROM TF_PdtStockItem WHERE PdtNo = ? AND StoreNo = ?"), {pdtNo, storeNo});
-    return qty::round6(v.isNull() ? 0.0 : v.toDouble());
 }
 
 QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo)
@@ -207,6 +201,8 @@ void sortPool(QList<PoolRow>& pool)
     std::stable_sort(pool.begin(), pool.end(), [](const PoolRow& a, const PoolRow& b) {
         if (a.pdtNo != b.pdtNo)
             return a.pdtNo < b.pdtNo;
+        if (a.lastResort != b.lastResort)
+            return b.lastResort;
         if (a.abateDate.trimmed() != b.abateDate.trimmed())
             return a.abateDate.trimmed() < b.abateDate.trimmed();
         return a.batchNo < b.batchNo;
@@ -258,6 +254,75 @@ QList<ItemRow> allocate(const QList<AllocLine>& lines, QList<PoolRow>& pool)
             out << ItemRow{l.pdtNo, l.unitName, named, remaining, l.price, l.agio};
     }
     return out;
+}
+
+// ---- what may be sold ----
+
+namespace {
+bool sameBatch(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+} // namespace
+
+QString SaleCheck::refusal(const QString& pdtNo, const QString& batchNo, const QList<PoolRow>& rows) const
+{
+    const DrugInfo d = drugs.value(pdtNo);
+    const QString label = d.found ? d.label() : pdtNo;
+    if (const auto n = stops.stopping(pdtNo, batchNo))
+        return salerule::stoppedText(label, *n);
+    if (batchNo.trimmed().isEmpty())
+        return {};
+    for (const PoolRow& r : rows)
+        if (r.pdtNo == pdtNo && sameBatch(r.batchNo, batchNo) && salerule::isExpired(r.abateDate, day))
+            return salerule::expiredText(label, r.batchNo, r.abateDate);
+    return {};
+}
+
+QList<PoolRow> SaleCheck::sellable(const QList<PoolRow>& rows) const
+{
+    QList<PoolRow> out;
+    for (PoolRow r : rows) {
+        if (r.quantity <= kEps || stops.stopping(r.pdtNo, r.batchNo) || salerule::isExpired(r.abateDate, day))
+            continue;
+        r.lastResort = salerule::isNearExpiry(r.abateDate, drugs.value(r.pdtNo).cyc, day);
+        out << r;
+    }
+    sortPool(out);
+    return out;
+}
+
+QStringList SaleCheck::nearExpiryWarnings(const QList<ItemRow>& items, const QList<PoolRow>& sellable) const
+{
+    QStringList out;
+    for (const ItemRow& it : items)
+        for (const PoolRow& r : sellable)
+            if (r.lastResort && r.pdtNo == it.pdtNo && r.batchNo == it.batchNo) {
+                const QString w = salerule::nearExpiryText(drugs.value(r.pdtNo).label(), r.batchNo, r.abateDate);
+                if (!out.contains(w))
+                    out << w;
+            }
+    return out;
+}
+
+LineCheck checkLine(const QSqlDatabase& db, const QString& storeNo, const DrugInfo& drug, const AllocLine& line, const QDate& day)
+{
+    LineCheck c;
+    QList<PoolRow> rows;
+    double onHand = 0;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT BatchNo, Quantity, AbateDate FROM TF_PdtStockItem WHERE PdtNo = ? AND StoreNo = ?"),
+                            {drug.pdtNo, storeNo});
+    while (q.next()) {
+        rows << PoolRow{drug.pdtNo, text(q, 0), q.value(1).toDouble(), text(q, 2)};
+        onHand += rows.last().quantity;
+    }
+    c.onHand = qty::round6(onHand);
+
+    SaleCheck check{salerule::Stops::load(db, {drug.pdtNo}, day), {{drug.pdtNo, drug}}, day};
+    c.refusal = check.refusal(drug.pdtNo, line.batchNo, rows);
+    if (!c.refusal.isEmpty() || !validQuantity(line.quantity))
+        return c;
+    QList<PoolRow> pool = check.sellable(rows);
+    const QList<PoolRow> before = pool;
+    c.warnings = check.nearExpiryWarnings(allocate({line}, pool), before);
+    return c;
 }
 
 // ---- settlement ----
@@ -361,20 +426,43 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
 
     // The drugs, their base units and whether any needs a prescription.
     QStringList pdts;
-    QHash<QString, QString> baseUnit;
+    SaleCheck check;
+    check.day = in.billDate;
     bool prescription = false;
     for (const PosLine& l : in.lines) {
-        if (baseUnit.contains(l.pdtNo))
+        if (check.drugs.contains(l.pdtNo))
             continue;
         const DrugInfo d = drugInfo(db, l.pdtNo);
         if (!d.found || d.pdtNo != l.pdtNo)
             throw BusinessError(kUnknownDrugMsg + l.pdtNo, QStringLiteral("提醒"));
-        baseUnit.insert(l.pdtNo, d.unitName);
+        check.drugs.insert(l.pdtNo, d);
         prescription = prescription || d.isDoctor;
         pdts << l.pdtNo;
     }
     if (prescription && !in.header.registrationComplete())
         throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
+
+    // The store's stock of these drugs as it stands under the writer lock, private to this sale,
+    // and the notices standing on the bill's day. A held bill is judged now, not when it was keyed.
+    QList<PoolRow> stockRows;
+    {
+        QVariantList binds{in.storeNo};
+        for (const QString& p : pdts)
+            binds << p;
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("SELECT PdtNo, BatchNo, Quantity, AbateDate FROM TF_PdtStockItem"
+                                               " WHERE StoreNo = ? AND PdtNo IN (%1)")
+                                    .arg(sql::placeholders(int(pdts.size()))),
+                                binds);
+        while (q.next())
+            stockRows << PoolRow{text(q, 0), text(q, 1), q.value(2).toDouble(), text(q, 3)};
+    }
+    check.stops = salerule::Stops::load(db, pdts, check.day);
+    for (const PosLine& l : in.lines) {
+        const QString why = check.refusal(l.pdtNo, l.batchNo, stockRows);
+        if (!why.isEmpty())
+            throw BusinessError(why, QStringLiteral("提醒"));
+    }
 
     const Dialect dialect = Dialect::of(db);
     SettleResult res;
@@ -390,27 +478,14 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
                bindText(in.header.phone), dialect.dateValue(in.header.chckDate), bindText(in.header.history),
                bindText(in.header.doctor), bindText(in.header.content)});
 
-    // The store's stock of these drugs as it stands under the writer lock, private to this sale.
-    QList<PoolRow> pool;
-    {
-        QVariantList binds{in.storeNo};
-        for (const QString& p : pdts)
-            binds << p;
-        QSqlQuery q = sql::exec(db,
-                                QStringLiteral("SELECT PdtNo, BatchNo, Quantity, AbateDate FROM TF_PdtStockItem"
-                                               " WHERE StoreNo = ? AND Quantity > 0 AND PdtNo IN (%1)")
-                                    .arg(sql::placeholders(int(pdts.size()))),
-                                binds);
-        while (q.next())
-            pool << PoolRow{text(q, 0), text(q, 1), q.value(2).toDouble(), text(q, 3)};
-    }
-    sortPool(pool);
-
+    QList<PoolRow> pool = check.sellable(stockRows);
+    const QList<PoolRow> sellable = pool;
     QList<AllocLine> alloc;
     for (const PosLine& l : in.lines)
         alloc << AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo,
-                           rateOf(db, l.pdtNo, l.unitName, baseUnit.value(l.pdtNo))};
+                           rateOf(db, l.pdtNo, l.unitName, check.drugs.value(l.pdtNo).unitName)};
     res.items = allocate(alloc, pool);
+    res.warnings = check.nearExpiryWarnings(res.items, sellable);
 
     for (const ItemRow& it : res.items)
         sql::exec(db,

@@ -6,9 +6,11 @@
 
 #include "core/DbError.h"
 #include "core/Money.h"
+#include "stock/SaleRule.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -74,6 +76,10 @@ struct DrugInfo {
     bool isDoctor = false;
     QString clsName;
     QString manufacturer;
+    int cyc = 0;          // days before expiry in which a batch is sold last (TF_Pdt.CYC)
+
+    // "P01(阿莫西林)", as the counter's refusals and warnings name a drug.
+    QString label() const { return QStringLiteral("%1(%2)").arg(pdtNo, pdtName); }
 };
 
 DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo);
@@ -90,9 +96,6 @@ struct Resolved {
 // the lowest drug code wins. Codes and help codes compare without regard to letter case; barcodes
 // exactly.
 Resolved resolveCode(const QSqlDatabase& db, const QString& text);
-
-// On-hand quantity of a drug in a store (base units, all batches).
-double stockOnHand(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo);
 
 // The units of a drug (v_Pdt_Unit), by name.
 QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo);
@@ -128,6 +131,7 @@ struct PoolRow {
     QString batchNo;
     double quantity = 0;
     QString abateDate;   // yyyymmdd, '' when unknown
+    bool lastResort = false;   // near expiry: taken after every other batch of the drug
 };
 
 // A line to allocate, with the rate of its unit (how many of the unit make one base unit).
@@ -166,6 +170,25 @@ void sortPool(QList<PoolRow>& pool);
 // up to its quantity. Rows are written only for quantities above zero. Lines must have a valid
 // quantity.
 QList<ItemRow> allocate(const QList<AllocLine>& lines, QList<PoolRow>& pool);
+// Pool order: drug, then batches near expiry after the others, then expiry date (unknown first),
+// then batch; texts compared by code point so that both engines give the same order.
+void sortPool(QList<PoolRow>& pool);
+
+// What the counter may sell (stock/SaleRule), applied to a store's stock rows of some drugs.
+struct SaleCheck {
+    salerule::Stops stops;            // the notices standing on the day
+    QHash<QString, DrugInfo> drugs;   // the drugs of the lines (their names and CYC days)
+    QDate day;
+
+    // Why a line may not be sold: its drug is on a standing notice, or the batch it names is on
+    // one or (by the rows' dates) expired. Empty when it may be sold.
+    QString refusal(const QString& pdtNo, const QString& batchNo, const QList<PoolRow>& rows) const;
+    // The rows allocation may take, sorted: rows with stock, without those of stopped batches and
+    // expired ones; those expiring within the drug's CYC days marked last resort.
+    QList<PoolRow> sellable(const QList<PoolRow>& rows) const;
+    // One warning per batch near expiry that the items take, in the items' order.
+    QStringList nearExpiryWarnings(const QList<ItemRow>& items, const QList<PoolRow>& sellable) const;
+};
 
 // ---- settlement ----
 
@@ -180,14 +203,28 @@ struct SettleInput {
 struct SettleResult {
     QString billNo;
     QList<ItemRow> items;
+    QStringList warnings;   // batches near expiry the sale took (SaleCheck::nearExpiryWarnings)
 };
 
 // Writes the retail bill in one writing transaction on db: the bill number "零售单" drawn under
 // the writer lock, the approved header, the item rows allocated over the store's batches as they
 // stand inside the transaction, the cost stamped, the stock taken off through the engine.
+// A line whose drug, or the batch it names, may not be sold on the bill's day (SaleCheck) refuses
+// the whole sale; stopped and expired batches are never allocated, batches near expiry last.
 // Throws BusinessError when a rule refuses the sale (nothing is written) and DbError when the
 // database fails (rolled back).
 SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in);
+
+// The check of a line as it is entered: the refusal (SaleCheck::refusal), else the warnings for
+// the batches near expiry the line would take, and the quantity on hand in the store (base
+// units, all batches). Two queries: the store's rows of the drug and its notices.
+struct LineCheck {
+    QString refusal;
+    QStringList warnings;
+    double onHand = 0;
+};
+LineCheck checkLine(const QSqlDatabase& db, const QString& storeNo, const DrugInfo& drug, const AllocLine& line,
+                    const QDate& day = QDate::currentDate());
 
 // Fills what the screen would fill for a line given by drug (and optionally unit, price):
 // name and specification, the base unit when none is given, the unit's retail price when no

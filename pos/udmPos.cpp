@@ -41,6 +41,7 @@ bool TdmPos::prepare()
     }
     // Held bills are gone, and with them any memory of slots settled but not yet turned over.
     m_settled.clear();
+    m_warned.clear();
     m_counter = 1;
     m_slots = QStringList{slotNumber(m_counter)};
     forgetDrugs();
@@ -175,7 +176,11 @@ bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batch
     l.batchNo = batchNo;
     try {
         completeLine(m_cnn, l, false);
-        l.stockQty = stockOnHand(m_cnn, m_store, l.pdtNo);
+        const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo),
+                                      AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo, 1.0});
+        if (!refuseOrWarn(c))
+            return false;
+        l.stockQty = c.onHand;
         WriteTransaction tx(m_temp);
         l.id = sql::insertReturningId(
             m_temp,
@@ -306,7 +311,41 @@ bool TdmPos::setBatch(int row, const QString& batchNo)
         return false;
     PosLine l = m_lines[row];
     l.batchNo = batchNo.trimmed();
+    try {
+        const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo),
+                                      AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo,
+                                                unitRate(l.pdtNo, l.unitName)});
+        if (!refuseOrWarn(c)) {
+            emit linesChanged();
+            return false;
+        }
+    } catch (const DbError& e) {
+        return scratchFailed(e);
+    }
     return writeLine(l, m_lines[row], row);
+}
+
+bool TdmPos::refuseOrWarn(const LineCheck& c)
+{
+    if (!c.refusal.isEmpty()) {
+        ShowMsg(c.refusal, salerule::kCounterCaption, MsgIcon::Warning);
+        return false;
+    }
+    showWarnings(c.warnings);
+    return true;
+}
+
+void TdmPos::showWarnings(const QStringList& warnings)
+{
+    QStringList fresh;
+    for (const QString& w : warnings)
+        if (!m_warned.contains(w))
+            fresh << w;
+    if (fresh.isEmpty())
+        return;
+    for (const QString& w : fresh)
+        m_warned.insert(w);
+    ShowMsg(fresh.join(QStringLiteral("\r\n")), salerule::kCounterCaption, MsgIcon::Warning);
 }
 
 bool TdmPos::deleteLine(int row)
@@ -457,6 +496,10 @@ QString TdmPos::settle()
     m_settled.insert(m_slot, r.billNo);
     m_lastItems = r.items;
     forgetDrugs();
+    // A batch near expiry the cashier was not told of when the line was entered (the stock moved
+    // while the bill was held): said now, so that the right box is handed over.
+    showWarnings(r.warnings);
+    m_warned.clear();
     return r.billNo;
 }
 

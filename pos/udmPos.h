@@ -15,6 +15,7 @@
 #include "pos/uPublic_Pos.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QSqlDatabase>
 
@@ -58,7 +59,9 @@ public:
     };
     // Enter in the code box or the quantity box.
     Entry enterCode(const QString& code, const QString& quantityText);
-    // Adds a line for a drug taken from the picker (or resolved), with the typed quantity.
+    // Adds a line for a drug taken from the picker (or resolved), with the typed quantity. A drug
+    // or named batch that may not be sold is refused with its message; a line that would take a
+    // batch near expiry is added after a warning (pos::checkLine).
     Entry addDrug(const QString& pdtNo, const QString& quantityText, const QString& batchNo = QString());
     bool addLine(const QString& pdtNo, double quantity, const QString& batchNo = QString());
 
@@ -71,7 +74,7 @@ public:
     bool setAgio(int row, double agio);                      // not below 0
     bool setAmount(int row, Money amount);                   // sets the rate; refused when Price x Quantity is 0
     bool setUnit(int row, const QString& unitName);          // price follows the unit
-    bool setBatch(int row, const QString& batchNo);
+    bool setBatch(int row, const QString& batchNo);         // refuses a stopped or expired batch
     bool deleteLine(int row);
     Money totalAmount() const;
     double totalQuantity() const;
@@ -119,6 +122,9 @@ private:
     bool writeLine(pos::PosLine& l, const pos::PosLine& before, int row);
     bool scratchFailed(const DbError& e);
     double unitRate(const QString& pdtNo, const QString& unitName) const;
+    // Shows a line's refusal (false) or its warnings not yet shown (true).
+    bool refuseOrWarn(const pos::LineCheck& c);
+    void showWarnings(const QStringList& warnings);
 
     QSqlDatabase m_cnn;
     QSqlDatabase m_temp;
@@ -131,6 +137,7 @@ private:
     QList<pos::PosLine> m_lines;
     QHash<QString, QString> m_settled;   // slot -> bill number, until the slot is turned over
     QList<pos::ItemRow> m_lastItems;
+    QSet<QString> m_warned;   // near-expiry warnings shown for the bills being keyed
     mutable QHash<QString, pos::DrugInfo> m_drugs;
     mutable QHash<QString, double> m_rates;
 };

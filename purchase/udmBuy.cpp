@@ -159,20 +159,12 @@ BillDef TdmBuy::buyPickDef()
     // Approving puts the goods into stock; withdrawing takes the same rows out again.
     d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, pickRows(c.billNo)); };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
-    d.afterCommit << [](const AuditContext& c) {
-        if (c.approving)
-            stock::ShowStockWarning(stock::CheckStockUpper(c.db, pickRows(c.billNo)));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyPick(); };
     return d;
 }
 
-BillSession& TdmBuy::buyPick()
-{
-    if (!m_buyPick)
-        m_buyPick = std::make_unique<BillSession>(buyPickDef(), m_db);
-    return *m_buyPick;
-}
+BillSession& TdmBuy::buyPick() { return trade::lazySession(m_buyPick, m_db, [this] { return buyPickDef(); }); }
 
 // ---------------------------------------------------------------- follow-up rules
 

@@ -73,24 +73,12 @@ BillDef TdmBuyBack::buyBackDef()
     d.posting << [](const AuditContext& c) {
         stock::UpdateStock(c.db, backRows(c.billNo), c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
-    d.afterCommit << [](const AuditContext& c) {
-        if (!c.approving)
-            return;
-        const QString store =
-            text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM T_Buy_Back WHERE BillNo=?"), {c.billNo}));
-        stock::ShowStockWarning(stock::CheckStockShort(c.db, backRows(c.billNo), store));
-        stock::ShowStockWarning(stock::CheckStockLower(c.db, backRows(c.billNo)));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyBack(); };
     return d;
 }
 
-BillSession& TdmBuyBack::buyBack()
-{
-    if (!m_session)
-        m_session = std::make_unique<BillSession>(buyBackDef(), m_db);
-    return *m_session;
-}
+BillSession& TdmBuyBack::buyBack() { return trade::lazySession(m_session, m_db, [this] { return buyBackDef(); }); }
 
 void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 {

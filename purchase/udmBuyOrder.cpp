@@ -22,16 +22,7 @@ BillDef TdmBuyOrder::buyOrderDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]"
                                      "Amt[90]Agio[60]SaleRate1[70]SaleRate2[70]"));
 
-    using E = HeaderField::Editor;
-    // The stop flag is chosen from its two-entry list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("订货日期："), E::Date},
-                      {QStringLiteral("ProviderNo"), QStringLiteral("供商名称："), E::Lookup, MasterKind::Provider},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
-                      {QStringLiteral("GatheringTerm"), QStringLiteral("付款期限："), E::Number},
-                      {QStringLiteral("DeliveryDate"), QStringLiteral("交货日期："), E::Date},
-                      {QStringLiteral("DeliveryAddr"), QStringLiteral("交货地点："), E::Text},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::orderHeaderFields(trade::buySide());
 
     d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
                     itemField("Quantity", "数量", 70, FieldFormat::Quantity), itemField("Price", "单价", 80, FieldFormat::Amount),
@@ -71,12 +62,7 @@ BillDef TdmBuyOrder::buyOrderDef()
     return d;
 }
 
-BillSession& TdmBuyOrder::buyOrder()
-{
-    if (!m_session)
-        m_session = std::make_unique<BillSession>(buyOrderDef(), m_db);
-    return *m_session;
-}
+BillSession& TdmBuyOrder::buyOrder() { return trade::lazySession(m_session, m_db, [this] { return buyOrderDef(); }); }
 
 void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 {

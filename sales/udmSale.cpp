@@ -9,6 +9,7 @@
 #include "trade/BillExchange.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "trade/TradeData.h"
+#include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 
 #include <QDir>
@@ -41,11 +42,6 @@ stock::RowSource backRows(const QString& billNo, stock::RowFilter filter = stock
     return r;
 }
 
-QString storeOf(const QSqlDatabase& db, const QString& headerTable, const QString& billNo)
-{
-    return text(sql::scalar(db, QStringLiteral("SELECT StoreNo FROM %1 WHERE BillNo=?").arg(headerTable), {billNo}));
-}
-
 } // namespace
 
 TdmSale::TdmSale(const QSqlDatabase& db, QObject* parent) : QObject(parent), m_db(db), m_pdts(db)
@@ -69,16 +65,7 @@ BillDef TdmSale::saleOrderDef()
     BillDef d = trade::billDef(kSaleOrderKind, QStringLiteral("T_Sale_Order"), QStringLiteral("T_Sale_OrderItem"), kSaleOrderClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]Amt[90]Agio[60]SaleRate[70]"));
 
-    using E = HeaderField::Editor;
-    // The stop flag is chosen from its two-entry list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("预售日期："), E::Date},
-                      {kClientNo, QStringLiteral("客户名称："), E::Lookup, MasterKind::Client},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
-                      {QStringLiteral("GatheringTerm"), QStringLiteral("收款期限："), E::Number},
-                      {QStringLiteral("DeliveryDate"), QStringLiteral("交货日期："), E::Date},
-                      {QStringLiteral("DeliveryAddr"), QStringLiteral("交货地点："), E::Text},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::orderHeaderFields(trade::saleSide());
     d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
                     itemField("Quantity", "数量", 70, FieldFormat::Quantity), itemField("Price", "单价", 80, FieldFormat::Amount),
                     itemField("Agio", "折扣(%)", 60)};
@@ -168,18 +155,14 @@ BillDef TdmSale::salePickDef()
     // stamp (the next approval stamps the cost of its day).
     d.posting << [](const AuditContext& c) {
         const stock::RowSource rows = pickRows(c.billNo);
-        if (c.approving)
+        if (c.approving) {
+            salerule::refuseUnsellable(c.db, rows);
             stock::UpdateCost(c.db, rows);
+        }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
-    d.afterCommit << [](const AuditContext& c) {
-        if (!c.approving)
-            return;
-        const stock::RowSource rows = pickRows(c.billNo);
-        stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, storeOf(c.db, QStringLiteral("T_Sale_Pick"), c.billNo)));
-        stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindSalePick(); };
     return d;
 }
@@ -233,34 +216,16 @@ BillDef TdmSale::saleBackDef()
             stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
         trade::postGoodsIn(c, backRows(c.billNo));
     };
-    d.afterCommit << [](const AuditContext& c) {
-        if (c.approving)
-            stock::ShowStockWarning(stock::CheckStockUpper(c.db, backRows(c.billNo)));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleBack(); };
     return d;
 }
 
-BillSession& TdmSale::saleOrder()
-{
-    if (!m_order)
-        m_order = std::make_unique<BillSession>(saleOrderDef(), m_db);
-    return *m_order;
-}
+BillSession& TdmSale::saleOrder() { return trade::lazySession(m_order, m_db, [this] { return saleOrderDef(); }); }
 
-BillSession& TdmSale::salePick()
-{
-    if (!m_pick)
-        m_pick = std::make_unique<BillSession>(salePickDef(), m_db);
-    return *m_pick;
-}
+BillSession& TdmSale::salePick() { return trade::lazySession(m_pick, m_db, [this] { return salePickDef(); }); }
 
-BillSession& TdmSale::saleBack()
-{
-    if (!m_back)
-        m_back = std::make_unique<BillSession>(saleBackDef(), m_db);
-    return *m_back;
-}
+BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this] { return saleBackDef(); }); }
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
@@ -349,11 +314,18 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
                             QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
                                            "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
                             {storeNo, pdtNo});
+    const QList<QVariantList> rows = readAll(q);
+    // Batches that may not be sold (on a stop-sale notice, expired) are never proposed: the
+    // approval would refuse them.
+    const QDate today = QDate::currentDate();
+    const salerule::Stops stops = salerule::Stops::load(m_db, {pdtNo}, today);
     std::optional<SaleBatch> best;
     qint64 bestId = 0;
-    while (q.next()) {
-        const SaleBatch b{text(q.value(0)), text(q.value(1)), text(q.value(2))};
-        const qint64 id = q.value(3).toLongLong();
+    for (const QVariantList& r : rows) {
+        const SaleBatch b{text(r[0]), text(r[1]), text(r[2])};
+        const qint64 id = r[3].toLongLong();
+        if (stops.stopping(pdtNo, b.batchNo) || salerule::isExpired(b.abateDate, today))
+            continue;
         // Stored dates are yyyymmdd (core/BatchDate); one in another form still sorts by its day.
         auto key = [](const SaleBatch& x, qint64 i) {
             return std::make_tuple(batchdate::normalize(x.abateDate).value_or(x.abateDate), x.batchNo, i);

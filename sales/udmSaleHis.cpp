@@ -1,6 +1,7 @@
 #include "sales/udmSaleHis.h"
 
 #include "core/Sql.h"
+#include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeData.h"
 #include "trade/uPublic_FuncBuy.h"
@@ -92,28 +93,18 @@ BillDef TdmSaleHis::saleHisDef()
     // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
     d.posting << [](const AuditContext& c) {
         const stock::RowSource rows = hisRows(c.billNo);
-        if (c.approving)
+        if (c.approving) {
+            salerule::refuseUnsellable(c.db, rows);
             stock::UpdateCost(c.db, rows);
+        }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
-    d.afterCommit << [](const AuditContext& c) {
-        if (!c.approving)
-            return;
-        const stock::RowSource rows = hisRows(c.billNo);
-        const QString store = text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM T_Sale_His WHERE BillNo=?"), {c.billNo}));
-        stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
-        stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-    };
+    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, hisRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleHis(); };
     return d;
 }
 
-BillSession& TdmSaleHis::saleHis()
-{
-    if (!m_his)
-        m_his = std::make_unique<BillSession>(saleHisDef(), database());
-    return *m_his;
-}
+BillSession& TdmSaleHis::saleHis() { return trade::lazySession(m_his, database(), [this] { return saleHisDef(); }); }
 
 BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
 {

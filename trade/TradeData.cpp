@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "core/Transaction.h"
 #include "core/udmSys.h"
+#include "schema/SchemaDef.h"
 #include "trade/BillExchange.h"
 #include "trade/BillFamily.h"
 #include "trade/uPublic_FuncBuy.h"
@@ -240,6 +241,46 @@ void postGoodsIn(const AuditContext& c, const stock::RowSource& rows)
     stock::UpdateBarcode(c.db, rows);
     stock::UpdateBatchDate(c.db, rows);
     stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus);
+}
+
+void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
+{
+    if (!c.approving)
+        return;
+    const schema::Table* header = schema::findTable(rows.headerTable);
+    const QString column = header ? schema::canonicalColumn(header->name, rows.storeColumn) : QString();
+    if (column.isEmpty())
+        throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("no store column for ") + rows.headerTable);
+    const QString store =
+        text(sql::scalar(c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(column, header->name), {rows.billNo}));
+    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
+    stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
+}
+
+void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows)
+{
+    if (c.approving)
+        stock::ShowStockWarning(stock::CheckStockUpper(c.db, rows));
+}
+
+BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def)
+{
+    if (!slot)
+        slot = std::make_unique<BillSession>(def(), db);
+    return *slot;
+}
+
+QList<HeaderField> orderHeaderFields(const Side& side)
+{
+    using E = HeaderField::Editor;
+    return {{QStringLiteral("BillDate"), side.orderDateLabel, E::Date},
+            {side.partyColumn, side.partyLabel, E::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client},
+            {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
+            {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
+            {QStringLiteral("GatheringTerm"), side.termLabel, E::Number},
+            {QStringLiteral("DeliveryDate"), QStringLiteral("交货日期："), E::Date},
+            {QStringLiteral("DeliveryAddr"), QStringLiteral("交货地点："), E::Text},
+            {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
 }
 
 QString templatePath(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("imexp.db")); }

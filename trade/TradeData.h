@@ -13,6 +13,8 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace trade {
@@ -94,6 +96,20 @@ bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo);
 // The posting of goods coming in (a receipt, a sales return): the bill's barcodes and batch
 // dates registered, then the stock moved with the approval's sign.
 void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
+
+// The warnings after an approval (nothing after a withdrawal). Goods out (a delivery, a clinic
+// sale, a purchase return): short stock in the bill's store (the rows' header store column),
+// then stock below the lower limit. Goods in (a receipt, a sales return): stock above the upper
+// limit.
+void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows);
+void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows);
+
+// A data module's own session of one of its bills, made from its declaration on first use.
+BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def);
+
+// The order's header as both sides declare it, with the side's captions and party; the stop flag
+// is chosen from its two-entry list, which the window adds.
+QList<HeaderField> orderHeaderFields(const Side& side);
 
 // The exchange template beside the data.
 QString templatePath(const QString& dataDir);

@@ -20,7 +20,10 @@ const Side& buySide()
                         QStringLiteral("查历史进价"),
                         QStringLiteral("引用进货单"),
                         QStringLiteral("您没有选择供应商，不能做此操作！"),
-                        QStringLiteral("审核已完成，但供应商价格表未能更新!")};
+                        QStringLiteral("审核已完成，但供应商价格表未能更新!"),
+                        QStringLiteral("订货日期："),
+                        QStringLiteral("供商名称："),
+                        QStringLiteral("付款期限：")};
     return s;
 }
 
@@ -42,7 +45,10 @@ const Side& saleSide()
                         QStringLiteral("查历史售价"),
                         QStringLiteral("引用销售单"),
                         QStringLiteral("您没有选择客户，不能做此操作！"),
-                        QStringLiteral("审核已完成，但客户价格表未能更新!")};
+                        QStringLiteral("审核已完成，但客户价格表未能更新!"),
+                        QStringLiteral("预售日期："),
+                        QStringLiteral("客户名称："),
+                        QStringLiteral("收款期限：")};
     return s;
 }
 

@@ -50,6 +50,10 @@ struct Side {
     QString usePickCaption;    // the return's copy command: "引用进货单" / "引用销售单"
     QString noPartyMessage;    // "您没有选择供应商，不能做此操作！" / "您没有选择客户，不能做此操作！"
     QString priceListFailed;   // the approval stands but the partner's price list was not refreshed
+    // The order's header captions: its date, the party, the payment term.
+    QString orderDateLabel;    // "订货日期：" / "预售日期："
+    QString partyLabel;        // "供商名称：" / "客户名称："
+    QString termLabel;         // "付款期限：" / "收款期限："
 };
 
 const Side& buySide();

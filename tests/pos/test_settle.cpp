@@ -63,7 +63,7 @@ protected:
         execOk(db(), QStringLiteral("INSERT INTO TF_Client (ClientNo, ShortName) VALUES ('C1', '会员')"));
         execOk(db(), QStringLiteral("INSERT INTO TF_Emp (EmpNo, EmpName) VALUES ('E1', '店员')"));
         // Bottles of P1: A 5 at 10 (expires later), B 10 at 13 (expires first): 15 at an average of 12.
-        receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20270101"}, {"B", 10, 13, "20250601"}});
+        receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20370101"}, {"B", 10, 13, "20350601"}});
         receive(S1, P2, QStringLiteral("支"), {{"", 4, 2}});
     }
 
@@ -259,7 +259,7 @@ TEST_P(PosSettle, TwoTillsAtOnceNeverOversellABatchNorPostTwice)
     // 10 bottles in two batches; two tills sell 2 bottles at a time, three times each.
     execOk(db(), QStringLiteral("DELETE FROM TF_PdtStockItem"));
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET Quantity = 0, Amount = 0, Cost = 0"));
-    receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20250101"}, {"B", 5, 10, "20260101"}});
+    receive(S1, P1, QStringLiteral("瓶"), {{"A", 5, 10, "20350101"}, {"B", 5, 10, "20360101"}});
 
     LockedSink locked;
     setMessageSink(&locked);

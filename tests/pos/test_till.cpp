@@ -25,8 +25,8 @@ protected:
         // A drug whose own code reads like another drug's package barcode.
         addDrug(QStringLiteral("6902"), QStringLiteral("盒"), 1, QStringLiteral("同号药"));
         execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('P2', '6902', 'L7')"));
-        receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"A", 4, 5, "20260101"}, {"B", 2, 5, "20270101"}});
-        receive(QStringLiteral("02"), P1, QStringLiteral("瓶"), {{"A", 9, 5, "20260101"}});
+        receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"A", 4, 5, "20360101"}, {"B", 2, 5, "20370101"}});
+        receive(QStringLiteral("02"), P1, QStringLiteral("瓶"), {{"A", 9, 5, "20360101"}});
         t = till(m_temp);
     }
     void TearDown() override

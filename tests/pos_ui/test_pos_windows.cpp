@@ -83,8 +83,8 @@ protected:
         addDrug(P1, QStringLiteral("瓶"), 12.5, QStringLiteral("感冒灵颗粒"), false, QStringLiteral("GML"));
         addUnit(P1, QStringLiteral("盒"), 0.5, 24);
         addDrug(P2, QStringLiteral("支"), 3, QStringLiteral("眼药水"));
-        receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"A", 4, 5, "20260101"}, {"B", 6, 5, "20270101"}});
-        receive(QStringLiteral("01"), P2, QStringLiteral("支"), {{"X1", 10, 1, "20260301"}});
+        receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"A", 4, 5, "20360101"}, {"B", 6, 5, "20370101"}});
+        receive(QStringLiteral("01"), P2, QStringLiteral("支"), {{"X1", 10, 1, "20360301"}});
         CurrentStoreNo = QStringLiteral("01");
         CurrentOperAcc = QStringLiteral("收银员");
         CurrentRights = QString(250, QLatin1Char('1'));
@@ -376,7 +376,7 @@ TEST_P(PosWindows, ACashiersRound)
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('P2', '6902', 'X1')"));
     addDrug(QStringLiteral("P3"), QStringLiteral("盒"), 8, QStringLiteral("维生素C"), false, QString(), QStringLiteral("6903"));
     addDrug(QStringLiteral("RX"), QStringLiteral("盒"), 30, QStringLiteral("阿莫西林胶囊"), true, QString(), QStringLiteral("6904"));
-    receive(QStringLiteral("01"), QStringLiteral("RX"), QStringLiteral("盒"), {{"R1", 5, 20, "20261201"}});
+    receive(QStringLiteral("01"), QStringLiteral("RX"), QStringLiteral("盒"), {{"R1", 5, 20, "20361201"}});
 
     for (const char* code : {"6901", "6902", "6903"})
         scan(QString::fromLatin1(code));

@@ -1,6 +1,7 @@
 #pragma once
 // A small set of books for the receipt tests: stores, a supplier, clerks, a settlement mode and
-// drugs with extra units, and a logged-in operator holding every right.
+// drugs with extra units, and a logged-in operator holding every right. The bill handle and the
+// books' readings are the sales tests' too (tests/support/TradeTest.h).
 
 #include "core/MessageSink.h"
 #include "core/Money.h"
@@ -8,18 +9,17 @@
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
 #include "purchase/udmBuy.h"
-#include "tests/support/DbTest.h"
-#include "tests/support/Session.h"
+#include "tests/support/TradeTest.h"
 
 #include <QMap>
 
 namespace medi::test {
 
-class BuyTest : public DbEngineTest {
+class BuyTest : public TradeTest {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        TradeTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         schemasetup::ensure(db(), schema::Store::Dat);
@@ -51,32 +51,11 @@ protected:
         x("INSERT INTO TF_Pdt (PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, SalePrice1, BuyPrice) VALUES ('D04','布洛芬缓释胶囊','0.3g*20','中美史克','盒',9,7)");
     }
 
-    // A new receipt in a session of its own module, header filled as a user would.
-    struct Bill {
+    // A receipt in a session of its own module.
+    struct Bill : TradeBill {
         std::unique_ptr<TdmBuy> dm;
-        BillSession* s = nullptr;
-        RowSet& head() { return s->head(); }
-        RowSet& items() { return s->items(); }
-        bool save() { return s->ds().Save(s->db()); }
-        void add(const QString& pdt, double qty, const QVariant& price = QVariant(), const QString& batch = QString(),
-                 const QString& unit = QString())
-        {
-            ASSERT_TRUE(items().append());
-            ASSERT_TRUE(items().setValue(QStringLiteral("PdtNo"), pdt));
-            if (!unit.isEmpty()) {
-                ASSERT_TRUE(items().setValue(QStringLiteral("UnitName"), unit));
-            }
-            if (!batch.isEmpty()) {
-                ASSERT_TRUE(items().setValue(QStringLiteral("BatchNo"), batch));
-            }
-            ASSERT_TRUE(items().setValue(QStringLiteral("Quantity"), qty));
-            if (price.isValid()) {
-                ASSERT_TRUE(items().setValue(QStringLiteral("Price"), price));
-            }
-            items().post();
-        }
-        QString billNo() { return head().value(QStringLiteral("BillNo")).toString(); }
     };
+    // A new receipt, header filled as a user would.
     Bill newReceipt(const QSqlDatabase& c, bool fillHeader = true)
     {
         Bill r;
@@ -98,40 +77,8 @@ protected:
         return r;
     }
 
-    // Everything the stock postings keep, for before/after comparisons (empty stock rows left out:
-    // rows an approval created stay behind at 0).
-    QMap<QString, QString> books()
-    {
-        QMap<QString, QString> m;
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT PdtNo, Quantity, Amount, Cost FROM TF_Pdt"));
-        while (q.next())
-            m.insert(QStringLiteral("pdt ") + q.value(0).toString(),
-                     QString::number(q.value(1).toDouble(), 'g', 17) + QLatin1Char(' ') + Money::fromVariant(q.value(2)).toString()
-                         + QLatin1Char(' ') + Money::fromVariant(q.value(3)).toString());
-        QSqlQuery s = sql::exec(db(), QStringLiteral("SELECT StoreNo, PdtNo, BatchNo, Quantity FROM TF_PdtStockItem WHERE Quantity<>0"));
-        while (s.next())
-            m.insert(QStringLiteral("lot %1/%2/%3").arg(s.value(0).toString(), s.value(1).toString(), s.value(2).toString()),
-                     QString::number(s.value(3).toDouble(), 'g', 17));
-        return m;
-    }
-    double drugQty(const QString& pdt)
-    {
-        return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_Pdt WHERE PdtNo=?"), {pdt}).toDouble();
-    }
-    Money drugCost(const QString& pdt)
-    {
-        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT Cost FROM TF_Pdt WHERE PdtNo=?"), {pdt}));
-    }
-    int isAudit(const QString& billNo)
-    {
-        return scalar(db(), QStringLiteral("SELECT IsAudit FROM T_Buy_Pick WHERE BillNo=?"), {billNo}).toInt();
-    }
-
-    SessionGlobals globals;
-    RecordingSink sink;
-    ScopedMessageSink scoped{&sink};
+    using TradeTest::isAudit;
+    int isAudit(const QString& billNo) { return isAudit(QStringLiteral("T_Buy_Pick"), billNo); }
 };
-
-inline Money money(const char* text) { return Money::fromString(QString::fromLatin1(text)); }
 
 } // namespace medi::test

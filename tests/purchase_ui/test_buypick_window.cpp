@@ -1,6 +1,7 @@
 // The receipt window offscreen, driven by keys: a drug entered by its package barcode, the bill
 // saved and approved, and the receipt's own commands.
 
+#include "tests/support/WindowTest.h"
 #include "core/Question.h"
 #include "framework/RowSetModel.h"
 #include "framework/ui_DBControls.h"
@@ -21,22 +22,7 @@ using namespace medi::test;
 
 namespace {
 
-// With MEDI_SCREENSHOTS=DIR the window is saved as a picture for a look by eye.
-void snapshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void showActive(QWidget* w)
-{
-    w->resize(1000, 600);
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-}
+void showActive(QWidget* w) { medi::test::showActive(w, QSize(1000, 600)); }
 
 // The window with its stock view replaced by a note of the drug asked for.
 class Window : public TfrmBuyPick {

@@ -13,8 +13,7 @@
 #include "purchase/udmBuyOrder.h"
 #include "sales/udmSale.h"
 #include "sales/udmSaleHis.h"
-#include "tests/support/DbTest.h"
-#include "tests/support/Session.h"
+#include "tests/support/TradeTest.h"
 
 #include <QMap>
 #include <QMutex>
@@ -26,48 +25,23 @@ namespace medi::test {
 enum class Kind { Receipt, BuyOrder, BuyBack, SaleOrder, Delivery, SaleBack, Clinic };
 
 // One bill in a data module of its own, as one window holds it.
-struct Bill {
+struct Bill : TradeBill {
     std::shared_ptr<QObject> dm;
-    BillSession* s = nullptr;
     std::function<BillAudit::Result(std::optional<bool>)> auditFn;
 
-    RowSet& head() { return s->head(); }
-    RowSet& items() { return s->items(); }
-    bool save() { return s->ds().Save(s->db()); }
     BillAudit::Result approve() { return auditFn(true); }
     BillAudit::Result withdraw() { return auditFn(false); }
-    QString billNo() { return head().value(QStringLiteral("BillNo")).toString(); }
-    bool set(const char* column, const QVariant& v) { return head().setValue(QString::fromLatin1(column), v); }
-    QVariant item(int row, const char* column) { return items().value(row, QString::fromLatin1(column)); }
-    // A row as a user types it: the drug (and its follow-up rules), then what is given.
-    void add(const QString& pdt, double qty, const QVariant& price = QVariant(), const QString& batch = QString(),
-             const QString& unit = QString())
-    {
-        ASSERT_TRUE(items().append());
-        ASSERT_TRUE(items().setValue(QStringLiteral("PdtNo"), pdt));
-        if (!unit.isEmpty()) {
-            ASSERT_TRUE(items().setValue(QStringLiteral("UnitName"), unit));
-        }
-        if (!batch.isEmpty()) {
-            ASSERT_TRUE(items().setValue(QStringLiteral("BatchNo"), batch));
-        }
-        ASSERT_TRUE(items().setValue(QStringLiteral("Quantity"), qty));
-        if (price.isValid()) {
-            ASSERT_TRUE(items().setValue(QStringLiteral("Price"), price));
-        }
-        items().post();
-    }
     TdmSale& sale() { return *static_cast<TdmSale*>(dm.get()); }
     template <class Module>
     Module& sale() { return *static_cast<Module*>(dm.get()); }
     TdmBuyBack& buyBack() { return *static_cast<TdmBuyBack*>(dm.get()); }
 };
 
-class SaleTest : public DbEngineTest {
+class SaleTest : public TradeTest {
 protected:
     void SetUp() override
     {
-        DbEngineTest::SetUp();
+        TradeTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         schemasetup::ensure(db(), schema::Store::Dat);
@@ -188,31 +162,6 @@ protected:
         return r.billNo();
     }
 
-    // Everything the stock postings keep, for before/after comparisons (stock rows at 0 left
-    // out: rows an approval created stay behind empty).
-    QMap<QString, QString> books()
-    {
-        QMap<QString, QString> m;
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT PdtNo, Quantity, Amount, Cost FROM TF_Pdt"));
-        while (q.next())
-            m.insert(QStringLiteral("pdt ") + q.value(0).toString(),
-                     QString::number(q.value(1).toDouble(), 'g', 17) + QLatin1Char(' ') + Money::fromVariant(q.value(2)).toString()
-                         + QLatin1Char(' ') + Money::fromVariant(q.value(3)).toString());
-        QSqlQuery s = sql::exec(db(), QStringLiteral("SELECT StoreNo, PdtNo, BatchNo, Quantity FROM TF_PdtStockItem WHERE Quantity<>0"));
-        while (s.next())
-            m.insert(QStringLiteral("lot %1/%2/%3").arg(s.value(0).toString(), s.value(1).toString(), s.value(2).toString()),
-                     QString::number(s.value(3).toDouble(), 'g', 17));
-        return m;
-    }
-    double drugQty(const QString& pdt) { return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_Pdt WHERE PdtNo=?"), {pdt}).toDouble(); }
-    Money drugAmount(const QString& pdt)
-    {
-        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT Amount FROM TF_Pdt WHERE PdtNo=?"), {pdt}));
-    }
-    Money drugCost(const QString& pdt)
-    {
-        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT Cost FROM TF_Pdt WHERE PdtNo=?"), {pdt}));
-    }
     double lotQty(const QString& store, const QString& pdt, const QString& batch)
     {
         return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? AND BatchNo=?"),
@@ -227,16 +176,6 @@ protected:
                 return Money::fromRaw(-1);
         return Money::fromVariant(q.value(0));
     }
-    int isAudit(const QString& table, const QString& billNo)
-    {
-        return scalar(db(), QStringLiteral("SELECT IsAudit FROM %1 WHERE BillNo=?").arg(table), {billNo}).toInt();
-    }
-
-    SessionGlobals globals;
-    RecordingSink sink;
-    ScopedMessageSink scoped{&sink};
 };
-
-inline Money money(const char* text) { return Money::fromString(QString::fromLatin1(text)); }
 
 } // namespace medi::test

@@ -50,17 +50,17 @@ TEST_P(SaleEntryTest, DeliveryRowProposesTheFirstExpiringBatch)
     };
     const QVariant null;
     const QList<Case> cases = {
-        {"earlier date wins", {{"01", "L1", 5, "20270101"}, {"01", "L2", 5, "20260601"}}, "L2", "20260601"},
-        {"undated batch first", {{"01", "L1", 5, "20260601"}, {"01", "L0", 5, ""}}, "L0", ""},
-        {"null date first", {{"01", "L1", 5, "20260601"}, {"01", "L0", 5, null}}, "L0", ""},
+        {"earlier date wins", {{"01", "L1", 5, "20370101"}, {"01", "L2", 5, "20360601"}}, "L2", "20360601"},
+        {"undated batch first", {{"01", "L1", 5, "20360601"}, {"01", "L0", 5, ""}}, "L0", ""},
+        {"null date first", {{"01", "L1", 5, "20360601"}, {"01", "L0", 5, null}}, "L0", ""},
         {"no stock skipped", {{"01", "L1", 0, "20200101"}, {"01", "L2", -1, "20190101"}, {"01", "L3", 2, "20300101"}}, "L3", "20300101"},
         {"other store ignored", {{"02", "L1", 9, "20200101"}, {"01", "L2", 1, "20300101"}}, "L2", "20300101"},
         // A date left in another form (older rows) still sorts by its day, and comes as yyyymmdd.
-        {"dates by their day", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-12-01"}}, "L1", "20251130"},
-        {"another form, earlier", {{"01", "L1", 1, "20251130"}, {"01", "L2", 1, "2025-11-01"}}, "L2", "20251101"},
-        {"batchless stock", {{"01", "", 3, null}, {"01", "L1", 3, "20260101"}}, "", ""},
-        {"same date: lower batch", {{"01", "L9", 1, "20260101"}, {"01", "L3", 1, "20260101"}}, "L3", "20260101"},
-        {"nothing in the store", {{"02", "L1", 9, "20260101"}}, "", "", false},
+        {"dates by their day", {{"01", "L1", 1, "20351130"}, {"01", "L2", 1, "2035-12-01"}}, "L1", "20351130"},
+        {"another form, earlier", {{"01", "L1", 1, "20351130"}, {"01", "L2", 1, "2035-11-01"}}, "L2", "20351101"},
+        {"batchless stock", {{"01", "", 3, null}, {"01", "L1", 3, "20360101"}}, "", ""},
+        {"same date: lower batch", {{"01", "L9", 1, "20360101"}, {"01", "L3", 1, "20360101"}}, "L3", "20360101"},
+        {"nothing in the store", {{"02", "L1", 9, "20360101"}}, "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,8 +78,8 @@ TEST_P(SaleEntryTest, DeliveryRowProposesTheFirstExpiringBatch)
 // Orders and returns propose no batch; changing the header's store does not re-pick batches.
 TEST_P(SaleEntryTest, OnlyTheDeliveryProposesABatch)
 {
-    lot("01", "L1", 5, "20260101");
-    lot("02", "L2", 5, "20250101");
+    lot("01", "L1", 5, "20360101");
+    lot("02", "L2", 5, "20350101");
     for (Kind k : {Kind::SaleOrder, Kind::SaleBack, Kind::BuyBack}) {
         Bill b = newBill(k);
         b.add(QStringLiteral("A01"), 1);
@@ -95,7 +95,7 @@ TEST_P(SaleEntryTest, OnlyTheDeliveryProposesABatch)
     // A typed batch takes its dates from the store's row, or none for a batch not held there.
     Bill r = newBill(Kind::SaleBack);
     r.add(QStringLiteral("A01"), 1, 5, QStringLiteral("L1"));
-    EXPECT_EQ(r.item(0, "AbateDate").toString(), QStringLiteral("20260101"));
+    EXPECT_EQ(r.item(0, "AbateDate").toString(), QStringLiteral("20360101"));
     ASSERT_TRUE(r.items().setValue(QStringLiteral("BatchNo"), QStringLiteral("NEW")));
     EXPECT_TRUE(r.item(0, "AbateDate").toString().isEmpty());
 }
@@ -177,8 +177,8 @@ TEST_P(SaleEntryTest, Margins)
 // order is stopped by withdrawing, setting "中止", saving and approving again.
 TEST_P(SaleEntryTest, UseOrderTakesOnlyApprovedOpenOrdersOfTheParty)
 {
-    lot("01", "L2", 5, "20270101");
-    lot("01", "L1", 5, "20260101");
+    lot("01", "L2", 5, "20370101");
+    lot("01", "L1", 5, "20360101");
     auto order = [&](Kind k, const QString& party, bool approve, int stop) {
         Bill o = newBill(k, party);
         o.add(QStringLiteral("A01"), 3, 11.5);
@@ -222,7 +222,7 @@ TEST_P(SaleEntryTest, UseOrderTakesOnlyApprovedOpenOrdersOfTheParty)
         EXPECT_EQ(target.item(0, "Agio").toDouble(), 95);
         if (sale) {
             EXPECT_EQ(target.item(0, "BatchNo").toString(), QStringLiteral("L1"));
-            EXPECT_EQ(target.item(0, "AbateDate").toString(), QStringLiteral("20260101"));
+            EXPECT_EQ(target.item(0, "AbateDate").toString(), QStringLiteral("20360101"));
             EXPECT_TRUE(target.item(1, "BatchNo").toString().isEmpty());   // no stock of it
         }
         EXPECT_TRUE(target.s->ds().hasPendingChanges());

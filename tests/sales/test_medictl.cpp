@@ -3,6 +3,7 @@
 // approved and then withdrawn, with the books' checks holding after each step.
 
 #include "core/Password.h"
+#include "stock/SaleRule.h"
 #include "tests/sales/SaleFixture.h"
 #include "tests/support/SysFixture.h"
 
@@ -157,6 +158,40 @@ TEST_P(SaleMedictl, ClinicSaleAndPrescriptionSearch)
                   .code,
               2);
     EXPECT_EQ(run(search).code, 2);   // no operator
+}
+
+// A stop-sale notice through the program: the delivery's approval and the counter's settlement
+// are refused with the notice's message (exit 1, nothing posted); lifted, both go through.
+TEST_P(SaleMedictl, StoppedDrugIsRefusedByApprovalAndCounterUntilLifted)
+{
+    receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"));
+    const Dialect& d = Dialect::of(db());
+    execOk(db(), QStringLiteral("INSERT INTO T_GSP_SaleStop (BillNo, BillDate, PdtNo, BatchNo) VALUES ('TZ1', ?, 'A01', '')"),
+           {d.dateValue(QDate::currentDate())});
+    const auto before = books();
+
+    const Outcome saved = bill({QStringLiteral("save"), kSalePickKind, QStringLiteral("-")},
+                               QStringLiteral(R"({"header":{"ClientNo":"C1","EmpNo":"E1"},"items":[{"PdtNo":"A01","Quantity":2,"Price":12}]})"));
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
+    const QString pick = saved.json().value(QStringLiteral("BillNo")).toString();
+    const Outcome audit = bill({QStringLiteral("audit"), kSalePickKind, pick});
+    EXPECT_EQ(audit.code, 1);
+    EXPECT_TRUE(audit.err.contains(QStringLiteral("A01(阿莫西林胶囊)：已停售(停售通知单TZ1)"))) << audit.err.toStdString();
+    EXPECT_TRUE(audit.err.contains(salerule::kRefusedMsg)) << audit.err.toStdString();
+
+    const QByteArray sale = QByteArray(R"({"header": {"StoreNo": "01"}, "lines": [{"PdtNo": "A01", "Quantity": 1}]})");
+    const QStringList settle{QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")};
+    const Outcome counter = run(settle, sale, QStringLiteral("业务"), QStringLiteral("pw1"));
+    EXPECT_EQ(counter.code, 1);
+    EXPECT_TRUE(counter.err.contains(QStringLiteral("药品A01(阿莫西林胶囊)已停售(停售通知单TZ1)，不能销售！"))) << counter.err.toStdString();
+    EXPECT_EQ(books(), before);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos")).toInt(), 0);
+
+    execOk(db(), QStringLiteral("UPDATE T_GSP_SaleStop SET LiftDate=? WHERE BillNo='TZ1'"), {d.dateValue(QDate::currentDate())});
+    EXPECT_EQ(bill({QStringLiteral("audit"), kSalePickKind, pick}).code, 0);
+    const Outcome sold = run(settle, sale, QStringLiteral("业务"), QStringLiteral("pw1"));
+    EXPECT_EQ(sold.code, 0) << sold.err.toStdString();
+    checkHolds();
 }
 
 MEDI_INSTANTIATE_DB_TEST(SaleMedictl);

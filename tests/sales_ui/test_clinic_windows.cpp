@@ -1,6 +1,7 @@
 // The clinic windows offscreen: the clinic sale entered, saved and approved with the keyboard;
 // the medical record dialog paged with its buttons and saved.
 
+#include "tests/support/WindowTest.h"
 #include "core/CommandTable.h"
 #include "core/Dialect.h"
 #include "core/ufrmShowChild.h"
@@ -32,21 +33,6 @@ using namespace medi::test;
 
 namespace {
 
-void snapshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void showActive(QWidget* w, QSize size = QSize(1100, 640))
-{
-    w->resize(size);
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-}
 
 // Chinese text arrives as an input method's commit, as a typing person's would.
 void commitText(QWidget* w, const QString& text)
@@ -81,7 +67,7 @@ TEST_P(ClinicWindows, ClinicSaleTypedSavedAndApproved)
 {
     receive(QStringLiteral("A01"), 10, 6, QStringLiteral("L1"), QStringLiteral("20280101"));
     TfrmSaleHis w(db());
-    showActive(&w);
+    showActive(&w, QSize(1100, 640));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("门诊销售"));
     EXPECT_TRUE(w.MSDBEdit1->text().startsWith(QStringLiteral("MZ")));
     EXPECT_NE(w.findChild<QToolButton*>(QStringLiteral("btnStockView")), nullptr);

@@ -2,6 +2,7 @@
 // in the selection with Space and taken with Enter, the payment typed into its cell, a row the
 // user tries to add dropped, save and approval by Ctrl+S and Ctrl+A, the header-only prepayment.
 
+#include "tests/support/WindowTest.h"
 #include "core/Dialect.h"
 #include "core/ufrmShowChild.h"
 #include "core/Question.h"
@@ -27,21 +28,7 @@ using namespace medi::test;
 
 namespace {
 
-void snapshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void showActive(QWidget* w)
-{
-    w->resize(1000, 560);
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-}
+void showActive(QWidget* w) { medi::test::showActive(w, QSize(1000, 560)); }
 
 void pickCode(TfrmBaseBill1& w, const QString& column, const QString& code)
 {

@@ -2,6 +2,7 @@
 // (the choice boxes of the stop flag and the refund mode, the audit stamp and read-only state
 // after an approval by Ctrl+A, the bills' own commands and their buttons).
 
+#include "tests/support/WindowTest.h"
 #include "core/BatchDate.h"
 #include "core/Question.h"
 #include "framework/RowSetModel.h"
@@ -32,22 +33,7 @@ using namespace medi::test;
 
 namespace {
 
-// With MEDI_SCREENSHOTS=DIR the window is saved as a picture for a look by eye.
-void snapshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void showActive(QWidget* w)
-{
-    w->resize(1100, 600);
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-}
+void showActive(QWidget* w) { medi::test::showActive(w, QSize(1100, 600)); }
 
 void pickCode(TfrmBaseBill1& w, const char* column, const char* code)
 {

@@ -1,0 +1,75 @@
+#pragma once
+// What may leave the pharmacy as a sale: the one rule the counter and the sales bills apply.
+//
+// - Stop-sale notices (T_GSP_SaleStop). A notice without a lift date stands; one with a lift
+//   date stands on the days before it and is lifted from that day on. A notice without a batch
+//   stops every batch of its drug; one naming a batch stops that batch only (batch numbers
+//   compared trimmed and regardless of letter case, so a notice typed in small letters still
+//   holds).
+// - Expiry. A batch whose eight-digit expiry date (AbateDate, yyyymmdd) is before the day is
+//   expired and is not sold. A batch expiring within the drug's CYC days (today included) is near
+//   expiry: the counter sells it only after everything else and after a warning.
+//
+// Each check is one query through an index (the notices' PdtNo index, the bill's BillNo index,
+// the stock's lot index); every value is bound, no SQL text crosses the interface. The library
+// sits below the counter and the bills, so neither depends on the other for it.
+
+#include "stock/uPublic_Stock.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace salerule {
+
+// A standing notice as the refusals name it.
+struct Notice {
+    QString billNo;
+    QString batchNo;   // empty: every batch of the drug
+};
+
+// The notices standing on one day for a set of drugs.
+class Stops {
+public:
+    // One query on the notices' drug index, whatever the number of drugs.
+    static Stops load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate& day = QDate::currentDate());
+    // The notice that stops the drug in this batch (one for every batch counts), else nothing.
+    std::optional<Notice> stopping(const QString& pdtNo, const QString& batchNo) const;
+    // A notice that stops every batch of the drug, else nothing.
+    std::optional<Notice> wholeDrug(const QString& pdtNo) const;
+
+    // Adds a notice read elsewhere, when it stands on the day.
+    void add(const QString& pdtNo, const QString& noticeNo, const QString& batchNo, const QVariant& liftDate, const QDate& day);
+
+private:
+    QHash<QString, QList<Notice>> m_byPdt;   // by drug, in number order
+};
+
+// Whether a notice with this lift date (NULL: none) stands on the day.
+bool stands(const QVariant& liftDate, const QDate& day);
+// An eight-digit expiry date before the day. Anything else (empty, another form) is not judged.
+bool isExpired(const QString& abateDate, const QDate& day);
+// Not expired, but expiring within cycDays of the day; never with cycDays of 0 or less.
+bool isNearExpiry(const QString& abateDate, int cycDays, const QDate& day);
+
+// The counter's messages for a drug ("P01 阿莫西林") and batch.
+QString stoppedText(const QString& drug, const Notice& n);
+QString expiredText(const QString& drug, const QString& batchNo, const QString& abateDate);
+QString nearExpiryText(const QString& drug, const QString& batchNo, const QString& abateDate);
+
+// The approval's refusal of a bill's rows that must not leave: a row whose drug or batch is on a
+// standing notice, or whose batch is expired (the row's own expiry date, else its batch's in the
+// bill's store). Throws BusinessError listing each such row by drug and batch, with the reason,
+// so that the approval posts nothing; returns when every row may go. One query.
+void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& rows, const QDate& day = QDate::currentDate());
+
+inline const QString kRefusedCaption = QStringLiteral("错误");
+inline const QString kCounterCaption = QStringLiteral("提醒");
+inline const QString kRefusedMsg = QStringLiteral("以上药品已停售或已过有效期，不能审核！");
+
+} // namespace salerule
