@@ -83,6 +83,9 @@ bool setHeader(RowSet& h, const QString& keyColumn, const QJsonObject& header, c
         return false;
     };
     for (auto it = header.constBegin(); it != header.constEnd(); ++it) {
+        // Calculated fields a shown bill carries are ignored by name.
+        if (listed(o.ignoredHeader, it.key()))
+            continue;
         const QString column = schema::canonicalColumn(h.table(), it.key());
         if (column.isEmpty())
             return refused(kUnknownField + it.key());
