@@ -240,7 +240,10 @@ Money returnTotal(const QList<QVariantMap>& rows)
     return total;
 }
 
-QString returnTotalLine(Money total) { return S("合计金额：￥ ") + TYqMath::MoneyToChinese(total); }
+QString returnTotalLine(Money total)
+{
+    return S("合计金额：￥ ") + (total.raw() == 0 ? S("零元整") : TYqMath::MoneyToChinese(total));
+}
 
 Document listSheets(Sheet s, const QList<QVariantMap>& rows, const QString& company)
 {

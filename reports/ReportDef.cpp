@@ -231,6 +231,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         for (int i = 0; i < r.columns.size(); ++i)
             if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
                 row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
+        for (const QString& f : d.sheetFields)
+            if (const int i = indexOf(f); i >= 0 && !rs.isNull(i))
+                row.insert(f, rs.value(i));
         QVariantMap raw;   // every result column, for headers
         for (int i = 0; i < extra.size(); ++i)
             raw.insert(extra[i].toLower(), rs.value(i));

@@ -153,6 +153,12 @@ struct Declaration {
     QStringList extraCommands;   // "转订购单", "库存状况"
     QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"
     QString printTitle;          // empty: the caption
+    // A quality sheet printed one per data row (gsp::Sheet by its title): under the commands
+    // sheetCommand + "预览" / "打印", or as the window's own print when sheetCommand is empty.
+    QString sheet;
+    QString sheetCommand;
+    // Query fields the rows keep beside the columns (what the sheet prints and the grid does not show).
+    QStringList sheetFields;
     // Refuses a run with a message before any row is read (the ageing's partner count, no debt).
     std::function<std::optional<QString>(const Context&)> check;
 };

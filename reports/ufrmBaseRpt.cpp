@@ -1,4 +1,6 @@
 #include "reports/ufrmBaseRpt.h"
+
+#include "gsp/GspSheets.h"
 #include "reports/ufrmFinanceRptCopeAnalyze.h"
 
 #include "core/CommandTable.h"
@@ -71,6 +73,11 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         cmds << Cmd{"转订购单", "btnToOrder", QKeySequence(), &TfrmBaseRpt::cmdToOrder};
     if (d.extraCommands.contains(QStringLiteral("库存状况")))
         cmds << Cmd{"库存状况", "btnStockView", QKeySequence(QStringLiteral("Ctrl+K")), &TfrmBaseRpt::cmdStockView};
+    const QByteArray sheetPreview = (d.sheetCommand + QStringLiteral("预览")).toUtf8();
+    const QByteArray sheetPrint = (d.sheetCommand + QStringLiteral("打印")).toUtf8();
+    if (!d.sheet.isEmpty() && !d.sheetCommand.isEmpty())
+        cmds << Cmd{sheetPreview.constData(), "btnSheetPreview", QKeySequence(), &TfrmBaseRpt::cmdSheetPreview}
+             << Cmd{sheetPrint.constData(), "btnSheetPrint", QKeySequence(), &TfrmBaseRpt::cmdSheetPrint};
     cmds << Cmd{"关闭", "btnClose", QKeySequence(QStringLiteral("Ctrl+F4")), &TfrmBaseRpt::cmdClose};
     for (const Cmd& c : cmds) {
         QAction* a = addCommand(QString::fromUtf8(c.caption), c.name, c.key, c.run);
@@ -366,8 +373,24 @@ void TfrmBaseRpt::updateCommands()
         a->setEnabled(data);
 }
 
+void TfrmBaseRpt::printSheets(bool print)
+{
+    const std::optional<gsp::Sheet> sheet = gsp::sheetOfTitle(m_d.sheet);
+    if (!sheet)
+        return;
+    QList<QVariantMap> rows;
+    for (int i = 0; i < m_r.rows.size(); ++i)
+        if (m_r.kinds.value(i) == report::RowKind::Data)
+            rows << m_r.rows[i];
+    printing::output(gsp::listSheets(*sheet, rows, CompanyName), print, this);
+}
+
 void TfrmBaseRpt::printOut(bool print)
 {
+    if (!m_d.sheet.isEmpty() && m_d.sheetCommand.isEmpty()) {
+        printSheets(print);
+        return;
+    }
     QStringList lines;
     if (m_d.period || m_year) {
         const report::Period p{m_p.from, m_p.to};
