@@ -53,6 +53,7 @@ class TfrmGspRegisterDlg : public TfrmBaseDialog {
 public:
     TfrmGspRegisterDlg(gsp::RegisterData& data, QWidget* parent = nullptr);
 
+    gsp::RegisterData& data() { return m_data; }
     QWidget* fieldWidget(const QString& column) const { return m_fields.value(column); }
 
 protected:
