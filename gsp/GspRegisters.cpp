@@ -553,7 +553,9 @@ std::optional<QString> saveJson(Register r, const QSqlDatabase& db, const QJsonO
             if (!data.openNumber(no))
                 return refuse(billkinds::kNoSuchBill + no);
         } else {
-            data.open();
+            // Only the new record: nothing else of the register is read.
+            data.records().setSelection({QStringLiteral("1=0"), {}});
+            data.records().open(db);
             if (!mds.New(db))
                 return std::nullopt;
         }

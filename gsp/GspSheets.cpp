@@ -255,18 +255,20 @@ Document listSheets(Sheet s, const QList<QVariantMap>& rows, const QString& comp
             lineSheet(doc, s, r, company);
         return doc;
     }
-    // A notice goes to one supplier: the rows of each, in the order they first appear.
+    // A notice goes to one supplier (PartyNo): the rows of each, in the order they first appear.
     doc.paperMm = kA4;
     QStringList suppliers;
     QHash<QString, QList<QVariantMap>> bySupplier;
     for (const QVariantMap& r : rows) {
-        const QString name = sql::value(r, QStringLiteral("FullName")).toString();
-        if (!bySupplier.contains(name))
-            suppliers << name;
-        bySupplier[name] << r;
+        const QString key = sql::value(r, QStringLiteral("PartyNo")).toString().trimmed().toUpper();
+        if (!bySupplier.contains(key))
+            suppliers << key;
+        bySupplier[key] << r;
     }
-    for (const QString& name : std::as_const(suppliers))
-        returnNotice(doc, name, bySupplier.value(name), company);
+    for (const QString& key : std::as_const(suppliers)) {
+        const QList<QVariantMap>& of = bySupplier[key];
+        returnNotice(doc, sql::value(of.first(), QStringLiteral("FullName")).toString(), of, company);
+    }
     return doc;
 }
 

@@ -21,14 +21,14 @@ enum class Sheet {
     QualityAccept,   // "药品质量验收单", one per purchase receipt line
     SaleBack,        // "销售退回商品单", one per sales return line
     OutCheck,        // "商品出库复核单", one per delivery line
-    ReturnNotice,    // "退货通知单", one per supplier, its lines and total
+    ReturnNotice,    // "退货通知单", one per supplier (PartyNo), its lines and total
 };
 
 QString sheetTitle(Sheet s);
 std::optional<Sheet> sheetOfTitle(const QString& title);
 
 // The sheets over a list's rows (fields of the quality lists' bill query: BillDate, FullName,
-// PdtNo, PdtName, ..., NetPrice, EmpName, Memo). company heads every sheet.
+// PdtNo, PdtName, ..., NetPrice, PartyNo, EmpName, Memo). company heads every sheet.
 printing::Document listSheets(Sheet s, const QList<QVariantMap>& rows, const QString& company);
 
 // The return notice's total: Quantity × NetPrice summed in money over the rows.

@@ -82,7 +82,7 @@ Query billLines(const Context& c, const BillSrc& s, bool onePartner)
                         " C.GSP_Ratify AS GSP_Ratify, C.GSP_Attestation AS GSP_Attestation, C.GSP_QC AS GSP_QC,"
                         " C.GSP_Pack AS GSP_Pack, C.GSP_Conclusion AS GSP_Conclusion, B.BatchNo AS BatchNo,"
                         " B.AbateDate AS AbateDate, D.FullName AS FullName, E.EmpName AS EmpName, A.Memo AS Memo,"
-                        " '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
+                        " A.%4 AS PartyNo, '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
                         " LEFT JOIN %3 D ON D.%4 = A.%4 LEFT JOIN TF_Emp E ON E.EmpNo = A.%5"
                         " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE A.IsAudit <> 0 AND A.BillDate >= ")
              .arg(QString::fromLatin1(s.header), QString::fromLatin1(s.items), QString::fromLatin1(s.partyTable), party,
@@ -259,7 +259,7 @@ QList<Declaration> gspReports()
                      col("Quantity", "数量", Fmt::Qty), col("BatchNo", "生产批号"), col("Manufacturer", "生产企业", Fmt::Text, 150),
                      col("FullName", "供货单位", Fmt::Text, 160), col("Memo", "退货原因", Fmt::Text, 120), col("Result", "处理结果"),
                      col("EmpName", "经办人", Fmt::Text, 70), col("Note", "备注")});
-    sheet("退货通知单", "退货通知单", {QStringLiteral("NetPrice")});
+    sheet("退货通知单", "退货通知单", {QStringLiteral("NetPrice"), QStringLiteral("PartyNo")});
 
     Declaration abate = base("有效期、使用期药品催销表", "TfrmGSPAbateList", 809, "有效期、使用期药品催销表");
     abate.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),

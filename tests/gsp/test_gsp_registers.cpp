@@ -8,6 +8,8 @@
 #include "tests/support/Medictl.h"
 #include "tests/support/SysFixture.h"
 
+#include <QFileInfo>
+
 namespace medi::test {
 namespace {
 
@@ -230,6 +232,20 @@ TEST_P(GspRegisters, CommandLineSavesShowsAndLifts)
     const Outcome refused = run({QStringLiteral("show"), QStringLiteral("药品停售通知单"), no}, {}, QStringLiteral("收银"), QStringLiteral("pw2"));
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(run({QStringLiteral("show"), QStringLiteral("不合格药品报损审批表"), no}).code, 1);
+
+    // The notice's sheet and a list's sheets as PDF, with the same right.
+    auto print = [this](const QStringList& args, const QString& user = QStringLiteral("质管"), const QString& pwd = QStringLiteral("pw1")) {
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), QStringList{QStringLiteral("print")} + args, {}, user, pwd);
+    };
+    const QString pdf = folder() + QStringLiteral("/notice.pdf");
+    const Outcome sheet = print({QStringLiteral("药品停售通知单"), no, QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(sheet.code, 0) << sheet.err.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    const Outcome notices = print({QStringLiteral("退货通知单"), QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--pdf"),
+                                   folder() + QStringLiteral("/returns.pdf")});
+    EXPECT_EQ(notices.code, 0) << notices.err.toStdString();
+    EXPECT_EQ(print({QStringLiteral("药品停售通知单"), QStringLiteral("NONE"), QStringLiteral("--pdf"), pdf}).code, 1);
+    EXPECT_EQ(print({QStringLiteral("药品停售通知单"), no, QStringLiteral("--pdf"), pdf}, QStringLiteral("收银"), QStringLiteral("pw2")).code, 1);
 }
 
 MEDI_INSTANTIATE_DB_TEST(GspRegisters);
