@@ -499,7 +499,7 @@ void RegisterData::validate()
     if (!found)
         m.add(billjson::kNoSuchDrug + pdt);
     else if (storedPdt != s.value(kPdtNo).toString())
-        s.setValue(kPdtNo, storedPdt);
+        s.assign(s.current(), s.indexOf(kPdtNo), storedPdt);   // the spelling only: no follow-up on unit and price
     if (m_reg == Register::SaleStop)
         for (const QString& column : {QStringLiteral("EmpNo_Done"), QStringLiteral("EmpNo_QC")}) {
             const QString emp = s.value(column).toString().trimmed();
@@ -509,7 +509,7 @@ void RegisterData::validate()
             if (!found)
                 m.add(kNoSuchEmp + emp);
             else if (stored != s.value(column).toString())
-                s.setValue(column, stored);
+                s.assign(s.current(), s.indexOf(column), stored);
         }
     m.throwIfAny();
 

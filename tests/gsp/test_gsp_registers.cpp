@@ -132,6 +132,15 @@ TEST_P(GspRegisters, WriteOffTakesTheDrugsCostAndValuesTheQuantity)
     EXPECT_EQ(r.value(QStringLiteral("AbateDate")).toString(), QStringLiteral("20261231"));
     ASSERT_TRUE(s.mds.Save(db())) << lastMessage().toStdString();
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Price FROM T_GSP_BadPdt")).toDouble(), 7.5);
+
+    // A price given after the drug stays, also when the code is typed in another letter case.
+    const std::optional<QString> no = gsp::saveJson(
+        Register::BadPdt, db(),
+        QJsonObject{{QStringLiteral("header"),
+                     QJsonObject{{QStringLiteral("PdtNo"), QStringLiteral("a01")}, {QStringLiteral("Price"), 11}, {QStringLiteral("Quantity"), 2}}}});
+    ASSERT_TRUE(no) << lastMessage().toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PdtNo FROM T_GSP_BadPdt WHERE BillNo=?"), {*no}).toString(), QStringLiteral("A01"));
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Price FROM T_GSP_BadPdt WHERE BillNo=?"), {*no}).toDouble(), 11);
 }
 
 TEST_P(GspRegisters, MaintenanceListShowsItsPeriod)
