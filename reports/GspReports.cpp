@@ -82,7 +82,7 @@ Query billLines(const Context& c, const BillSrc& s, bool onePartner)
                         " C.GSP_Ratify AS GSP_Ratify, C.GSP_Attestation AS GSP_Attestation, C.GSP_QC AS GSP_QC,"
                         " C.GSP_Pack AS GSP_Pack, C.GSP_Conclusion AS GSP_Conclusion, B.BatchNo AS BatchNo,"
                         " B.AbateDate AS AbateDate, D.FullName AS FullName, E.EmpName AS EmpName, A.Memo AS Memo,"
-                        " '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
+                        " A.%4 AS PartyNo, '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
                         " LEFT JOIN %3 D ON D.%4 = A.%4 LEFT JOIN TF_Emp E ON E.EmpNo = A.%5"
                         " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE A.IsAudit <> 0 AND A.BillDate >= ")
              .arg(QString::fromLatin1(s.header), QString::fromLatin1(s.items), QString::fromLatin1(s.partyTable), party,
@@ -208,6 +208,12 @@ QList<Declaration> gspReports()
 {
     using P = Declaration::Party;
     QList<Declaration> out;
+    // The quality sheet the last list prints one per row.
+    auto sheet = [&out](const char* title, const char* command, QStringList fields = {}) {
+        out.last().sheet = S(title);
+        out.last().sheetCommand = S(command);
+        out.last().sheetFields = std::move(fields);
+    };
 
     out << billList("药品购进记录", "TfrmGSPBuyList", 801, "药品购进记录", kBuyPick, recordColumns("购进日期", "验收员"), P::Provider);
 
@@ -220,8 +226,10 @@ QList<Declaration> gspReports()
                      col("GSP_Attestation", "合格证", Fmt::Text, 60), col("GSP_QC", "外观质量情况"),
                      col("GSP_Pack", "外观及包装质量"), col("GSP_Conclusion", "验收结论"),
                      col("EmpName", "验收员", Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)});
+    sheet("药品质量验收单", "质量验收单", {QStringLiteral("PdtType")});
 
     out << billList("销货退回药品台帐", "TfrmGSPSaleBackList", 803, "销货退回商品台帐", kSaleBack, saleBackColumns(false));
+    sheet("销售退回商品单", "销售退回商品单");
     out << billList("销后退货验收记录", "TfrmGSPSaleBackCheckList", 804, "销后退货验收记录", kSaleBack, saleBackColumns(true));
 
     out << billList("销售记录表", "TfrmGSPSaleList", 805, "药品销售记录", kSalePick, recordColumns("售出日期", "验收员"), P::Client);
@@ -232,6 +240,7 @@ QList<Declaration> gspReports()
                      col("UnitName", "单位", Fmt::Text, 50), col("Quantity", "数量", Fmt::Qty), col("BatchNo", "生产批号"),
                      col("Manufacturer", "生产企业", Fmt::Text, 150), col("GSP_QC", "质量情况"),
                      col("EmpName", "发货人", Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)});
+    sheet("商品出库复核单", "");
 
     Declaration bad = base("报损药品台帐", "TfrmGSPBadPdtAcc", 807, "报损商品台帐");
     bad.period = true;
@@ -250,6 +259,7 @@ QList<Declaration> gspReports()
                      col("Quantity", "数量", Fmt::Qty), col("BatchNo", "生产批号"), col("Manufacturer", "生产企业", Fmt::Text, 150),
                      col("FullName", "供货单位", Fmt::Text, 160), col("Memo", "退货原因", Fmt::Text, 120), col("Result", "处理结果"),
                      col("EmpName", "经办人", Fmt::Text, 70), col("Note", "备注")});
+    sheet("退货通知单", "退货通知单", {QStringLiteral("NetPrice"), QStringLiteral("PartyNo")});
 
     Declaration abate = base("有效期、使用期药品催销表", "TfrmGSPAbateList", 809, "有效期、使用期药品催销表");
     abate.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),

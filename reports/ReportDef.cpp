@@ -109,6 +109,8 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 bool hasDetail(const Declaration& d) { return !d.detailTarget.isEmpty() || !d.detailDialog.isEmpty(); }
 
+bool hasSheet(const Declaration& d) { return !d.sheet.isEmpty() && !d.sheetCommand.isEmpty(); }
+
 QStringList commandsOf(const Declaration& d)
 {
     if (!d.commands.isEmpty())
@@ -121,7 +123,10 @@ QStringList commandsOf(const Declaration& d)
         out << QStringLiteral("明细");
     if (d.billCommand)
         out << QStringLiteral("单据");
-    out << d.extraCommands << QStringLiteral("关闭");
+    out << d.extraCommands;
+    if (hasSheet(d))
+        out << d.sheetCommand + QStringLiteral("预览") << d.sheetCommand + QStringLiteral("打印");
+    out << QStringLiteral("关闭");
     return out;
 }
 
@@ -254,6 +259,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         for (int i = 0; i < r.columns.size(); ++i)
             if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
                 row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
+        for (const QString& f : d.sheetFields)
+            if (const int i = indexOf(f); i >= 0 && !rs.isNull(i))
+                row.insert(f, rs.value(i));
         QVariantMap raw;   // every result column, for headers
         for (int i = 0; i < extra.size(); ++i)
             raw.insert(extra[i].toLower(), rs.value(i));

@@ -165,15 +165,22 @@ struct Declaration {
     bool storeChoice = false;
     QString drugField = QStringLiteral("PdtNo");   // the row's drug for "库存状况"
     QString printTitle;          // empty: the caption
+    // A quality sheet printed one per data row (gsp::Sheet by its title): under the commands
+    // sheetCommand + "预览" / "打印", or as the window's own print when sheetCommand is empty.
+    QString sheet;
+    QString sheetCommand;
+    // Query fields the rows keep beside the columns (what the sheet prints and the grid does not show).
+    QStringList sheetFields;
     // Refuses a run with a message before any row is read (the ageing's partner count, no debt).
     std::function<std::optional<QString>(const Context&)> check;
 };
 
 // The commands of a report's window in tool-bar order: the declaration's own list, else 预览,
 // 打印, Excel, 定制, 过滤 (with a filter catalogue), 刷新, 明细 (with a detail report or dialog),
-// 单据 (with bills), the extra commands, 关闭.
+// 单据 (with bills), the extra commands, the sheet's 预览 and 打印 (with a sheet command), 关闭.
 QStringList commandsOf(const Declaration& d);
 bool hasDetail(const Declaration& d);
+bool hasSheet(const Declaration& d);   // a sheet printed from the window's own commands
 
 struct Result {
     QList<Column> columns;

@@ -1,4 +1,6 @@
 #include "reports/ufrmBaseRpt.h"
+
+#include "gsp/GspSheets.h"
 #include "reports/ufrmFinanceRptCopeAnalyze.h"
 
 #include "core/CommandTable.h"
@@ -76,11 +78,21 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
                                 {"转订购单", "btnToOrder", QKeySequence(), &TfrmBaseRpt::cmdToOrder},
                                 {"库存状况", "btnStockView", QKeySequence(QStringLiteral("Ctrl+K")), &TfrmBaseRpt::cmdStockView},
                                 {"关闭", "btnClose", QKeySequence(QStringLiteral("Ctrl+F4")), &TfrmBaseRpt::cmdClose}};
+    // The sheet commands take their captions from the declaration ("质量验收单" + "预览"/"打印").
+    const QByteArray sheetPreview = (d.sheetCommand + QStringLiteral("预览")).toUtf8();
+    const QByteArray sheetPrint = (d.sheetCommand + QStringLiteral("打印")).toUtf8();
+    const Cmd sheetCmds[] = {{sheetPreview.constData(), "btnSheetPreview", QKeySequence(), &TfrmBaseRpt::cmdSheetPreview},
+                             {sheetPrint.constData(), "btnSheetPrint", QKeySequence(), &TfrmBaseRpt::cmdSheetPrint}};
     QList<Cmd> cmds;
-    for (const QString& caption : report::commandsOf(d))
+    for (const QString& caption : report::commandsOf(d)) {
         for (const Cmd& c : known)
             if (caption == QString::fromUtf8(c.caption))
                 cmds << c;
+        if (report::hasSheet(d))
+            for (const Cmd& c : sheetCmds)
+                if (caption == QString::fromUtf8(c.caption))
+                    cmds << c;
+    }
     for (const Cmd& c : cmds) {
         QAction* a = addCommand(QString::fromUtf8(c.caption), c.name, c.key, c.run);
         auto* b = new QToolButton(this);
@@ -377,8 +389,24 @@ void TfrmBaseRpt::updateCommands()
         a->setEnabled(data);
 }
 
+void TfrmBaseRpt::printSheets(bool print)
+{
+    const std::optional<gsp::Sheet> sheet = gsp::sheetOfTitle(m_d.sheet);
+    if (!sheet)
+        return;
+    QList<QVariantMap> rows;
+    for (int i = 0; i < m_r.rows.size(); ++i)
+        if (m_r.kinds.value(i) == report::RowKind::Data)
+            rows << m_r.rows[i];
+    printing::output(gsp::listSheets(*sheet, rows, CompanyName), print, this);
+}
+
 void TfrmBaseRpt::printOut(bool print)
 {
+    if (!m_d.sheet.isEmpty() && m_d.sheetCommand.isEmpty()) {
+        printSheets(print);
+        return;
+    }
     QStringList lines;
     if (m_d.period || m_year) {
         const report::Period p{m_p.from, m_p.to};

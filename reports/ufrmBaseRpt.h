@@ -45,8 +45,11 @@ public:
     QSpinBox* yearBox() const { return m_year; }
     QAction* command(const QString& caption) const;
 
-    // Print and preview of the grid (title, period, company, store lines).
+    // Print and preview of the grid (title, period, company, store lines); of the list's quality
+    // sheets when they are its print.
     void printOut(bool print);
+    // The quality sheets over the data rows.
+    void printSheets(bool print);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -58,6 +61,8 @@ private:
     int currentRow() const;
     void cmdPreview() { printOut(false); }
     void cmdPrint() { printOut(true); }
+    void cmdSheetPreview() { printSheets(false); }
+    void cmdSheetPrint() { printSheets(true); }
     void cmdExcel();
     void cmdCustom();
     void cmdFilter();

@@ -75,6 +75,39 @@ namespace {
 std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const Options& o);
 }
 
+bool setHeader(RowSet& h, const QString& keyColumn, const QJsonObject& header, const Options& o, const QSqlDatabase& db,
+               QString* refusal)
+{
+    auto refused = [refusal](const QString& why) {
+        *refusal = why;
+        return false;
+    };
+    for (auto it = header.constBegin(); it != header.constEnd(); ++it) {
+        // Calculated fields a shown bill carries are ignored by name.
+        if (listed(o.ignoredHeader, it.key()))
+            continue;
+        const QString column = schema::canonicalColumn(h.table(), it.key());
+        if (column.isEmpty())
+            return refused(kUnknownField + it.key());
+        if (column == keyColumn || listed(o.ignoredHeader, column) || column == QLatin1String("ID"))
+            continue;
+        if (!isValue(it.value()) || it.value().isBool())
+            return refused(kBadValue + it.key());
+        QVariant v = fromJson(it.value());
+        for (const Reference& r : o.references) {
+            if (r.column != column || v.toString().trimmed().isEmpty())
+                continue;
+            const QString code = storedCode(db, r.table, r.key, v.toString());
+            if (code.isEmpty())
+                return refused(r.missing + v.toString());
+            v = code;
+        }
+        if (!h.setValue(column, v))
+            return refused(refusalOf(h, column, v, it.key()));
+    }
+    return true;
+}
+
 std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o)
 {
     // A failure anywhere (a lookup of a row rule, the save) is a message; the save's transaction
@@ -119,26 +152,9 @@ std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const O
     }
 
     RowSet& h = s.head();
-    for (auto it = header.constBegin(); it != header.constEnd(); ++it) {
-        const QString column = schema::canonicalColumn(d.headerTable, it.key());
-        if (column.isEmpty())
-            return refuse(kUnknownField + it.key());
-        if (column == d.keyColumn || listed(o.ignoredHeader, column) || column == QLatin1String("ID"))
-            continue;
-        if (!isValue(it.value()) || it.value().isBool())
-            return refuse(kBadValue + it.key());
-        QVariant v = fromJson(it.value());
-        for (const Reference& r : o.references) {
-            if (r.column != column || v.toString().trimmed().isEmpty())
-                continue;
-            const QString code = storedCode(db, r.table, r.key, v.toString());
-            if (code.isEmpty())
-                return refuse(r.missing + v.toString());
-            v = code;
-        }
-        if (!h.setValue(column, v))
-            return refuse(refusalOf(h, column, v, it.key()));
-    }
+    QString why;
+    if (!setHeader(h, d.keyColumn, header, o, db, &why))
+        return refuse(why);
 
     if (bill.contains(QLatin1String("items"))) {
         RowSet& items = s.items();

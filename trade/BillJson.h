@@ -47,6 +47,13 @@ struct Options {
 // letter case through the code's unique index; empty when there is none.
 QString storedCode(const QSqlDatabase& db, const QString& table, const QString& column, const QString& code);
 
+// Sets the given header values on the current record, in the input's order (JSON keys sorted),
+// as typing them would: unknown columns, booleans and values the column cannot hold are refused,
+// the key column, "ID" and the ignored columns skipped, referenced codes checked and taken in
+// their stored spelling. False with the reason at the first refusal.
+bool setHeader(RowSet& h, const QString& keyColumn, const QJsonObject& header, const Options& o, const QSqlDatabase& db,
+               QString* refusal);
+
 // Fills the session from JSON and saves it. Reports every refusal through ShowMsg and returns
 // the bill number when saved.
 std::optional<QString> save(BillSession& s, const QJsonObject& bill, const Options& o);

@@ -8,6 +8,7 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
+#include "gsp/GspRegisters.h"
 #include "purchase/BuyBillKinds.h"
 #include "sales/SaleBillKinds.h"
 #include "stock/bills/StoreKinds.h"
@@ -69,6 +70,7 @@ void registerKinds()
     purchase::registerBillKinds();
     sales::registerBillKinds();
     stockbills::registerBillKinds();
+    gsp::registerBillKinds();
 }
 
 } // namespace

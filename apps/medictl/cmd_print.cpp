@@ -9,11 +9,13 @@
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 #include "core/BillKinds.h"
+#include "gsp/GspSheets.h"
 #include "masterdata/Import.h"
 #include "masterdata/ListPrint.h"
 #include "printing/BillPrint.h"
 #include "printing/CustomRpt.h"
 #include "printing/GridPrint.h"
+#include "reports/ReportDef.h"
 
 #include "apps/medictl/CliSecret.h"
 
@@ -31,6 +33,7 @@ int usage(const QString& extra = QString())
     if (!extra.isEmpty())
         std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
     std::fputs("用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
+               "      medictl --user ACCOUNT print 药品质量验收单|销售退回商品单|商品出库复核单|退货通知单 [--from D] [--to D] --pdf FILE\n"
                "      medictl print list TABLE --pdf FILE\n",
                stderr);
     return kUsage;
@@ -45,15 +48,80 @@ int written(const printing::Document& doc, const QString& file)
     return 0;
 }
 
+// Logs in and checks the right; the exit code when that failed, 0 when the operator may go on.
+int loginWithRight(TdmSys& sys, const QString& user, int right)
+{
+    if (user.trimmed().isEmpty())
+        return usage(QStringLiteral("请用 --user 指定操作员"));
+    login::Session session(sys.cnn());
+    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+        return kUsage;
+    if (!TYqString::HasRight(CurrentRights, right)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return kRefused;
+    }
+    return 0;
+}
+
+// A quality register's record: the stop-sale notice or write-off approval sheet, the maintenance
+// check as the register's list.
+int printRegister(const QString& dataDir, const QString& user, gsp::Register reg, const QString& billNo, const QString& pdf)
+{
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return kUsage;
+    TdmSetup setup(sys, false);
+    if (const int refused = loginWithRight(sys, user, commands::RightOfCommand(gsp::info(reg).command)))
+        return refused;
+    gsp::RegisterData data(reg, sys.cnn());
+    if (!data.openNumber(billNo)) {
+        ShowMsg(billkinds::kNoSuchBill + billNo, QStringLiteral("错误"), MsgIcon::Error);
+        return kRefused;
+    }
+    return written(gsp::registerDocument(sys.cnn(), reg, data.records(), CompanyName), pdf);
+}
+
+// The quality sheets of a list's rows in the period (every partner).
+int printSheets(const QString& dataDir, const QString& user, const QString& title, const QString& from, const QString& to,
+                const QString& pdf)
+{
+    const report::Declaration* list = nullptr;
+    for (const report::Declaration& d : report::all())
+        if (d.sheet == title)
+            list = &d;
+    report::Params p;
+    const report::Period period = report::Period::defaultFor(QDate::currentDate());
+    p.from = from.isEmpty() ? period.from : QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
+    p.to = to.isEmpty() ? period.to : QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));
+    if (!list || !p.from.isValid() || !p.to.isValid())
+        return usage(QStringLiteral("日期格式: yyyy-MM-dd"));
+    p.allParties = true;
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return kUsage;
+    TdmSetup setup(sys, false);
+    if (const int refused = loginWithRight(sys, user, list->right))
+        return refused;
+    const report::Result r = report::run(sys.cnn(), *list, p);
+    QList<QVariantMap> rows;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.kinds.value(i) == report::RowKind::Data)
+            rows << r.rows[i];
+    return written(gsp::listSheets(*gsp::sheetOfTitle(title), rows, CompanyName), pdf);
+}
+
 } // namespace
 
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& argsIn)
 {
     QStringList args = argsIn;
-    QString pdf, format;
+    QString pdf, format, from, to;
     for (int i = 0; i < args.size();) {
-        if ((args[i] == QLatin1String("--pdf") || args[i] == QLatin1String("--format")) && i + 1 < args.size()) {
-            (args[i] == QLatin1String("--pdf") ? pdf : format) = args[i + 1];
+        if ((args[i] == QLatin1String("--pdf") || args[i] == QLatin1String("--format") || args[i] == QLatin1String("--from")
+             || args[i] == QLatin1String("--to"))
+            && i + 1 < args.size()) {
+            (args[i] == QLatin1String("--pdf") ? pdf : args[i] == QLatin1String("--format") ? format : args[i] == QLatin1String("--from") ? from : to) =
+                args[i + 1];
             args.remove(i, 2);
         } else if (args[i].startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("未知的选项: ") + args[i]);
@@ -61,7 +129,9 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
             ++i;
         }
     }
-    if (args.size() != 2 || pdf.isEmpty())
+    if (args.size() == 1 && !pdf.isEmpty() && gsp::sheetOfTitle(args[0]))
+        return printSheets(dataDir, user, args[0], from, to, pdf);
+    if (args.size() != 2 || pdf.isEmpty() || !from.isEmpty() || !to.isEmpty())
         return usage();
 
     if (args[0] == QLatin1String("list")) {
@@ -76,6 +146,8 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
     }
 
     const QString kind = args[0];
+    if (const std::optional<gsp::Register> reg = gsp::registerOfKind(kind))
+        return printRegister(dataDir, user, *reg, args[1], pdf);
     const QStringList formats = printing::formatsOf(kind);
     // "自定义": the layout designed for the kind's class.
     const int customClass = format == QStringLiteral("自定义") ? printing::classOfKind(kind) : 0;

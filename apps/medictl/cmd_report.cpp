@@ -9,7 +9,7 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
-#include "reports/GspMaintenance.h"
+#include "gsp/GspMaintenance.h"
 #include "reports/ReportDef.h"
 #include "stock/StockView.h"
 

@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include "core/ufrmShowChild.h"
+#include "gsp/ufrmGspRegister.h"
 #include "maintenance/ufrmMaintenance.h"
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
@@ -23,6 +24,7 @@ void registerLedgerWindows()
     registerSalesWindows();        // 订销单, 销售单, 销售退货单, 销售结算单, 销售预收款, 门诊销售, 电子病历; "处方信息" for 处方查找
     registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
     registerReportWindows();       // every report: stock, statistics, accounts, GSP lists, 处方查找; 查历史进价, 查历史售价
+    registerGspWindows();          // 停售通知单, 不合格药品报损审批表, 库存药品养护检查记录表
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
     registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
 }

@@ -1,7 +1,7 @@
 // Automatic maintenance: one check per stock row holding goods, in drug-code order, numbered
 // consecutively, production dates read leniently and NULL when they are no date.
 
-#include "reports/GspMaintenance.h"
+#include "gsp/GspMaintenance.h"
 #include "tests/reports/ReportFixture.h"
 
 namespace medi::test {

@@ -1,6 +1,8 @@
 // The GSP quality lists over books posted through the real approvals: only approved bills, the
 // partner box, the discounted unit price, the employees' age and the drug files.
 
+#include "core/YqMath.h"
+#include "gsp/GspSheets.h"
 #include "tests/reports/ReportFixture.h"
 
 namespace medi::test {
@@ -135,6 +137,50 @@ TEST_P(GspReports, DrugFilesListEveryCodedDrug)
     for (const report::Declaration& d : report::all())
         if (d.windowClass.startsWith(QLatin1String("TfrmGSP")))
             EXPECT_EQ(d.right, 5) << d.caption.toStdString();
+}
+
+// The return notice: one per supplier, its lines valued at the discounted price, the total in
+// capital figures; the line sheets one per row, the acceptance sheet with the dosage form the
+// list does not show.
+TEST_P(GspReports, SheetsOfTheListsAndTheReturnNoticeTotal)
+{
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET PdtType='胶囊剂' WHERE PdtNo='A01'"));
+    receipt(QStringLiteral("P1"), QDate(2024, 3, 2), 20, 10, 100, true);
+    auto giveBack = [&](const char* provider, int day, double qty, double price, double agio) {
+        Bill b = newBill(Kind::BuyBack, QString::fromLatin1(provider));
+        b.head().setValue(QStringLiteral("BillDate"), at(QDate(2024, 3, day)));
+        b.add(QStringLiteral("A01"), qty, price, QStringLiteral("B1"));
+        EXPECT_TRUE(b.items().setValue(QStringLiteral("Agio"), agio));
+        ASSERT_TRUE(b.save()) << sink.texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(b.approve(), BillAudit::Result::Done) << sink.texts().join(QStringLiteral(" | ")).toStdString();
+    };
+    giveBack("P1", 5, 2, 12.5, 80);   // 20.00
+    giveBack("P2", 6, 1, 5, 100);     // another supplier's notice
+    giveBack("P1", 7, 3, 10.58, 100); // 31.74
+
+    const report::Result r = runFor("购进退出记录", QString());
+    QList<QVariantMap> rows;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.kinds[i] == report::RowKind::Data)
+            rows << r.rows[i];
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(sql::value(rows[0], QStringLiteral("NetPrice")).toDouble(), 10);
+
+    const printing::Document notices = gsp::listSheets(gsp::Sheet::ReturnNotice, rows, QStringLiteral("仁和药店"));
+    ASSERT_EQ(notices.pages.size(), 2);
+    EXPECT_EQ(notices.pages[0].itemRows, 2);
+    EXPECT_TRUE(notices.pages[0].hasText(QStringLiteral("合计金额：￥ 伍拾壹元柒角肆分"))) << notices.pages[0].texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices.pages[0].hasText(QStringLiteral("51.74")));
+    EXPECT_EQ(notices.pages[1].itemRows, 1);
+    EXPECT_TRUE(notices.pages[1].hasText(gsp::returnTotalLine(Money::fromDouble(5))));
+    EXPECT_EQ(gsp::returnTotalLine(Money()), QStringLiteral("合计金额：￥ 零元整"));
+
+    const report::Result accepted = runFor("药品质量验收记录", QString());
+    const printing::Document sheets = gsp::listSheets(gsp::Sheet::QualityAccept, {accepted.rows[0]}, QStringLiteral("仁和药店"));
+    ASSERT_EQ(sheets.pages.size(), 1);
+    EXPECT_TRUE(sheets.pages[0].hasText(QStringLiteral("胶囊剂")));
+    EXPECT_TRUE(sheets.pages[0].hasText(QStringLiteral("到货日期：2024-03-02"))) << sheets.pages[0].texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gsp::listSheets(gsp::Sheet::SaleBack, rows, QString()).pages.size(), 3);
 }
 
 MEDI_INSTANTIATE_DB_TEST(GspReports);

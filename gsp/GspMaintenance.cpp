@@ -1,4 +1,4 @@
-#include "reports/GspMaintenance.h"
+#include "gsp/GspMaintenance.h"
 
 #include "core/BatchDate.h"
 #include "core/ChangeLog.h"
