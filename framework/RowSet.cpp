@@ -6,6 +6,7 @@
 #include "core/FieldRules.h"
 #include "core/Money.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/YqString.h"
 
 #include <QDateTime>
@@ -197,7 +198,7 @@ void RowSet::load()
 
 void RowSet::loadRows(const QString& text, const QVariantList& binds)
 {
-    QSqlQuery q = sql::exec(m_db, text, binds);
+    sql::Statement q(m_db, text, binds);
     while (q.next()) {
         Row r;
         r.values.reserve(m_stored);

@@ -30,9 +30,18 @@ CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKin
     return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString::fromUtf8(list)};
 }
 
+// The drug code of the bill and stock rows, compared through their case-blind indexes, so one
+// drug's ledger (the summary's "明细") reads that drug's rows only.
+CatalogueEntry drugCode()
+{
+    CatalogueEntry e = entry("药品编号", "A.PdtNo");
+    e.code = true;
+    return e;
+}
+
 const QList<CatalogueEntry>& stockCatalogue()
 {
-    static const QList<CatalogueEntry> c{entry("药品编号", "A.PdtNo"), entry("药品名称", "B.PdtName"),
+    static const QList<CatalogueEntry> c{drugCode(), entry("药品名称", "B.PdtName"),
                                          entry("药品规格", "B.PdtSpec"), entry("生产厂家", "B.Manufacturer"),
                                          entry("批号", "A.BatchNo")};
     return c;
@@ -432,7 +441,7 @@ QList<Declaration> stockReports()
     sum.query = &stockSum;
     sum.detailTarget = S("库存明细表");
     sum.detailKeyField = QStringLiteral("PdtNo");
-    sum.detailKey = entry("药品编号", "A.PdtNo");
+    sum.detailKey = drugCode();
     sum.extraCommands = {S("库存状况")};
     out << sum;
 

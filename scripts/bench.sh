@@ -47,6 +47,8 @@ rows = [
     ("delivery_approve/10", "delivery_floor/10", "approve a delivery, 10 rows"),
     ("counter_settle/5", "counter_floor/5", "settle a counter sale, 5 lines"),
     ("scan_barcode", "scan_floor", "resolve a scanned package barcode"),
+    ("drug_used", "drug_used_floor", "is this drug code used: a used code"),
+    ("drug_unused", "drug_unused_floor", "is this drug code used: an unused code (every table)"),
     ("drug_finder", "drug_finder_floor", "drug finder over the whole catalogue"),
     ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),
     ("startup_init", "startup_floor", "start-up: medictl init (floor: medictl help)"),
