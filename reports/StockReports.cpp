@@ -30,14 +30,7 @@ CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKin
     return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString::fromUtf8(list)};
 }
 
-// The drug code of the bill and stock rows, compared through their case-blind indexes, so one
-// drug's ledger (the summary's "明细") reads that drug's rows only.
-CatalogueEntry drugCode()
-{
-    CatalogueEntry e = entry("药品编号", "A.PdtNo");
-    e.code = true;
-    return e;
-}
+CatalogueEntry drugCode() { return drugCodeEntry(QStringLiteral("A.PdtNo")); }
 
 const QList<CatalogueEntry>& stockCatalogue()
 {
