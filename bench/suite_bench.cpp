@@ -21,6 +21,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
@@ -561,7 +562,7 @@ void registerReports(Shop* shop, const std::string& e)
     const Dialect d = Dialect::of(shop->db);
     const QDate end(2026, 6, 30), month(2026, 6, 1), year(2025, 7, 1), three(2023, 7, 1);
     const QString drug = sql::scalar(shop->db, QStringLiteral("SELECT PdtNo FROM T_Sale_PosItem GROUP BY PdtNo ORDER BY COUNT(*) DESC, PdtNo LIMIT 1")).toString();
-    auto since = [&](const QDate& from, bool oneDrug) {
+    auto since = [d, drug](const QDate& from, bool oneDrug) {
         QVariantList b;
         if (oneDrug)
             b << drug;
