@@ -22,11 +22,13 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
 #include "framework/Lookups.h"
+#include "masterdata/MasterKinds.h"
 #include "pos/PdtFinder.h"
 #include "pos/uPublic_Pos.h"
 #include "trade/BillJson.h"
@@ -415,6 +417,31 @@ void ScanFloor(benchmark::State& st, Shop* shop)
     }
 }
 
+// ------------------------------------------------------------------ is this drug code used
+
+// Whether a drug code is used (the drug dialog's rename and delete): for a code with rows (the
+// check stops at the first table that has one) and for a code nobody uses (every table asked).
+void DrugUsed(benchmark::State& st, Shop* shop, const QString& code)
+{
+    for (auto _ : st)
+        benchmark::DoNotOptimize(md::codeInUse(shop->db, QStringLiteral("TF_Pdt"), code));
+}
+
+// The same tables asked by exact equality, one statement prepared per table beforehand.
+void DrugUsedFloor(benchmark::State& st, Shop* shop, const QString& code)
+{
+    std::vector<std::unique_ptr<sql::Prepared>> asks;
+    for (const auto& [t, c] : md::referencingColumns(QStringLiteral("TF_Pdt")))
+        asks.push_back(std::make_unique<sql::Prepared>(shop->db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, c)));
+    for (auto _ : st) {
+        bool used = false;
+        for (auto& a : asks)
+            if ((used = a->hasRows({code})))
+                break;
+        benchmark::DoNotOptimize(used);
+    }
+}
+
 // ------------------------------------------------------------------ finders
 
 void FinderOpen(benchmark::State& st, Shop* shop)
@@ -551,7 +578,7 @@ void registerReports(Shop* shop, const std::string& e)
     const Dialect d = Dialect::of(shop->db);
     const QDate end(2026, 6, 30), month(2026, 6, 1), year(2025, 7, 1), three(2023, 7, 1);
     const QString drug = sql::scalar(shop->db, QStringLiteral("SELECT PdtNo FROM T_Sale_PosItem GROUP BY PdtNo ORDER BY COUNT(*) DESC, PdtNo LIMIT 1")).toString();
-    auto since = [&](const QDate& from, bool oneDrug) {
+    auto since = [d, drug](const QDate& from, bool oneDrug) {
         QVariantList b;
         if (oneDrug)
             b << drug;
@@ -664,6 +691,14 @@ void registerShop(Shop* shop)
     reg("counter_settle_nolog/5", [shop](benchmark::State& st) { CounterSettleWithoutLog(st, shop); }, 50);
     reg("scan_barcode", [shop](benchmark::State& st) { ScanBarcode(st, shop); }, 2000);
     reg("scan_floor", [shop](benchmark::State& st) { ScanFloor(st, shop); }, 2000);
+    {
+        const QString used = sql::scalar(shop->db, QStringLiteral("SELECT PdtNo FROM T_Sale_PosItem GROUP BY PdtNo ORDER BY COUNT(*) DESC, PdtNo LIMIT 1")).toString();
+        const QString unused = QStringLiteral("ZZ-NOT-USED");
+        reg("drug_used", [shop, used](benchmark::State& st) { DrugUsed(st, shop, used); }, 200);
+        reg("drug_used_floor", [shop, used](benchmark::State& st) { DrugUsedFloor(st, shop, used); }, 200);
+        reg("drug_unused", [shop, unused](benchmark::State& st) { DrugUsed(st, shop, unused); }, 200);
+        reg("drug_unused_floor", [shop, unused](benchmark::State& st) { DrugUsedFloor(st, shop, unused); }, 200);
+    }
     reg("drug_finder", [shop](benchmark::State& st) { FinderOpen(st, shop); }, 5);
     reg("drug_finder_floor", [shop](benchmark::State& st) { BareQuery(st, shop, DrugFinder::catalogue().baseQuery); }, 5);
     reg("counter_picker", [shop](benchmark::State& st) { PickerOpen(st, shop); }, 5);
@@ -698,6 +733,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "MEDI_BENCH_DATA must name a folder made by medictl demo\n");
         return 2;
     }
+    // MEDI_BENCH_NO_STATEMENT_CACHE=1: every statement prepared anew, as before the cache.
+    if (qEnvironmentVariable("MEDI_BENCH_NO_STATEMENT_CACHE") == QLatin1String("1"))
+        sql::setStatementCacheEnabled(false);
     CurrentOperAcc = kAdminAcc;
     CurrentRights = QString(250, QLatin1Char('1'));
     CurrentStoreNo = QStringLiteral("01");

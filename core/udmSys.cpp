@@ -6,6 +6,7 @@
 #include "core/Password.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/ZtEncrypt.h"
 #include "core/uPublic_Var.h"
@@ -33,6 +34,7 @@ void closeConnection(const QString& name)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
+        sql::forgetStatements(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -108,6 +108,9 @@ SqlCondition Condition::fragment(const Dialect& d) const
         if (op == QStringLiteral("包含")) {
             f.text = d.like(c);
             f.binds << Dialect::likeContains(value.toString().trimmed());
+        } else if (code) {
+            f.text = d.codeEquals(c);
+            f.binds << value.toString().trimmed();
         } else {
             // Text compares as users expect: surrounding blanks and letter case do not count.
             f.text = QStringLiteral("UPPER(TRIM(%1)) = UPPER(?)").arg(c);
@@ -183,6 +186,7 @@ std::optional<QString> ConditionList::add(const CatalogueEntry& entry, const QSt
     c.caption = entry.caption;
     c.expression = entry.expression;
     c.kind = entry.kind;
+    c.code = entry.code;
     c.op = operatorsFor(entry.kind).contains(op) ? op : operatorsFor(entry.kind).value(0);
     c.value = entry.kind == CondKind::N ? QVariant(value.toString().trimmed()) : value;
     c.shown = shown;

@@ -35,6 +35,10 @@ struct CatalogueEntry {
     // LS, LSN, LSC: "text|value;text|value" (a choice without "|" has an empty value).
     // LKC, LKN, B: a SELECT (from code) giving KeyField and ListField.
     QString lookUp;
+    // A code column with a case-blind index (the drug code of bill and stock rows): "等于"
+    // compares through Dialect::codeEquals, which that index serves; letter case still does not
+    // count, and the stored code is taken as written (the programs store codes trimmed).
+    bool code = false;
 
     QList<CondChoice> choices() const;
 };
@@ -53,6 +57,7 @@ struct Condition {
     QString op;      // the operator word: "等于", "包含", "大于" ...
     QVariant value;  // text, number or QDate as entered (the key for lookups)
     QString shown;   // the value as the user saw it (the list text, the lookup's name)
+    bool code = false;   // see CatalogueEntry::code
 
     QString readable() const;
     SqlCondition fragment(const Dialect& d) const;

@@ -3,6 +3,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
 #include "framework/RowSet.h"
@@ -19,14 +20,14 @@ bool ResolveBarcode(const QSqlDatabase& db, RowSet& items, const QString& pdtCol
     bool found = false;
     // A lot's barcode first (the latest registration when one code was met on several lots),
     // then a drug's own barcode.
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT PdtNo, BatchNo FROM TF_PdtBarcode WHERE Barcode=? ORDER BY Date DESC, ID DESC"),
+    sql::Statement q(db, QStringLiteral("SELECT PdtNo, BatchNo FROM TF_PdtBarcode WHERE Barcode=? ORDER BY Date DESC, ID DESC"),
                             {code});
     if (q.next()) {
         pdt = q.value(0).toString();
         batch = q.value(1).toString();
         found = true;
     } else {
-        QSqlQuery p = sql::exec(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE BarCode=? ORDER BY PdtNo"), {code});
+        sql::Statement p(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE BarCode=? ORDER BY PdtNo"), {code});
         if (p.next()) {
             pdt = p.value(0).toString();
             found = true;
@@ -85,7 +86,7 @@ QString UnitListSql() { return QStringLiteral("SELECT UnitName FROM v_Pdt_Unit W
 QStringList UnitList(const QSqlDatabase& db, const QString& pdtNo)
 {
     QStringList out;
-    QSqlQuery q = sql::exec(db, UnitListSql(), {pdtNo});
+    sql::Statement q(db, UnitListSql(), {pdtNo});
     while (q.next())
         out << q.value(0).toString();
     return out;

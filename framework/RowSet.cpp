@@ -7,6 +7,7 @@
 #include "core/FieldRules.h"
 #include "core/Money.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/YqString.h"
 
 #include <QDateTime>
@@ -200,7 +201,7 @@ void RowSet::load()
 
 void RowSet::loadRows(const QString& text, const QVariantList& binds)
 {
-    QSqlQuery q = sql::exec(m_db, text, binds);
+    sql::Statement q(m_db, text, binds);
     while (q.next()) {
         Row r;
         r.values.reserve(m_stored);

@@ -6,6 +6,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 // Drug codes are unique whatever their letter case; units too.
 bool sameKey(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
@@ -64,7 +65,7 @@ QString slotNumber(int counter)
 DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
 {
     DrugInfo d;
-    QSqlQuery q = sql::exec(db,
+    sql::Statement q(db,
                             QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
                                            " C.PdtClsName, P.Manufacturer, P.CYC"
                                            " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
@@ -95,7 +96,7 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
     // A package barcode registered on receipt names the drug; it wins over a drug whose own code
     // happens to read the same.
     {
-        QSqlQuery q = sql::exec(db,
+        sql::Statement q(db,
                                 QStringLiteral("SELECT B.PdtNo FROM TF_PdtBarcode B"
                                                " INNER JOIN TF_Pdt P ON P.PdtNo = B.PdtNo"
                                                " WHERE B.Barcode = ? ORDER BY B.PdtNo, B.ID"),
@@ -114,7 +115,7 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
         "SELECT PdtNo FROM TF_Pdt WHERE UPPER(HelpCode) = UPPER(?) ORDER BY PdtNo",
     };
     for (const char* k : kinds) {
-        QSqlQuery q = sql::exec(db, QString::fromLatin1(k), {t});
+        sql::Statement q(db, QString::fromLatin1(k), {t});
         if (q.next()) {
             r.pdtNo = text(q, 0);
             return r;
@@ -126,7 +127,7 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
 QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo)
 {
     QStringList out;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo = ?"), {pdtNo});
+    sql::Statement q(db, QStringLiteral("SELECT UnitName FROM v_Pdt_Unit WHERE PdtNo = ?"), {pdtNo});
     while (q.next())
         out << text(q, 0);
     std::sort(out.begin(), out.end());
@@ -145,7 +146,7 @@ Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& uni
 QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo)
 {
     QList<BatchRow> out;
-    QSqlQuery q = sql::exec(db,
+    sql::Statement q(db,
                             QStringLiteral("SELECT S.BatchNo, S.Quantity, S.AbateDate, S.ManuDate, S.PdtNo, P.PdtName,"
                                            " P.PdtSpec, P.UnitName, P.Manufacturer"
                                            " FROM TF_PdtStockItem S INNER JOIN TF_Pdt P ON P.PdtNo = S.PdtNo"
@@ -176,7 +177,7 @@ namespace {
 QList<CodeName> codeNames(const QSqlDatabase& db, const QString& select)
 {
     QList<CodeName> out;
-    QSqlQuery q = sql::exec(db, select);
+    sql::Statement q(db, select);
     while (q.next())
         out << CodeName{text(q, 0), text(q, 1)};
     std::sort(out.begin(), out.end(), [](const CodeName& a, const CodeName& b) { return a.no < b.no; });
@@ -469,7 +470,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     res.billNo = NewBillNo(db, kRetailBillKind, in.billDate);
 
     // A settled sale is an approved bill from the start: the back office's views count only those.
-    sql::exec(db,
+    sql::run(db,
               QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, EmpNo, OperAcc, IsAudit, ClientNo,"
                              " IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content)"
                              " VALUES (?,?,?,?,?,1,?,?,?,?,?,?,?,?,?)"),
@@ -488,7 +489,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     res.warnings = check.nearExpiryWarnings(res.items, sellable);
 
     for (const ItemRow& it : res.items)
-        sql::exec(db,
+        sql::run(db,
                   QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price, Agio)"
                                  " VALUES (?,?,?,?,?,?,?)"),
                   {res.billNo, it.pdtNo, bindText(it.unitName), bindText(it.batchNo), it.quantity, it.price.toVariant(), it.agio});

@@ -5,6 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 
@@ -13,7 +14,7 @@
 using namespace pos;
 
 namespace {
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 } // namespace
 
 TdmPos::TdmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QObject* parent)
@@ -33,8 +34,8 @@ bool TdmPos::prepare()
     m_oper = CurrentOperAcc;
     try {
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem"));
-        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_Pos"));
+        sql::run(m_temp, QStringLiteral("DELETE FROM TMP_PosItem"));
+        sql::run(m_temp, QStringLiteral("DELETE FROM TMP_Pos"));
         tx.commit();
     } catch (const DbError& e) {
         return scratchFailed(e);
@@ -53,7 +54,7 @@ bool TdmPos::loadSlot(const QString& slot)
 {
     PosHeader h;
     h.slot = slot;
-    QSqlQuery q = sql::exec(m_temp,
+    sql::Statement q(m_temp,
                             QStringLiteral("SELECT ClientNo, EmpNo, IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content"
                                            " FROM TMP_Pos WHERE BillNo = ? ORDER BY ID"),
                             {slot});
@@ -71,11 +72,11 @@ bool TdmPos::loadSlot(const QString& slot)
     } else {
         q.finish();
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp, QStringLiteral("INSERT INTO TMP_Pos (BillNo, Old) VALUES (?, 0)"), {slot});
+        sql::run(m_temp, QStringLiteral("INSERT INTO TMP_Pos (BillNo, Old) VALUES (?, 0)"), {slot});
         tx.commit();
     }
     QList<PosLine> lines;
-    QSqlQuery l = sql::exec(m_temp,
+    sql::Statement l(m_temp,
                             QStringLiteral("SELECT ID, PdtNo, PdtName, PdtSpec, UnitName, Quantity, Price, Agio, Amt, StockQty,"
                                            " BatchNo FROM TMP_PosItem WHERE BillNo = ? ORDER BY ID"),
                             {slot});
@@ -207,7 +208,7 @@ bool TdmPos::writeLine(PosLine& l, const PosLine& before, int row)
     l.amt = lineAmount(l.quantity, l.price, l.agio);
     try {
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp,
+        sql::run(m_temp,
                   QStringLiteral("UPDATE TMP_PosItem SET UnitName = ?, Quantity = ?, Price = ?, Agio = ?, Amt = ?, BatchNo = ?"
                                  " WHERE ID = ?"),
                   {bindText(l.unitName), l.quantity, l.price.toVariant(), l.agio, l.amt.toVariant(), bindText(l.batchNo), l.id});
@@ -354,7 +355,7 @@ bool TdmPos::deleteLine(int row)
         return false;
     try {
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE ID = ?"), {m_lines[row].id});
+        sql::run(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE ID = ?"), {m_lines[row].id});
         tx.commit();
     } catch (const DbError& e) {
         return scratchFailed(e);
@@ -394,7 +395,7 @@ bool TdmPos::applyAgio(double rate, const QList<int>& rows)
     try {
         WriteTransaction tx(m_temp);
         for (const PosLine& l : changed)
-            sql::exec(m_temp, QStringLiteral("UPDATE TMP_PosItem SET Agio = ?, Amt = ? WHERE ID = ?"),
+            sql::run(m_temp, QStringLiteral("UPDATE TMP_PosItem SET Agio = ?, Amt = ? WHERE ID = ?"),
                       {l.agio, l.amt.toVariant(), l.id});
         tx.commit();
     } catch (const DbError& e) {
@@ -427,7 +428,7 @@ bool TdmPos::setRegistration(const PosHeader& in)
     h.slot = m_slot;
     try {
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp,
+        sql::run(m_temp,
                   QStringLiteral("UPDATE TMP_Pos SET ClientNo = ?, EmpNo = ?, IllName = ?, Sex = ?, Old = ?, Phone = ?,"
                                  " ChckDate = ?, History = ?, Doctor = ?, Content = ? WHERE BillNo = ?"),
                   {bindText(h.clientNo), bindText(h.empNo), bindText(h.illName), bindText(h.sex), h.old, bindText(h.phone),
@@ -508,8 +509,8 @@ bool TdmPos::turnover()
     const QString old = m_slot;
     try {
         WriteTransaction tx(m_temp);
-        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE BillNo = ?"), {old});
-        sql::exec(m_temp, QStringLiteral("DELETE FROM TMP_Pos WHERE BillNo = ?"), {old});
+        sql::run(m_temp, QStringLiteral("DELETE FROM TMP_PosItem WHERE BillNo = ?"), {old});
+        sql::run(m_temp, QStringLiteral("DELETE FROM TMP_Pos WHERE BillNo = ?"), {old});
         tx.commit();
     } catch (const DbError& e) {
         // The slot stays marked as settled: settling it again cannot post a second time.

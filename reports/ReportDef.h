@@ -54,6 +54,15 @@ struct AgeBand {
 };
 enum class AgeKind { Total, Ratio, Both };   // "合计", "比例", "综合"
 
+// "药品编号" of bill and stock rows (the expression names the row's PdtNo): compared through the
+// rows' case-blind code indexes, so one drug's rows are read by index (a drill-down, a filter).
+inline CatalogueEntry drugCodeEntry(const QString& expression)
+{
+    CatalogueEntry e{QStringLiteral("药品编号"), expression, CondKind::C, {}};
+    e.code = true;
+    return e;
+}
+
 struct Params {
     QDate from, to;
     QString store;             // "" = "<全部>"

@@ -31,9 +31,11 @@ CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKin
     return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString::fromUtf8(list)};
 }
 
+CatalogueEntry drugCode() { return drugCodeEntry(QStringLiteral("A.PdtNo")); }
+
 const QList<CatalogueEntry>& stockCatalogue()
 {
-    static const QList<CatalogueEntry> c{entry("药品编号", "A.PdtNo"), entry("药品名称", "B.PdtName"),
+    static const QList<CatalogueEntry> c{drugCode(), entry("药品名称", "B.PdtName"),
                                          entry("药品规格", "B.PdtSpec"), entry("生产厂家", "B.Manufacturer"),
                                          entry("批号", "A.BatchNo")};
     return c;
@@ -419,7 +421,7 @@ QList<Declaration> stockReports()
     sum.query = &stockSum;
     sum.detailTarget = S("库存明细表");
     sum.detailKeyField = QStringLiteral("PdtNo");
-    sum.detailKey = entry("药品编号", "A.PdtNo");
+    sum.detailKey = drugCode();
     sum.extraCommands = {S("库存状况")};
     out << sum;
 

@@ -10,6 +10,8 @@
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
+#include <QRegularExpression>
+
 namespace report {
 
 namespace {
@@ -61,7 +63,7 @@ QList<CatalogueEntry> lineCatalogue(const Words& w, bool withType, bool withBill
     c << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "E.StoreName")
       << CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}}
       << CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}
-      << entry("业务员编号", "A.EmpNo") << entry("业务员姓名", "D.EmpName") << entry("药品编号", "A.PdtNo")
+      << entry("业务员编号", "A.EmpNo") << entry("业务员姓名", "D.EmpName") << drugCodeEntry(L("A.PdtNo"))
       << entry("药品名称", "C.PdtName") << entry("规格", "C.PdtSpec") << entry("批号", "A.BatchNo");
     if (withBillNo)
         c << entry("单号", "A.BillNo");
@@ -72,13 +74,27 @@ QList<CatalogueEntry> lineCatalogue(const Words& w, bool withType, bool withBill
     return c;
 }
 
-// FROM the line view with its joins, the period, the store and the bracketed filter.
-void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end)
+// Which of the joined tables a line query reads.
+enum Joins { JoinNone = 0, JoinPartner = 1, JoinDrug = 2, JoinEmp = 4, JoinStore = 8, JoinAll = 15 };
+
+// FROM the line view with its joins, the period, the store and the bracketed filter. The totals
+// name the partner, drug or salesman after summing, so per line they join only what the filter
+// (or their own expression) reads: every join left out is a lookup less on every line.
+void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, int joins = JoinAll)
 {
-    q << QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON B.%3 = A.%3 LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo"
-                        " LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo"
-                        " WHERE A.BillDate >= ")
-             .arg(w.view, w.side.partyTable, w.side.partyColumn);
+    auto filterReads = [&c](const char* alias) {
+        return c.filter.text.contains(QRegularExpression(QStringLiteral("\\b%1\\.").arg(QLatin1String(alias))));
+    };
+    q << QStringLiteral(" FROM %1 A").arg(w.view);
+    if ((joins & JoinPartner) || filterReads("B"))
+        q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2").arg(w.side.partyTable, w.side.partyColumn);
+    if ((joins & JoinDrug) || filterReads("C"))
+        q << QStringLiteral(" LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo");
+    if ((joins & JoinEmp) || filterReads("D"))
+        q << QStringLiteral(" LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo");
+    if ((joins & JoinStore) || filterReads("E"))
+        q << QStringLiteral(" LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo");
+    q << QStringLiteral(" WHERE A.BillDate >= ");
     q.bind(begin) << QStringLiteral(" AND A.BillDate < ");
     q.bind(end);
     if (!c.params.store.trimmed().isEmpty())
@@ -165,7 +181,7 @@ Query totalQuery(const Words& w, By by, const Context& c)
         q << QStringLiteral("SELECT A.EmpNo AS K, SUM(A.Amt) AS Amt, 0 AS Q");
         break;
     }
-    lineSource(q, w, c, c.begin, c.end);
+    lineSource(q, w, c, c.begin, c.end, by == By::Drug ? JoinDrug : JoinNone);
     q << QStringLiteral(" GROUP BY K) G");
     switch (by) {
     case By::Partner: q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = G.K").arg(w.side.partyTable, party); break;
@@ -195,7 +211,7 @@ Declaration total(const Words& w, By by)
                      col("Quantity", "数量", Fmt::Qty, 90, true), col("Amt", "金额", Fmt::Money, 100, true)};
         d.labelField = L("PdtNo");
         d.detailKeyField = L("PdtNo");
-        d.detailKey = entry("药品编号", "A.PdtNo");
+        d.detailKey = drugCodeEntry(L("A.PdtNo"));
         break;
     case By::Emp:
         d.columns = QList<Column>{col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"), col("Amt", "金额", Fmt::Money, 100, true)}
@@ -288,7 +304,7 @@ Query yearQuery(const Words& w, const Context& c)
         q << QStringLiteral("SELECT CAST(%1 AS VARCHAR(4)) AS YearText, %2 AS MonthNo, COALESCE(SUM(A.Amt), 0) AS Amt")
                  .arg(QString::number(year), QString::number(m));
         const QDate first(year, m, 1);
-        lineSource(q, w, c, c.date(first), c.date(first.addMonths(1)));
+        lineSource(q, w, c, c.date(first), c.date(first.addMonths(1)), JoinNone);
     }
     q << QStringLiteral(" ORDER BY YearText, MonthNo");
     return q;
@@ -321,7 +337,7 @@ Query profitQuery(const Words& w, const Context& c)
                         " G.Amt - G.CostAmt AS Profit FROM (SELECT A.PdtNo AS K, SUM(%1) AS Q, SUM(A.Amt) AS Amt,"
                         " SUM(A.CostAmt) AS CostAmt")
              .arg(baseQty());
-    lineSource(q, w, c, c.begin, c.end);
+    lineSource(q, w, c, c.begin, c.end, JoinDrug);
     q << QStringLiteral(" GROUP BY A.PdtNo) G LEFT JOIN TF_Pdt C ON C.PdtNo = G.K ORDER BY G.K");
     return q;
 }
@@ -338,7 +354,7 @@ Declaration profitSummary(const Words& w)
     d.total = true;
     d.detailTarget = S("销售毛利明细表");
     d.detailKeyField = L("PdtNo");
-    d.detailKey = entry("药品编号", "A.PdtNo");
+    d.detailKey = drugCodeEntry(L("A.PdtNo"));
     d.query = [w](const Context& c) { return profitQuery(w, c); };
     return d;
 }

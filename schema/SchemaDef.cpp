@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 10 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 11 : store == Store::Info ? 2 : 1;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -332,6 +332,11 @@ QStringList datTo8(Engine engine)
     return out;
 }
 
+// Business store 11: the same for the tables that had none yet (a drug's package barcodes, the two
+// partner price lists and TF_StockTemp), the last four the "is this code used" check read row by
+// row; the step makes every missing one.
+QStringList datTo11(Engine engine) { return datTo8(engine); }
+
 // Business store 9: a stop-sale notice is lifted from its lift date (T_GSP_SaleStop.LiftDate,
 // added by the step's column list); no statement beyond it.
 QStringList datTo9(Engine) { return {}; }
@@ -355,7 +360,7 @@ const std::vector<Upgrade>& upgrades()
     // Steps in the order they run.
     static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
                                                  {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8},
-                                                 {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {10, Store::Dat, &datTo10},
+                                                 {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {10, Store::Dat, &datTo10}, {11, Store::Dat, &datTo11},
                                                  {2, Store::Info, &infTo2}};
     return steps;
 }

@@ -247,7 +247,8 @@ std::vector<Table> build()
             .batchNo()
             .date("Date")
             .index("barcode", "Barcode")
-            .index("pdtno", "PdtNo"));
+            .index("pdtno", "PdtNo")
+            .index("pdtno_ci", "UPPER(PdtNo)"));
 
     add(Def("TF_PdtPriceClient")
             .key("PdtNo", 15)
@@ -255,14 +256,16 @@ std::vector<Table> build()
             .money("Price")
             .text("ClientNo", 15)
             .index("partner", "ClientNo,PdtNo")
-            .index("pdtno", "PdtNo"));
+            .index("pdtno", "PdtNo")
+            .index("pdtno_ci", "UPPER(PdtNo)"));
     add(Def("TF_PdtPriceProvider")
             .key("PdtNo", 15)
             .key("UnitName", 8)
             .money("Price")
             .text("ProviderNo", 15)
             .index("partner", "ProviderNo,PdtNo")
-            .index("pdtno", "PdtNo"));
+            .index("pdtno", "PdtNo")
+            .index("pdtno_ci", "UPPER(PdtNo)"));
 
     add(Def("TF_PdtStockItem")
             .key("StoreNo", 3)
@@ -288,7 +291,8 @@ std::vector<Table> build()
             .dbl("Quantity")
             .money("Amount")
             .text("ManuDate", 10)
-            .text("AbateDate", 10));
+            .text("AbateDate", 10)
+            .index("pdtno_ci", "UPPER(PdtNo)"));
 
     add(party("TF_Client", "ClientNo").unique("clientno", "UPPER(ClientNo)").index("clientno", "ClientNo").index("areano", "AreaNo"));
     add(party("TF_Provider", "ProviderNo")

@@ -49,6 +49,8 @@ rows = [
     ("receipt_approve/10", "receipt_approve_nolog/10", "approve a receipt, 10 rows (floor: without the change log)"),
     ("counter_settle/5", "counter_settle_nolog/5", "settle a counter sale, 5 lines (floor: without the change log)"),
     ("scan_barcode", "scan_floor", "resolve a scanned package barcode"),
+    ("drug_used", "drug_used_floor", "is this drug code used: a used code"),
+    ("drug_unused", "drug_unused_floor", "is this drug code used: an unused code (every table)"),
     ("drug_finder", "drug_finder_floor", "drug finder over the whole catalogue"),
     ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),
     ("startup_init", "startup_floor", "start-up: medictl init (floor: medictl help)"),

@@ -4,6 +4,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "schema/SchemaDef.h"
 
@@ -43,10 +44,10 @@ struct Stmt {
     }
 };
 
-QSqlQuery run(const QSqlDatabase& db, const Stmt& s)
+sql::Statement run(const QSqlDatabase& db, const Stmt& s)
 {
     ++t_statements;
-    return sql::exec(db, s.text, s.binds);
+    return sql::Statement(db, s.text, s.binds);
 }
 
 [[noreturn]] void badSource(const QString& detail)
@@ -202,7 +203,7 @@ QString signed_(Sign sign, const QString& e)
     return sign == Sign::Plus ? e : QStringLiteral("(0 - %1)").arg(e);
 }
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 // The drugs of the source, for the checks: an IN subquery over the item table alone.
 Stmt drugsOf(const RowSource& src)
@@ -291,7 +292,7 @@ void UpdateStock(const QSqlDatabase& db, const RowSource& src, Sign sign)
           << rowsTable(src, NeedUnit, r)
           << QStringLiteral(" R LEFT JOIN TF_Pdt P ON P.PdtNo = R.PdtNo WHERE P.PdtNo IS NULL OR ")
           << rateOf(QStringLiteral("R"), QStringLiteral("P")) << QStringLiteral(" IS NULL ORDER BY R.PdtNo, R.UnitName");
-        QSqlQuery q = run(db, s);
+        sql::Statement q = run(db, s);
         QString lines;
         while (q.next())
             lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q, 0), text(q, 2), text(q, 1));
@@ -401,7 +402,7 @@ QString CheckStockShort(const QSqlDatabase& db, const RowSource& src, const QStr
                         " INNER JOIN TF_Pdt B ON A.PdtNo = B.PdtNo WHERE A.StoreNo = ") << Bind{storeNo}
       << QStringLiteral(" AND A.Quantity < -0.000000001 AND A.PdtNo IN ") << drugsOf(src)
       << QStringLiteral(" ORDER BY A.PdtNo, A.BatchNo");
-    QSqlQuery q = run(db, s);
+    sql::Statement q = run(db, s);
     QString lines;
     while (q.next())
         lines += QStringLiteral("%1(%2.%3批号%4)\r\n").arg(text(q, 0), text(q, 1), text(q, 2), text(q, 3));
@@ -414,7 +415,7 @@ QString checkLimit(const QSqlDatabase& db, const RowSource& src, const QString& 
     Stmt s;
     s << QStringLiteral("SELECT A.PdtNo, A.PdtName, A.PdtSpec FROM TF_Pdt A WHERE ") << condition
       << QStringLiteral(" AND A.PdtNo IN ") << drugsOf(src) << QStringLiteral(" ORDER BY A.PdtNo");
-    QSqlQuery q = run(db, s);
+    sql::Statement q = run(db, s);
     QString lines;
     while (q.next())
         lines += QStringLiteral("%1(%2.%3)\r\n").arg(text(q, 0), text(q, 1), text(q, 2));

@@ -5,6 +5,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
@@ -170,7 +171,7 @@ bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const 
 {
     if (!schema::findTable(itemTable))
         throw DbError(QStringLiteral("unknown table"), itemTable);
-    QSqlQuery q = sql::exec(db,
+    sql::Statement q(db,
                             QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM %1 A "
                                            "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND (P.PdtNo IS NULL OR %2 IS NULL) "
                                            "ORDER BY A.PdtNo, A.UnitName")

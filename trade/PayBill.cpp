@@ -3,6 +3,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "trade/TradeData.h"
 #include "trade/TradeKinds.h"
 #include "trade/uPublic_FuncBuy.h"
@@ -40,7 +41,7 @@ void refuseOverpayment(const AuditContext& c, const PaySide& p)
 {
     if (!c.approving)
         return;
-    QSqlQuery h = sql::exec(c.db, QStringLiteral("SELECT %1, PayType FROM %2 WHERE BillNo=?").arg(p.side->partyColumn, p.header),
+    sql::Statement h(c.db, QStringLiteral("SELECT %1, PayType FROM %2 WHERE BillNo=?").arg(p.side->partyColumn, p.header),
                             {c.billNo});
     if (!h.next())
         return;

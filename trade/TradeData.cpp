@@ -4,6 +4,7 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "schema/SchemaDef.h"
@@ -26,7 +27,7 @@ Pdt PdtCache::pdt(const QString& pdtNo)
     if (it != m_pdts.constEnd())
         return *it;
     Pdt p;
-    QSqlQuery q = sql::exec(m_db,
+    sql::Statement q(m_db,
                             QStringLiteral("SELECT PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, BuyPrice, SalePrice1, "
                                            "SalePrice2 FROM TF_Pdt WHERE PdtNo=?"),
                             {pdtNo});
@@ -83,7 +84,7 @@ Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtN
 QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
                                    const QString& batchNo)
 {
-    QSqlQuery q = sql::exec(db,
+    sql::Statement q(db,
                             QStringLiteral("SELECT ManuDate, AbateDate FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? "
                                            "AND BatchNo=?"),
                             // Stock rows hold '' for no batch; an empty cell may read as NULL.
@@ -135,12 +136,12 @@ void refreshPriceList(const AuditContext& c, const Side& side)
             c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(side.partyColumn, side.pickHeader), {c.billNo}));
         // The bill's few rows drive the delete: joined, the engine may start from every past row
         // of the partner's drugs.
-        sql::exec(c.db,
+        sql::run(c.db,
                   QStringLiteral("DELETE FROM %1 WHERE %2=? AND (PdtNo, UnitName) IN "
                                  "(SELECT PdtNo, UnitName FROM %3 WHERE BillNo=?)")
                       .arg(side.priceListTable, side.partyColumn, side.pickItems),
                   {party, c.billNo});
-        sql::exec(c.db,
+        sql::run(c.db,
                   QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) "
                                  "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM %3 WHERE BillNo=? ORDER BY ID")
                       .arg(side.priceListTable, side.partyColumn, side.pickItems),

@@ -6,6 +6,7 @@
 #include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 #include "stock/bills/uPublic_FuncStore.h"
@@ -135,7 +136,7 @@ void checkItem(ValidationMessages& m, const RowSet& s, StoreBill k)
 // the rows.
 void refuseRowsCountedTwice(const QSqlDatabase& db, const QString& billNo)
 {
-    QSqlQuery q = sql::exec(db,
+    sql::Statement q(db,
                             QStringLiteral("SELECT PdtNo, COALESCE(BatchNo, '') FROM T_Store_CheckItem WHERE BillNo=?"
                                            " GROUP BY PdtNo, COALESCE(BatchNo, '') HAVING COUNT(*) > 1 ORDER BY PdtNo"),
                             {billNo});
@@ -388,7 +389,7 @@ TdmStore::AutoCount TdmStore::autoCount(BillSession& s, const QString& pdtNo)
                                            {billNo});
         if (!store.isValid())
             throw ConflictError("count approved or deleted meanwhile");
-        sql::exec(m_db, QStringLiteral("DELETE FROM T_Store_CheckItem WHERE BillNo=?"), {billNo});
+        sql::run(m_db, QStringLiteral("DELETE FROM T_Store_CheckItem WHERE BillNo=?"), {billNo});
         QString insert = QStringLiteral(
             "INSERT INTO T_Store_CheckItem (BillNo, PdtNo, UnitName, Quantity, Price, StockQty, BatchNo, ManuDate, AbateDate)"
             " SELECT CAST(? AS VARCHAR(20)), A.PdtNo, COALESCE(B.UnitName, ''), A.Quantity, B.Cost, A.Quantity, A.BatchNo,"

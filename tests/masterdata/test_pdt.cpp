@@ -315,10 +315,11 @@ TEST_P(PdtTest, TheCodeInUseCheckReadsTheCaseBlindCodeIndexes)
     for (const schema::Table& t : schema::tables()) {
         if (t.store != schema::Store::Dat || schema::canonicalColumn(t.name, S("PdtNo")).isEmpty())
             continue;
-        if (t.name.startsWith(S("T_")) || t.name == S("TF_PdtStockItem"))
+        if (t.name.startsWith(S("T_")) || t.name == S("TF_PdtStockItem") || t.name == S("TF_PdtBarcode")
+            || t.name == S("TF_PdtPriceClient") || t.name == S("TF_PdtPriceProvider") || t.name == S("TF_StockTemp"))
             tables << t.name;
     }
-    ASSERT_GE(tables.size(), 15);
+    ASSERT_GE(tables.size(), 19);
     const QString match = Dialect::of(db()).codeEquals(S("PdtNo")).replace(S("?"), S("'ab1'"));
     // SET, DROP and EXPLAIN run unprepared: PostgreSQL prepares none of them.
     auto direct = [this](const QString& text) {
@@ -352,6 +353,16 @@ TEST_P(PdtTest, TheCodeInUseCheckReadsTheCaseBlindCodeIndexes)
     EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     {
         SCOPED_TRACE("a store brought up from version 5");
+        checkPlans();
+    }
+    // A store of version 9 has the bill tables' indexes but not those of the four tables the
+    // later step adds.
+    for (const char* t : {"TF_PdtBarcode", "TF_PdtPriceClient", "TF_PdtPriceProvider", "TF_StockTemp"})
+        direct(S("DROP INDEX ix_%1_pdtno_ci").arg(QString::fromLatin1(t).toLower()));
+    exec(S("UPDATE TS_SchemaVersion SET Version=9"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    {
+        SCOPED_TRACE("a store brought up from version 9");
         checkPlans();
     }
 }

@@ -221,6 +221,28 @@ TEST_P(StockReports, FilterWithOrIsBracketed)
     EXPECT_EQ(bills, QStringList{QStringLiteral("2024-03-10 5")});
 }
 
+TEST_P(StockReports, DrugCodeConditionIgnoresLetterCaseInTheIndexedForm)
+{
+    const QDate jan(2024, 1, 10);
+    post(Kind::Receipt, jan, QStringLiteral("A01"), 10, 10);
+    post(Kind::Receipt, jan, QStringLiteral("D04"), 4, 7);
+    const report::Declaration* ledger = report::find(QStringLiteral("库存明细表"));
+    for (const QString& asked : {QStringLiteral("A01"), QStringLiteral("a01"), QStringLiteral(" a01 ")}) {
+        SCOPED_TRACE(asked.toStdString());
+        ConditionList c;
+        ASSERT_FALSE(c.add(ledger->catalogue[0], QStringLiteral("等于"), asked));
+        // The form the drug code indexes of the bill and stock rows serve.
+        EXPECT_EQ(c.result(Dialect::of(db())).text, QLatin1Char('(') + Dialect::of(db()).codeEquals(QStringLiteral("A.PdtNo")) + QLatin1Char(')'));
+        const report::Result r = run("库存明细表", QDate(2024, 1, 1), QDate(2024, 1, 31), QString(), c);
+        // A01's receipt of 10, not D04's of 4.
+        QStringList moves;
+        for (int i = 0; i < r.rows.size(); ++i)
+            if (r.kinds[i] == RowKind::Data)
+                moves << QString::number(num(r.rows[i], "Quantity"));
+        EXPECT_EQ(moves, QStringList{QStringLiteral("10")});
+    }
+}
+
 TEST_P(StockReports, DetailCarriesTheFilterAndTheKey)
 {
     const report::Declaration* sum = report::find(QStringLiteral("库存汇总表"));
