@@ -308,7 +308,7 @@ LineCheck checkLine(const QSqlDatabase& db, const QString& storeNo, const DrugIn
     LineCheck c;
     QList<PoolRow> rows;
     double onHand = 0;
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT BatchNo, Quantity, AbateDate FROM TF_PdtStockItem WHERE PdtNo = ? AND StoreNo = ?"),
+    sql::Statement q(db, QStringLiteral("SELECT BatchNo, Quantity, AbateDate FROM TF_PdtStockItem WHERE PdtNo = ? AND StoreNo = ?"),
                             {drug.pdtNo, storeNo});
     while (q.next()) {
         rows << PoolRow{drug.pdtNo, text(q, 0), q.value(1).toDouble(), text(q, 2)};
@@ -450,7 +450,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
         QVariantList binds{in.storeNo};
         for (const QString& p : pdts)
             binds << p;
-        QSqlQuery q = sql::exec(db,
+        sql::Statement q(db,
                                 QStringLiteral("SELECT PdtNo, BatchNo, Quantity, AbateDate FROM TF_PdtStockItem"
                                                " WHERE StoreNo = ? AND PdtNo IN (%1)")
                                     .arg(sql::placeholders(int(pdts.size()))),

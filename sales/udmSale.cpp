@@ -311,7 +311,7 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
         return std::nullopt;
     // Chosen here rather than by ORDER BY: the engines disagree on where NULL sorts and
     // PostgreSQL compares text by its collation, while the dates are compared as plain text.
-    sql::Statement q(m_db,
+    QSqlQuery q = sql::exec(m_db,
                             QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
                                            "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
                             {storeNo, pdtNo});
