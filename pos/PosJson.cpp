@@ -96,7 +96,7 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
         if (!v.isObject())
             throw BusinessError(kBadValueMsg + QStringLiteral("lines"), QStringLiteral("提醒"));
         const QJsonObject o = v.toObject();
-        checkKeys(o, {"PdtNo", "Code", "BatchNo", "UnitName", "Quantity", "Agio", "Price"});
+        checkKeys(o, {"PdtNo", "Code", "BatchNo", "UnitName", "Quantity", "Agio", "Price", "TraceCodes"});
         PosLine l;
         l.pdtNo = str(o, "PdtNo").trimmed();
         l.batchNo = str(o, "BatchNo").trimmed();
@@ -121,6 +121,16 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
                 throw BusinessError(QStringLiteral("单价不正确!"), QStringLiteral("提醒"));
             fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Price"), p);
             l.price = Money::fromDouble(p);
+        }
+        if (o.contains(QLatin1String("TraceCodes"))) {
+            const QJsonValue codes = o.value(QLatin1String("TraceCodes"));
+            if (!codes.isArray())
+                throw BusinessError(kBadValueMsg + QStringLiteral("TraceCodes"), QStringLiteral("提醒"));
+            for (const QJsonValue& c : codes.toArray()) {
+                if (!c.isString())
+                    throw BusinessError(kBadValueMsg + QStringLiteral("TraceCodes"), QStringLiteral("提醒"));
+                l.traceCodes << c.toString().trimmed();
+            }
         }
         completeLine(db, l, priceGiven);
         in.lines << l;
@@ -179,6 +189,11 @@ QJsonObject BillJson(const QSqlDatabase& db, const QString& billNo)
     }
     o.insert(QStringLiteral("Amount"), total.toDouble());
     o.insert(QStringLiteral("items"), items);
+    QJsonArray codes;
+    QSqlQuery t = sql::exec(db, QStringLiteral("SELECT TraceCode FROM TF_TraceFlow WHERE BillNo = ? ORDER BY ID"), {billNo});
+    while (t.next())
+        codes.append(text(t, 0));
+    o.insert(QStringLiteral("TraceCodes"), codes);
     return o;
 }
 

@@ -1,5 +1,7 @@
 #include "pos/ufrmPos.h"
 
+#include "trace/TraceCodes.h"
+
 #include "core/DbError.h"
 #include "core/Login.h"
 #include "core/MessageSink.h"
@@ -284,7 +286,7 @@ void TfrmPos::buildUi()
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new PosDelegate(m_grid));
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    const int widths[PosItemModel::ColumnCount] = {90, 180, 90, 50, 90, 70, 80, 60, 90, 80, 160, 60};
+    const int widths[PosItemModel::ColumnCount] = {90, 180, 90, 50, 90, 70, 80, 60, 90, 80, 160, 60, 170};
     for (int c = 0; c < PosItemModel::ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->onDelete = [this] {
@@ -662,6 +664,13 @@ void TfrmPos::settle()
     if (m_dm->lineCount() == 0)
         return;
     focusCode();
+    // Packages of drugs that need trace codes and lack them: a reminder (the settlement itself
+    // refuses them when the settings say so).
+    const QStringList lacking = m_dm->missingTraceCodes();
+    if (!lacking.isEmpty() && !trace::refuseWithoutCodes(m_dm->cnn())
+        && !AskYesNo(trace::kMissingMsg + QLatin1Char('\n') + lacking.join(QLatin1Char('\n')) + QLatin1Char('\n') + pos::kTraceMissingAsk,
+                     trace::kCaption))
+        return;
     if (m_dm->settleStep() == TdmPos::SettleStep::Register) {
         TfrmCFReg reg(m_dm, this);
         reg.exec();

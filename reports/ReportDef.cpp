@@ -19,6 +19,7 @@ QList<Declaration> priceHistories();   // PriceHistory.cpp
 QList<Declaration> tradeStats();       // TradeStats.cpp
 QList<Declaration> financeReports();   // FinanceReports.cpp
 QList<Declaration> gspReports();       // GspReports.cpp
+QList<Declaration> traceReports();     // TraceReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -105,7 +106,7 @@ std::optional<BillOpen> billToOpen(const Declaration& d, const QVariantMap& row,
 
 const QList<Declaration>& all()
 {
-    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports();
+    static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports() + traceReports();
     return list;
 }
 

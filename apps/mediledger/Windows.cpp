@@ -8,6 +8,7 @@
 #include "reports/ufrmBaseRpt.h"
 #include "sales/ufrmSales.h"
 #include "stock/bills/ufrmStoreBill.h"
+#include "trace/ufrmTraceExport.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -25,4 +26,5 @@ void registerLedgerWindows()
     registerReportWindows();       // the stock reports, alerts and flow ledgers; 查历史进价, 查历史售价
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
     registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
+    r.add<TfrmTraceExport>(QStringLiteral("追溯码销售导出"));
 }
