@@ -36,7 +36,8 @@ const QString kUnknownFieldMsg = QStringLiteral("未知的字段: ");
 const QString kBadValueMsg = QStringLiteral("字段值无效: ");
 
 // The keys a part of the sale may carry; anything else is refused by name, so that a misspelt
-// key ("Quantiy") never sells at a default. Values must be texts or numbers.
+// key ("Quantiy") never sells at a default. Values must be texts or numbers; a line's
+// "TraceCodes" is a list of texts, read by the line.
 void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
 {
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
@@ -46,7 +47,7 @@ void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
         if (!known)
             throw BusinessError(kUnknownFieldMsg + it.key(), QStringLiteral("提醒"));
         const QJsonValue v = it.value();
-        if (v.isBool() || v.isArray() || v.isObject())
+        if (v.isBool() || (v.isArray() && it.key() != QLatin1String("TraceCodes")) || v.isObject())
             throw BusinessError(kBadValueMsg + it.key(), QStringLiteral("提醒"));
     }
 }

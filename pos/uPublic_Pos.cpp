@@ -351,6 +351,7 @@ void postTraceCodes(const QSqlDatabase& db, const SettleInput& in, const SettleR
     m.billDate = in.billDate;
     m.in = false;
     m.outState = trace::Sold;
+    m.batchFromRow = false;
     trace::post(db, m, moves);
 }
 

@@ -599,6 +599,9 @@ void TfrmPos::enterDrug()
         m_qty->selectAll();
         break;
     case TdmPos::Entry::Nothing:
+        // A refused package code goes, so that the scanner's next code does not join it.
+        if (trace::isCode(m_code->text().trimmed()))
+            m_code->clear();
         break;
     }
 }

@@ -159,7 +159,7 @@ void post(const QSqlDatabase& db, const Movement& m, const QList<Move>& moves)
                 throw BusinessError(refusalFor(c), kCaption);
             if (c.pdtNo != mv.pdtNo)
                 throw BusinessError(kOtherDrugMsg + mv.code + QStringLiteral(" (") + c.pdtNo + QLatin1Char(')'), kCaption);
-            if (!m.in && !mv.batchNo.isEmpty() && !c.batchNo.isEmpty() && mv.batchNo != c.batchNo)
+            if (!m.in && m.batchFromRow && !mv.batchNo.isEmpty() && !c.batchNo.isEmpty() && mv.batchNo != c.batchNo)
                 throw BusinessError(kOtherBatchMsg + mv.code + QStringLiteral(" (") + c.batchNo + QLatin1Char(')'), kCaption);
         }
         // What the package's batch is: the one it came in with, unless it comes in now.

@@ -51,6 +51,9 @@ struct Movement {
     QDate billDate;
     bool in = true;      // into stock; else out of it
     int outState = Sold; // for a movement out: Sold or Returned
+    // A bill row names the batch it takes out, and a code of another batch is refused. The counter
+    // allocates batches itself: its moves give a batch only for codes never received.
+    bool batchFromRow = true;
 };
 
 // Records the moves of one bill. In: a code in stock anywhere is refused; a sold or returned code

@@ -3,6 +3,7 @@
 // (also when two tills race), withdrawals that cannot undo a later sale, the backfill of stock
 // older than the rule, the recall report and the day's export.
 
+#include "core/SchemaSetup.h"
 #include "pos/PosJson.h"
 #include "pos/uPublic_Pos.h"
 #include "reports/ReportDef.h"
@@ -375,9 +376,9 @@ TEST_P(TraceTest, TheDayExportListsTheCodesSoldThatDayAndStillStanding)
     EXPECT_EQ(trace::exportSold(db(), QDate::currentDate(), file), 1);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(f.readAll());
-    ASSERT_TRUE(text.startsWith(QChar(0xFEFF)));
-    const QStringList lines = text.mid(1).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("追溯码,药品编号,药品名称,批准文号,批号,有效期,销售单号,销售时间,仓库"));
     const QStringList row = lines[1].split(QLatin1Char(','));
@@ -406,6 +407,32 @@ TEST_P(TraceTest, TheCounterJsonCarriesTheCodes)
                                  QStringLiteral("收银员"), QStringLiteral("01")),
                  BusinessError);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos")).toInt(), 1);
+}
+
+TEST_P(TraceTest, AStoreOfTheVersionBeforeGetsTheRegisterAndItsColumns)
+{
+    // Statements without values, run unprepared (PostgreSQL prepares no DDL).
+    auto ddl = [this](const QString& text) {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(text)) << text.toStdString();
+    };
+    for (const char* t : {"TF_TraceCode", "TF_TraceFlow"})
+        ddl(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(t)));
+    for (const char* tc : {"TF_Pdt.NeedTrace", "TS_Setup.TraceForce", "T_Buy_PickItem.TraceCodes", "T_Buy_BackItem.TraceCodes",
+                           "T_Sale_PickItem.TraceCodes", "T_Sale_BackItem.TraceCodes"}) {
+        const QStringList p = QString::fromLatin1(tc).split(QLatin1Char('.'));
+        ddl(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(p[0], p[1]));
+    }
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 9"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(schemasetup::version(db()), 10);
+    // A second run over the upgraded store changes nothing.
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 9"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT NeedTrace FROM TF_Pdt WHERE PdtNo = 'A01'")).toInt(), 0);
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET NeedTrace = 1 WHERE PdtNo = 'A01'"));
+    ASSERT_EQ(billWithCodes(Kind::Receipt, {code(1)}), BillAudit::Result::Done);
+    EXPECT_EQ(billWithCodes(Kind::Receipt, {code(1)}), BillAudit::Result::Conflict);
 }
 
 MEDI_INSTANTIATE_DB_TEST(TraceTest);

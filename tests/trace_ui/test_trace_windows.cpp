@@ -4,6 +4,7 @@
 #include "core/Question.h"
 #include "core/Transaction.h"
 #include "framework/RowSetModel.h"
+#include "framework/ui_GridTools.h"
 #include "pos/ufrmPos.h"
 #include "purchase/ufrmBuyPick.h"
 #include "reports/ufrmBaseRpt.h"
@@ -23,7 +24,7 @@ using namespace medi::test;
 namespace {
 
 // With MEDI_SCREENSHOTS=DIR the window is saved as a picture for a look by eye.
-void snapshot(QWidget* w, const QString& name)
+void saveShot(QWidget* w, const QString& name)
 {
     const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
     if (!dir.isEmpty())
@@ -89,6 +90,8 @@ protected:
         receive(QStringLiteral("01"), QStringLiteral("P1"), QStringLiteral("盒"), {{"A", 4, 15, "20270101"}, {"B", 6, 15, "20280101"}});
         registerCodes(db(), QStringLiteral("P1"), QStringLiteral("B"), {code(1), code(2), code(3)});
         CurrentRights = QString(250, QLatin1Char('1'));
+        CurrentStoreNo = QStringLiteral("01");
+        CurrentOperAcc = QStringLiteral("收银员");
         AmtFormat = QStringLiteral("#,##0.00");
         QtyFormat = QStringLiteral("#,##0.##");
         w = std::make_unique<TfrmPos>(db(), m_temp);
@@ -133,7 +136,7 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     scan(code(1));
     EXPECT_EQ(dm.lineCount(), 2);
     EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(pos::kTraceScannedMsg + code(1)));
-    snapshot(w.get(), QStringLiteral("till-trace"));
+    saveShot(w.get(), QStringLiteral("till-trace"));
 
     // Settled, then its code scanned on the next sale: "追溯码已销售" at once.
     ASSERT_FALSE(dm.settle().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
@@ -186,15 +189,17 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         }
         // The short code and the third for two boxes were refused.
         EXPECT_EQ(dlg->codes(), (QStringList{code(1), code(2)}));
-        snapshot(dlg, QStringLiteral("receipt-codes"));
+        saveShot(dlg, QStringLiteral("receipt-codes"));
         QTest::keyClick(dlg->edtCode, Qt::Key_Return, Qt::ControlModifier);
     });
     QTest::keyClick(w.DBGrid1, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(seen);
     EXPECT_EQ(s.value(0, QStringLiteral("TraceCodes")).toString(), code(1) + QLatin1Char(',') + code(2));
-    snapshot(&w, QStringLiteral("receipt-with-codes"));
+    saveShot(&w, QStringLiteral("receipt-with-codes"));
 
     // Saved and approved by keys: the codes are in stock, and the reports show their way.
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
     QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
@@ -208,7 +213,7 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         p.text = caption == std::string("批号流向") ? QStringLiteral("L7") : code(2);
         r.setParams(p);
         EXPECT_GE(r.result().dataRows(), 1) << caption;
-        snapshot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
+        saveShot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
     }
 }
 
