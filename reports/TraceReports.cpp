@@ -31,7 +31,8 @@ const char* kBillTypeOfKind = "CASE F.BillKind WHEN '进货单' THEN '进货入�
 Query codeHistory(const Context& c)
 {
     Query q;
-    q << QStringLiteral("SELECT F.MoveTime AS MoveTime, F.BillDate AS BillDate, F.BillKind AS BillKind, %1 AS BillType,"
+    // The moment as "yyyy-MM-dd HH:mm:ss" on both engines.
+    q << QStringLiteral("SELECT REPLACE(CAST(F.MoveTime AS VARCHAR(19)), 'T', ' ') AS MoveTime, F.BillDate AS BillDate, F.BillKind AS BillKind, %1 AS BillType,"
                         " F.BillNo AS BillNo, CASE WHEN F.Move > 0 THEN '入库' ELSE '出库' END AS MoveText,"
                         " F.TraceCode AS TraceCode, F.PdtNo AS PdtNo, P.PdtName AS PdtName, P.PdtSpec AS PdtSpec,"
                         " F.BatchNo AS BatchNo, T.StoreName AS StoreName,"
@@ -155,7 +156,7 @@ QList<Declaration> traceReports()
                       entry("仓库名称", "X.StoreName"), entry("往来单位/患者", "X.Party"), entry("医生", "X.Doctor")};
     flow.query = &batchFlow;
     flow.groupField = QStringLiteral("StoreName");
-    flow.groupHeader = [](const QVariantMap& row) { return S("仓库：") + row.value(QStringLiteral("StoreName")).toString(); };
+    flow.groupHeader = [](const QVariantMap& row) { return S("仓库：") + row.value(QStringLiteral("storename")).toString(); };
     flow.labelField = QStringLiteral("BillDate");
     flow.blankAfterGroup = true;
     out << flow;

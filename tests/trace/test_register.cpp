@@ -218,6 +218,8 @@ TEST_P(TraceTest, ACodeNeverReceivedIsBackfilledAtSaleAndShownAsSuch)
     const report::Result h = report::run(db(), *report::find(QStringLiteral("追溯码查询")), p);
     ASSERT_EQ(h.rows.size(), 1);
     EXPECT_EQ(h.rows.first().value(QStringLiteral("BackfillText")).toString(), QStringLiteral("销售时补录"));
+    EXPECT_TRUE(QDateTime::fromString(h.rows.first().value(QStringLiteral("MoveTime")).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .isValid());
 
     // Sold a second time: refused at settlement, and the sale is not half written.
     const auto before = books();
@@ -351,6 +353,12 @@ TEST_P(TraceTest, TheBatchReportAnswersWhoGotTheBatch)
     EXPECT_EQ(data, (QStringList{QStringLiteral("一号库|往来销售|百姓诊所||0|3"), QStringLiteral("一号库|进货入库|康华医药||10|0"),
                                  QStringLiteral("一号库|零售|王小明|市一医院 阿莫西林 0.5g tid|0|1"),
                                  QStringLiteral("二号库|进货入库|康华医药||4|0"), QStringLiteral("二号库|进货退货|康华医药||0|1")}));
+    // Each store's rows under its own header.
+    QStringList headers;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.kinds[i] == report::RowKind::GroupHeader)
+            headers << r.rows[i].value(QStringLiteral("BillDate")).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("仓库：一号库"), QStringLiteral("仓库：二号库")}));
     // The counter sale's package code is counted on its row.
     for (const QVariantMap& row : r.rows)
         if (row.value(QStringLiteral("BillNo")).toString() == posBill)
