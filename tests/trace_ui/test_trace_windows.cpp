@@ -138,6 +138,15 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(pos::kTraceScannedMsg + code(1)));
     saveShot(w.get(), QStringLiteral("till-trace"));
 
+    // Held and taken up again: the lines come back from the scratch file with their codes.
+    const QString slot = dm.currentSlot();
+    ASSERT_TRUE(dm.hold());
+    EXPECT_EQ(dm.lineCount(), 0);
+    ASSERT_TRUE(dm.switchTo(slot));
+    ASSERT_EQ(dm.lineCount(), 2);
+    EXPECT_EQ(dm.lines()[0].traceCodes, QStringList{code(1)});
+    EXPECT_EQ(dm.lines()[1].traceCodes, QStringList{code(9)});
+
     // Settled, then its code scanned on the next sale: "追溯码已销售" at once.
     ASSERT_FALSE(dm.settle().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(dm.turnover());
