@@ -432,12 +432,13 @@ void TfrmPos::focusAfterDialog(bool keep)
 void TfrmPos::fitSpecColumn()
 {
     // 规格 gets the room it needs as long as the grid has room to spare; never below its own width.
+    // The trace codes, the last column, give way to it (they are read by scrolling when needed).
     const int col = PosItemModel::PdtSpec;
     if (m_grid->isColumnHidden(col))
         return;
     int used = 0;
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (c != col && !m_grid->isColumnHidden(c))
+        if (c != col && c != PosItemModel::TraceCodes && !m_grid->isColumnHidden(c))
             used += m_grid->columnWidth(c);
     const int free = m_grid->viewport()->width() - used;
     const int want = std::max(m_grid->contentWidth(col), m_grid->horizontalHeader()->sectionSizeHint(col));
