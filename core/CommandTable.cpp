@@ -134,6 +134,9 @@ const Row kRows[] = {
     {"", "首次经营药品审批表", 'N', "TfrmGSPPdtList", 1, 5, false, false},
     {"", "库存药品养护档案", 'O', "TfrmGSPConserveFile", 1, 5, true, false},
     {"", "库存药品质量档案", 'P', "TfrmGSPQualityFile", 1, 5, false, false},
+    {"药品追溯码(&T)", "追溯码查询", 'Q', "TfrmTraceCodeQuery", 1, 5, true, false},
+    {"药品追溯码(&T)", "批号流向", 'R', "TfrmTraceBatchFlow", 1, 5, false, false},
+    {"药品追溯码(&T)", "追溯码销售导出", 'S', "TfrmTraceExport", 2, 5, false, false},
 
     {"#窗口(&W)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "打开导航图", 'O', "TfrmNavigation", 1, 0, false, false},

@@ -61,6 +61,7 @@ Values load(TdmSys& sys)
         v.userFax = text("UserFax");
         v.qtyPoint = clampPoint(TYqString::IntegerOrZero(text("QtyPoint")));
         v.amtPoint = clampPoint(TYqString::IntegerOrZero(text("AmtPoint")));
+        v.traceForce = TYqString::IntegerOrZero(text("TraceForce")) != 0;
     }
     q.finish();
     QSqlQuery b = sql::exec(db, QStringLiteral("SELECT ID, BillName, HeadChar FROM TS_BillNo "
@@ -101,12 +102,13 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
         }
 
         const QVariantList company = {v.userName, v.userAddr, v.userPhone, v.userBank, v.userAcc, v.userTaxPayNo,
-                                      v.userPostalcode, v.userFax, clampPoint(v.qtyPoint), clampPoint(v.amtPoint)};
+                                      v.userPostalcode, v.userFax, clampPoint(v.qtyPoint), clampPoint(v.amtPoint),
+                                      v.traceForce ? 1 : 0};
         // The log names what changed: the company's fields and the bill-number prefixes.
         static const QStringList kCompanyColumns{QStringLiteral("UserName"), QStringLiteral("UserAddr"), QStringLiteral("UserPhone"),
                                                  QStringLiteral("UserBank"), QStringLiteral("UserACC"), QStringLiteral("UserTaxPayNo"),
                                                  QStringLiteral("UserPostalcode"), QStringLiteral("UserFax"), QStringLiteral("QtyPoint"),
-                                                 QStringLiteral("AmtPoint")};
+                                                 QStringLiteral("AmtPoint"), QStringLiteral("TraceForce")};
         QJsonObject change;
         {
             const QList<QVariantMap> was = sql::rows(db, QStringLiteral("SELECT %1 FROM TS_Setup ORDER BY ID LIMIT 1")
@@ -124,11 +126,11 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
         }
         const int n = sql::execAffected(db, QStringLiteral("UPDATE TS_Setup SET UserName=?, UserAddr=?, UserPhone=?, UserBank=?, "
                                                            "UserACC=?, UserTaxPayNo=?, UserPostalcode=?, UserFax=?, "
-                                                           "QtyPoint=?, AmtPoint=?"),
+                                                           "QtyPoint=?, AmtPoint=?, TraceForce=?"),
                                         company);
         if (n == 0)
             sql::exec(db, QStringLiteral("INSERT INTO TS_Setup (UserName, UserAddr, UserPhone, UserBank, UserACC, UserTaxPayNo, "
-                                         "UserPostalcode, UserFax, QtyPoint, AmtPoint) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                                         "UserPostalcode, UserFax, QtyPoint, AmtPoint, TraceForce) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                       company);
         for (const BillPrefix& p : v.billPrefixes)
             sql::exec(db, QStringLiteral("UPDATE TS_BillNo SET HeadChar=? WHERE ID=?"), {p.headChar.trimmed(), p.id});

@@ -28,6 +28,9 @@ struct Values {
     QString storeNo;
     int qtyPoint = 2;
     int amtPoint = 2;
+    // A counter sale of a drug that needs trace codes without one per package: refused (true) or
+    // only reminded (false, the default). TS_Setup.TraceForce.
+    bool traceForce = false;
     // 用户信息
     QString userName, userAddr, userPhone, userBank, userAcc, userTaxPayNo, userPostalcode, userFax;
     // 单据字头

@@ -5,6 +5,7 @@
 #include "core/ufrmEnterKey.h"
 #include "core/ufrmShowChild.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,9 +79,12 @@ TfrmSetup::TfrmSetup(TdmSys& sys, QWidget* parent) : QDialog(parent), m_sys(sys)
     m_posDesign->setAutoDefault(false);
     // The receipt designer belongs to the counter part; until it is installed the button is off.
     m_posDesign->setEnabled(WindowRegistry::instance().has(kPosDesignCommand));
+    m_traceForce = new QCheckBox(QStringLiteral("前台结单时需扫追溯码的药品缺少追溯码,禁止结单(不选时只提醒)"), basic);
+    m_traceForce->setObjectName(QStringLiteral("chkTraceForce"));
     auto* basicLayout = new QVBoxLayout(basic);
     basicLayout->addWidget(storeBox);
     basicLayout->addWidget(pointBox);
+    basicLayout->addWidget(m_traceForce);
     auto* posRow = new QHBoxLayout;
     posRow->addWidget(m_posDesign);
     posRow->addStretch(1);
@@ -161,6 +165,7 @@ TfrmSetup::TfrmSetup(TdmSys& sys, QWidget* parent) : QDialog(parent), m_sys(sys)
     for (QSpinBox* s : {m_qtyPoint, m_amtPoint})
         connect(s, &QSpinBox::valueChanged, this, &TfrmSetup::changed);
     connect(m_billNo, &QTableWidget::itemChanged, this, &TfrmSetup::changed);
+    connect(m_traceForce, &QCheckBox::toggled, this, &TfrmSetup::changed);
     connect(m_posDesign, &QPushButton::clicked, this, [] {
         if (WindowRegistry::instance().has(kPosDesignCommand))
             ShowChild(QStringLiteral("TfrmPosSetting"), WindowRegistry::instance().factory(kPosDesignCommand), ShowMode::Modal);
@@ -186,6 +191,7 @@ void TfrmSetup::load()
     m_store->setText(v.storeNo);
     m_qtyPoint->setValue(v.qtyPoint);
     m_amtPoint->setValue(v.amtPoint);
+    m_traceForce->setChecked(v.traceForce);
     m_userName->setText(v.userName);
     m_userAddr->setText(v.userAddr);
     m_userPhone->setText(v.userPhone);
@@ -221,6 +227,7 @@ settings::Values TfrmSetup::values() const
     v.storeNo = m_store->text();
     v.qtyPoint = m_qtyPoint->value();
     v.amtPoint = m_amtPoint->value();
+    v.traceForce = m_traceForce->isChecked();
     v.userName = m_userName->text();
     v.userAddr = m_userAddr->text();
     v.userPhone = m_userPhone->text();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -33,6 +34,7 @@ private:
     QTabWidget* m_tabs;
     QLineEdit* m_store;
     QSpinBox* m_qtyPoint;
+    QCheckBox* m_traceForce = nullptr;
     QSpinBox* m_amtPoint;
     QPushButton* m_posDesign;
     QLineEdit* m_userName;

@@ -87,7 +87,7 @@ QList<KindInfo> buildKinds()
         {S("UpperLimit"), S("库存上限")},     {S("GSP_Ratify"), S("批准文号")},    {S("GSP_QC"), S("质量验收")},
         {S("GSP_Brand"), S("注册商标")},      {S("GSP_Attestation"), S("计量认证")}, {S("GSP_Pack"), S("包装情况")},
         {S("GSP_Conclusion"), S("结论")},     {S("GSP_Validity"), S("有效期(月)")}, {S("PdtType"), S("剂型")},
-        {S("GSP_JobPrice"), S("国家批价")},
+        {S("NeedTrace"), S("需扫追溯码")},    {S("GSP_JobPrice"), S("国家批价")},
     };
     pdt.listColumns = {
         {S("PdtNo"), S("药品编号"), 80},       {S("BarCode"), S("条形码"), 100},      {S("HelpCode"), S("拼音码"), 80},

@@ -84,7 +84,7 @@ QWidget* TfrmMasterDlg::makeField(const QString& column, QWidget* parent)
         auto* d = new TZtDBEditDate(set, column, parent);
         d->setObjectName(QStringLiteral("dte") + column);
         w = d;
-    } else if (column == QLatin1String("IsDoctor")) {
+    } else if (column == QLatin1String("IsDoctor") || column == QLatin1String("NeedTrace")) {
         auto* c = new TZtDBCheckBox(set, column, md::labelOf(m_data.kind(), column), parent);
         c->setObjectName(QStringLiteral("chk") + column);
         w = c;

@@ -25,10 +25,11 @@ TfrmPdtDlg::TfrmPdtDlg(MasterData& data, QWidget* parent, bool counterCopy) : Tf
         if (counterCopy && f.column == QLatin1String("PdtType"))
             continue;
         QWidget* w = makeField(f.column, base);
-        if (f.column != QLatin1String("IsDoctor"))
+        const bool check = f.column == QLatin1String("IsDoctor") || f.column == QLatin1String("NeedTrace");
+        if (!check)
             w->setMinimumWidth(130);
         const int row = i / 3, col = (i % 3) * 2;
-        if (f.column == QLatin1String("IsDoctor")) {
+        if (check) {
             grid->addWidget(w, row, col + 1);
         } else {
             auto* label = new QLabel(f.label, base);

@@ -16,6 +16,7 @@ const ColumnDef kColumns[PosItemModel::ColumnCount] = {
     {"UnitName", "单位", false},      {"BatchNo", "批号", true},      {"Quantity", "数量", true},
     {"Price", "单价(元)", true},      {"Agio", "折率(%)", true},      {"Amt", "金额(元)", true},
     {"PdtClsName", "类别", false},    {"Manufacturer", "生产厂家", false}, {"SaleRate", "利润率", false},
+    {"TraceCodes", "追溯码", false},
 };
 
 QString plain(double v) { return formatNumber(v, QString()); }
@@ -96,6 +97,7 @@ QVariant PosItemModel::data(const QModelIndex& index, int role) const
     case PdtClsName: return m_dm->drug(l.pdtNo).clsName;
     case Manufacturer: return m_dm->drug(l.pdtNo).manufacturer;
     case SaleRate: return formatNumber(m_dm->saleRate(index.row()), QStringLiteral("#0.00"));
+    case TraceCodes: return l.traceCodes.join(QLatin1Char(' '));
     default: return {};
     }
 }

@@ -23,6 +23,7 @@ public:
         PdtClsName,
         Manufacturer,
         SaleRate,
+        TraceCodes,
         ColumnCount
     };
 

@@ -37,7 +37,8 @@ const QString kUnknownFieldMsg = QStringLiteral("未知的字段: ");
 const QString kBadValueMsg = QStringLiteral("字段值无效: ");
 
 // The keys a part of the sale may carry; anything else is refused by name, so that a misspelt
-// key ("Quantiy") never sells at a default. Values must be texts or numbers.
+// key ("Quantiy") never sells at a default. Values must be texts or numbers; a line's
+// "TraceCodes" is a list of texts, read by the line.
 void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
 {
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
@@ -47,7 +48,7 @@ void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
         if (!known)
             throw BusinessError(kUnknownFieldMsg + it.key(), QStringLiteral("提醒"));
         const QJsonValue v = it.value();
-        if (v.isBool() || v.isArray() || v.isObject())
+        if (v.isBool() || (v.isArray() && it.key() != QLatin1String("TraceCodes")) || v.isObject())
             throw BusinessError(kBadValueMsg + it.key(), QStringLiteral("提醒"));
     }
 }
@@ -97,7 +98,7 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
         if (!v.isObject())
             throw BusinessError(kBadValueMsg + QStringLiteral("lines"), QStringLiteral("提醒"));
         const QJsonObject o = v.toObject();
-        checkKeys(o, {"PdtNo", "Code", "BatchNo", "UnitName", "Quantity", "Agio", "Price"});
+        checkKeys(o, {"PdtNo", "Code", "BatchNo", "UnitName", "Quantity", "Agio", "Price", "TraceCodes"});
         PosLine l;
         l.pdtNo = str(o, "PdtNo").trimmed();
         l.batchNo = str(o, "BatchNo").trimmed();
@@ -122,6 +123,16 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
                 throw BusinessError(QStringLiteral("单价不正确!"), QStringLiteral("提醒"));
             fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Price"), p);
             l.price = Money::fromDouble(p);
+        }
+        if (o.contains(QLatin1String("TraceCodes"))) {
+            const QJsonValue codes = o.value(QLatin1String("TraceCodes"));
+            if (!codes.isArray())
+                throw BusinessError(kBadValueMsg + QStringLiteral("TraceCodes"), QStringLiteral("提醒"));
+            for (const QJsonValue& c : codes.toArray()) {
+                if (!c.isString())
+                    throw BusinessError(kBadValueMsg + QStringLiteral("TraceCodes"), QStringLiteral("提醒"));
+                l.traceCodes << c.toString().trimmed();
+            }
         }
         completeLine(db, l, priceGiven);
         in.lines << l;
@@ -183,6 +194,11 @@ QJsonObject BillJson(const QSqlDatabase& db, const QString& billNo)
     }
     o.insert(QStringLiteral("Amount"), total.toDouble());
     o.insert(QStringLiteral("items"), items);
+    QJsonArray codes;
+    QSqlQuery t = sql::exec(db, QStringLiteral("SELECT TraceCode FROM TF_TraceFlow WHERE BillNo = ? ORDER BY ID"), {billNo});
+    while (t.next())
+        codes.append(text(t, 0));
+    o.insert(QStringLiteral("TraceCodes"), codes);
     return o;
 }
 

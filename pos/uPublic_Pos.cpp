@@ -11,6 +11,7 @@
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "stock/uPublic_Stock.h"
+#include "trace/TraceCodes.h"
 
 #include <QSet>
 #include <algorithm>
@@ -377,6 +378,50 @@ double rateOf(const QSqlDatabase& db, const QString& pdtNo, const QString& unitN
     return (std::isfinite(r) && r > 0) ? r : 1.0;
 }
 
+// No line carries more codes than packages; with the refusal setting, every drug that needs codes
+// has one per package.
+void checkTraceCodes(const QSqlDatabase& db, const QList<PosLine>& lines)
+{
+    QList<trace::LineCodes> counts;
+    for (const PosLine& l : lines) {
+        trace::checkCount(db, l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size()));
+        counts << trace::LineCodes{l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size())};
+    }
+    if (!trace::refuseWithoutCodes(db))
+        return;
+    const QStringList lacking = trace::missing(db, counts);
+    if (!lacking.isEmpty())
+        throw BusinessError(trace::kMissingMsg + QLatin1Char('\n') + lacking.join(QLatin1Char('\n')), QStringLiteral("提醒"));
+}
+
+// The sold packages leave the register. A code scanned without a batch (never received) takes the
+// first batch the line's drug was allocated to.
+void postTraceCodes(const QSqlDatabase& db, const SettleInput& in, const SettleResult& res)
+{
+    QList<trace::Move> moves;
+    for (const PosLine& l : in.lines) {
+        QString batch = l.batchNo;
+        if (batch.isEmpty())
+            for (const ItemRow& it : res.items)
+                if (it.pdtNo == l.pdtNo) {
+                    batch = it.batchNo;
+                    break;
+                }
+        for (const QString& code : l.traceCodes)
+            moves << trace::Move{code, l.pdtNo, batch};
+    }
+    trace::Movement m;
+    m.billNo = res.billNo;
+    m.billKind = kRetailBillKind;
+    m.storeNo = in.storeNo;
+    m.operAcc = in.operAcc;
+    m.billDate = in.billDate;
+    m.in = false;
+    m.outState = trace::Sold;
+    m.batchFromRow = false;
+    trace::post(db, m, moves);
+}
+
 } // namespace
 
 SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
@@ -398,6 +443,12 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
         fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("PdtNo"), l.pdtNo);
         fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("UnitName"), l.unitName);
         fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("BatchNo"), l.batchNo);
+    }
+    {
+        QStringList codes;
+        for (const PosLine& l : in.lines)
+            codes << l.traceCodes;
+        trace::checkCodes(codes);
     }
     {
         const QString t = QStringLiteral("T_Sale_Pos");
@@ -442,6 +493,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     }
     if (prescription && !in.header.registrationComplete())
         throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
+    checkTraceCodes(db, in.lines);
 
     // The store's stock of these drugs as it stands under the writer lock, private to this sale,
     // and the notices standing on the bill's day. A held bill is judged now, not when it was keyed.
@@ -500,6 +552,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
                                                          res.billNo, stock::AmountKind::Cost);
     stock::UpdateCost(db, rows);
     stock::UpdateStock(db, rows, stock::Sign::Minus);
+    postTraceCodes(db, in, res);
     {
         QJsonObject change;
         change.insert(QStringLiteral("StoreNo"), in.storeNo);

@@ -33,6 +33,7 @@ struct PosLine {
     Money amt;
     double stockQty = 0; // on hand in the store, base units, when the line was entered
     QString batchNo;     // batch the customer asked for, optional
+    QStringList traceCodes;  // the packages' trace codes scanned on the line
 };
 
 // The slot's header (a row of TMP_Pos): customer, salesman and the prescription registration.
@@ -208,7 +209,9 @@ struct SettleResult {
 
 // Writes the retail bill in one writing transaction on db: the bill number "零售单" drawn under
 // the writer lock, the approved header, the item rows allocated over the store's batches as they
-// stand inside the transaction, the cost stamped, the stock taken off through the engine.
+// stand inside the transaction, the cost stamped, the stock taken off through the engine, and the
+// lines' trace codes marked sold (a code sold already refuses the whole sale; with the setting
+// TS_Setup.TraceForce a drug that needs codes and lacks some refuses it too).
 // A line whose drug, or the batch it names, may not be sold on the bill's day (SaleCheck) refuses
 // the whole sale; stopped and expired batches are never allocated, batches near expiry last.
 // Throws BusinessError when a rule refuses the sale (nothing is written) and DbError when the
@@ -270,6 +273,9 @@ inline const QString kUnknownClientMsg = QStringLiteral("客户不存在: ");
 inline const QString kUnknownEmpMsg = QStringLiteral("业务员不存在: ");
 inline const QString kUnknownStoreMsg = QStringLiteral("仓库不存在，不能结单!");
 inline const QString kRetailBillKind = QStringLiteral("零售单");
+inline const QString kTraceScannedMsg = QStringLiteral("该追溯码已扫描: ");
+inline const QString kTraceUnknownMsg = QStringLiteral("追溯码未入库,请先扫描药品条码再扫追溯码: ");
+inline const QString kTraceMissingAsk = QStringLiteral("是否仍然结单?");
 
 // Grid layouts of the counter (TS_Custom class numbers): the line grid and the drug picker.
 inline constexpr int kPosGridClass = 1001;

@@ -8,6 +8,7 @@
 #include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
+#include "trace/TraceCodes.h"
 
 #include <cmath>
 
@@ -78,7 +79,7 @@ bool TdmPos::loadSlot(const QString& slot)
     QList<PosLine> lines;
     sql::Statement l(m_temp,
                             QStringLiteral("SELECT ID, PdtNo, PdtName, PdtSpec, UnitName, Quantity, Price, Agio, Amt, StockQty,"
-                                           " BatchNo FROM TMP_PosItem WHERE BillNo = ? ORDER BY ID"),
+                                           " BatchNo, TraceCodes FROM TMP_PosItem WHERE BillNo = ? ORDER BY ID"),
                             {slot});
     while (l.next()) {
         PosLine p;
@@ -94,6 +95,7 @@ bool TdmPos::loadSlot(const QString& slot)
         p.amt = Money::fromVariant(l.value(8));
         p.stockQty = l.value(9).toDouble();
         p.batchNo = text(l, 10);
+        p.traceCodes = trace::splitCodes(text(l, 11));
         lines << p;
     }
     m_slot = slot;
@@ -137,6 +139,9 @@ TdmPos::Entry TdmPos::enterCode(const QString& code, const QString& quantityText
         return m_lines.isEmpty() ? Entry::Nothing : Entry::Settle;
     if (code.trimmed().isEmpty())
         return Entry::Nothing;
+    // A package's trace code: twenty digits, which no drug code or barcode of the catalogue is.
+    if (trace::isCode(code.trimmed()))
+        return scanTraceCode(code.trimmed());
     double q = 0;
     if (!parseQuantity(quantityText, &q) || !validQuantity(q)) {
         ShowMsg(kBadQtyMsg, kBadQtyCaption);
@@ -164,7 +169,62 @@ TdmPos::Entry TdmPos::addDrug(const QString& pdtNo, const QString& quantityText,
     return addLine(pdtNo, q, batchNo) ? Entry::Added : Entry::Nothing;
 }
 
+TdmPos::Entry TdmPos::scanTraceCode(const QString& code)
+{
+    if (!trace::isCode(code)) {
+        ShowMsg(trace::kNotCodeMsg + code, trace::kCaption);
+        return Entry::Nothing;
+    }
+    try {
+        // One package is scanned once, on any held bill of this till.
+        if (sql::hasRows(m_temp, QStringLiteral("SELECT ID FROM TMP_PosItem WHERE TraceCodes LIKE ?"),
+                         {QLatin1Char('%') + code + QLatin1Char('%')})) {
+            ShowMsg(kTraceScannedMsg + code, trace::kCaption);
+            return Entry::Nothing;
+        }
+        const trace::CodeInfo c = trace::lookup(m_cnn, code);
+        if (c.found && c.state != trace::InStock) {
+            ShowMsg((c.state == trace::Sold ? trace::kSoldMsg : trace::kReturnedMsg) + code, trace::kCaption, MsgIcon::Warning);
+            return Entry::Nothing;
+        }
+        // The package belongs to the drug it was received as; a code never received to the drug of
+        // a line still waiting for codes (its barcode scanned first), else to the drug other codes
+        // of its product prefix were received as.
+        QString pdtNo = c.pdtNo;
+        int waiting = -1;
+        for (int i = int(m_lines.size()) - 1; i >= 0 && waiting < 0; --i) {
+            const PosLine& l = m_lines[i];
+            if ((pdtNo.isEmpty() || l.pdtNo == pdtNo) && (c.batchNo.isEmpty() || l.batchNo.isEmpty() || l.batchNo == c.batchNo)
+                && trace::needsCodes(m_cnn, l.pdtNo)
+                && l.traceCodes.size() < std::ceil(l.quantity / unitRate(l.pdtNo, l.unitName) - 1e-6))
+                waiting = i;
+        }
+        if (waiting >= 0) {
+            PosLine l = m_lines[waiting];
+            l.traceCodes << code;
+            if (l.batchNo.isEmpty() && !c.batchNo.isEmpty() && l.quantity / unitRate(l.pdtNo, l.unitName) <= 1 + 1e-9)
+                l.batchNo = c.batchNo;
+            return writeLine(l, m_lines[waiting], waiting) ? Entry::Added : Entry::Nothing;
+        }
+        if (pdtNo.isEmpty())
+            pdtNo = trace::drugOfPrefix(m_cnn, code);
+        if (pdtNo.isEmpty()) {
+            ShowMsg(kTraceUnknownMsg + code, trace::kCaption);
+            return Entry::Nothing;
+        }
+        return addLine(pdtNo, 1, c.batchNo, {code}) ? Entry::Added : Entry::Nothing;
+    } catch (const DbError& e) {
+        scratchFailed(e);
+        return Entry::Nothing;
+    }
+}
+
 bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batchNo)
+{
+    return addLine(pdtNo, quantity, batchNo, {});
+}
+
+bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batchNo, const QStringList& traceCodes)
 {
     if (!validQuantity(quantity)) {
         ShowMsg(kBadQtyMsg, kBadQtyCaption);
@@ -175,6 +235,7 @@ bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batch
     l.pdtNo = pdtNo;
     l.quantity = qty::round6(quantity);
     l.batchNo = batchNo;
+    l.traceCodes = traceCodes;
     try {
         completeLine(m_cnn, l, false);
         const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo),
@@ -186,9 +247,9 @@ bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batch
         l.id = sql::insertReturningId(
             m_temp,
             QStringLiteral("INSERT INTO TMP_PosItem (BillNo, PdtNo, PdtName, PdtSpec, UnitName, Quantity, Price, Agio, Amt,"
-                           " StockQty, BatchNo) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
+                           " StockQty, BatchNo, TraceCodes) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
             {l.slot, l.pdtNo, bindText(l.pdtName), bindText(l.pdtSpec), bindText(l.unitName), l.quantity, l.price.toVariant(),
-             l.agio, l.amt.toVariant(), l.stockQty, bindText(l.batchNo)});
+             l.agio, l.amt.toVariant(), l.stockQty, bindText(l.batchNo), trace::joinCodes(l.traceCodes)});
         tx.commit();
     } catch (const BusinessError& e) {
         ShowMsg(e.message(), e.caption());
@@ -209,9 +270,10 @@ bool TdmPos::writeLine(PosLine& l, const PosLine& before, int row)
     try {
         WriteTransaction tx(m_temp);
         sql::run(m_temp,
-                  QStringLiteral("UPDATE TMP_PosItem SET UnitName = ?, Quantity = ?, Price = ?, Agio = ?, Amt = ?, BatchNo = ?"
-                                 " WHERE ID = ?"),
-                  {bindText(l.unitName), l.quantity, l.price.toVariant(), l.agio, l.amt.toVariant(), bindText(l.batchNo), l.id});
+                 QStringLiteral("UPDATE TMP_PosItem SET UnitName = ?, Quantity = ?, Price = ?, Agio = ?, Amt = ?, BatchNo = ?,"
+                                " TraceCodes = ? WHERE ID = ?"),
+                 {bindText(l.unitName), l.quantity, l.price.toVariant(), l.agio, l.amt.toVariant(), bindText(l.batchNo),
+                  trace::joinCodes(l.traceCodes), l.id});
         tx.commit();
     } catch (const DbError& e) {
         m_lines[row] = before;
@@ -455,6 +517,19 @@ bool TdmPos::needsPrescription() const
     } catch (const DbError&) {
         // The posting asks again and reports a failure there.
         return false;
+    }
+}
+
+QStringList TdmPos::missingTraceCodes() const
+{
+    QList<trace::LineCodes> counts;
+    for (const PosLine& l : m_lines)
+        counts << trace::LineCodes{l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size())};
+    try {
+        return trace::missing(m_cnn, counts);
+    } catch (const DbError&) {
+        // The settlement asks again and reports a failure there.
+        return {};
     }
 }
 

@@ -64,6 +64,12 @@ public:
     // batch near expiry is added after a warning (pos::checkLine).
     Entry addDrug(const QString& pdtNo, const QString& quantityText, const QString& batchNo = QString());
     bool addLine(const QString& pdtNo, double quantity, const QString& batchNo = QString());
+    bool addLine(const QString& pdtNo, double quantity, const QString& batchNo, const QStringList& traceCodes);
+    // A scanned package code (twenty digits): a code sold or returned already is refused at once
+    // ("追溯码已销售"); otherwise it goes to the last line of its drug still waiting for codes (the
+    // drug's barcode scanned first), else a line of one package of its drug is added with it. A
+    // code never received needs such a waiting line, or a drug known by its product prefix.
+    Entry scanTraceCode(const QString& code);
 
     // ---- the lines (row = position in the slot, in the order they were added) ----
     const QList<pos::PosLine>& lines() const { return m_lines; }
@@ -91,6 +97,9 @@ public:
 
     // ---- settling ----
     bool needsPrescription() const;
+    // Drugs that need trace codes and have fewer than their packages, one text each; the window
+    // reminds (or the settlement refuses, as TS_Setup.TraceForce says).
+    QStringList missingTraceCodes() const;
     enum class SettleStep { Nothing, Register, Pay };
     // What F12 opens next: nothing for an empty bill, the registration window when a
     // prescription drug lacks its registration, else the payment window.

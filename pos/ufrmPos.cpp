@@ -1,5 +1,7 @@
 #include "pos/ufrmPos.h"
 
+#include "trace/TraceCodes.h"
+
 #include "core/DbError.h"
 #include "core/Login.h"
 #include "core/MessageSink.h"
@@ -284,7 +286,7 @@ void TfrmPos::buildUi()
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new PosDelegate(m_grid));
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    const int widths[PosItemModel::ColumnCount] = {90, 180, 90, 50, 90, 70, 80, 60, 90, 80, 160, 60};
+    const int widths[PosItemModel::ColumnCount] = {90, 180, 90, 50, 90, 70, 80, 60, 90, 80, 160, 60, 170};
     for (int c = 0; c < PosItemModel::ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->onDelete = [this] {
@@ -430,12 +432,13 @@ void TfrmPos::focusAfterDialog(bool keep)
 void TfrmPos::fitSpecColumn()
 {
     // 规格 gets the room it needs as long as the grid has room to spare; never below its own width.
+    // The trace codes, the last column, give way to it (they are read by scrolling when needed).
     const int col = PosItemModel::PdtSpec;
     if (m_grid->isColumnHidden(col))
         return;
     int used = 0;
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (c != col && !m_grid->isColumnHidden(c))
+        if (c != col && c != PosItemModel::TraceCodes && !m_grid->isColumnHidden(c))
             used += m_grid->columnWidth(c);
     const int free = m_grid->viewport()->width() - used;
     const int want = std::max(m_grid->contentWidth(col), m_grid->horizontalHeader()->sectionSizeHint(col));
@@ -597,6 +600,9 @@ void TfrmPos::enterDrug()
         m_qty->selectAll();
         break;
     case TdmPos::Entry::Nothing:
+        // A refused package code goes, so that the scanner's next code does not join it.
+        if (trace::isCode(m_code->text().trimmed()))
+            m_code->clear();
         break;
     }
 }
@@ -662,6 +668,13 @@ void TfrmPos::settle()
     if (m_dm->lineCount() == 0)
         return;
     focusCode();
+    // Packages of drugs that need trace codes and lack them: a reminder (the settlement itself
+    // refuses them when the settings say so).
+    const QStringList lacking = m_dm->missingTraceCodes();
+    if (!lacking.isEmpty() && !trace::refuseWithoutCodes(m_dm->cnn())
+        && !AskYesNo(trace::kMissingMsg + QLatin1Char('\n') + lacking.join(QLatin1Char('\n')) + QLatin1Char('\n') + pos::kTraceMissingAsk,
+                     trace::kCaption))
+        return;
     if (m_dm->settleStep() == TdmPos::SettleStep::Register) {
         TfrmCFReg reg(m_dm, this);
         reg.exec();

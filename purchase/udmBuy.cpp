@@ -13,6 +13,7 @@
 #include "trade/BillJson.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
+#include "trace/TraceCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +101,7 @@ BillDef TdmBuy::buyPickDef()
     BillDef d = trade::billDef(kBuyPickKind, QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), kBuyPickClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]"
                                               "ManuDate[80]AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]"
-                                              "Amt[90]Agio[60]OrderBillNo[120]SaleRate1[70]SaleRate2[70]"));
+                                              "Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate1[70]SaleRate2[70]"));
 
     using E = HeaderField::Editor;
     d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("进货日期："), E::Date},
@@ -124,7 +125,8 @@ BillDef TdmBuy::buyPickDef()
                     itemField("Quantity", "数量", 70, FieldFormat::Quantity),
                     itemField("Price", "单价", 80, FieldFormat::Amount),
                     itemField("Agio", "折扣(%)", 60),
-                    itemField("OrderBillNo", "订购单编号", 120, FieldFormat::Plain, true)};
+                    itemField("OrderBillNo", "订购单编号", 120, FieldFormat::Plain, true),
+                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true)};
 
     auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
         return calcField(name, label, width,
@@ -158,6 +160,9 @@ BillDef TdmBuy::buyPickDef()
 
     // Approving puts the goods into stock; withdrawing takes the same rows out again.
     d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, pickRows(c.billNo)); };
+    d.posting << [](const AuditContext& c) {
+        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyPickKind, true}, c.approving);
+    };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyPick(); };

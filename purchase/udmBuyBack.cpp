@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
+#include "trace/TraceCodes.h"
 
 using billfamily::text;
 
@@ -31,7 +32,7 @@ BillDef TdmBuyBack::buyBackDef()
     using namespace billfamily;
     BillDef d = trade::billDef(kBuyBackKind, QStringLiteral("T_Buy_Back"), QStringLiteral("T_Buy_BackItem"), kBuyBackClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]"));
+                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
     using E = HeaderField::Editor;
     // The refund mode is chosen from its list; the window adds that box.
@@ -51,7 +52,8 @@ BillDef TdmBuyBack::buyBackDef()
                     itemField("Quantity", "数量", 70, FieldFormat::Quantity),
                     itemField("Price", "单价", 80, FieldFormat::Amount),
                     itemField("Agio", "折扣(%)", 60),
-                    itemField("PickBillNo", "进货单编号", 120, FieldFormat::Plain, true)};
+                    itemField("PickBillNo", "进货单编号", 120, FieldFormat::Plain, true),
+                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true)};
 
     auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
         return calcField(name, label, width,
@@ -72,6 +74,9 @@ BillDef TdmBuyBack::buyBackDef()
     // The goods leave stock at the return price; withdrawing puts the same rows back.
     d.posting << [](const AuditContext& c) {
         stock::UpdateStock(c.db, backRows(c.billNo), c.approving ? stock::Sign::Minus : stock::Sign::Plus);
+    };
+    d.posting << [](const AuditContext& c) {
+        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyBackKind, false, trace::Returned}, c.approving);
     };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyBack(); };

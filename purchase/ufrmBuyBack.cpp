@@ -1,5 +1,7 @@
 #include "purchase/ufrmBuyBack.h"
 
+#include "trace/ui_TraceBill.h"
+
 namespace {
 TradeBillWindow windowOf(TdmBuyBack* dm)
 {
@@ -28,4 +30,5 @@ TfrmBuyBack::TfrmBuyBack(const QSqlDatabase& db, QWidget* parent) : TfrmBuyBack(
 TfrmBuyBack::TfrmBuyBack(TdmBuyBack* dm, const QSqlDatabase& db, QWidget* parent)
     : TfrmTradeBill(dm->buyBackDef(), windowOf(dm), dm, db, parent), m_dm(dm)
 {
+    traceui::addCodeCommand(this);
 }

@@ -1,5 +1,7 @@
 #include "purchase/ufrmBuyPick.h"
 
+#include "trace/ui_TraceBill.h"
+
 #include "core/udmSys.h"
 #include "trade/ui_BillExtras.h"
 
@@ -33,6 +35,7 @@ TfrmBuyPick::TfrmBuyPick(const QSqlDatabase& db, QWidget* parent) : TfrmBuyPick(
 TfrmBuyPick::TfrmBuyPick(TdmBuy* dm, const QSqlDatabase& db, QWidget* parent)
     : TfrmTradeBill(dm->buyPickDef(), windowOf(dm), dm, business(db), parent), m_dm(dm)
 {
+    traceui::addCodeCommand(this);
     mnuAct->addSeparator();
     mnuImport = billui::addCommand(this, "mnuImport", QStringLiteral("导入"), QStringLiteral("Ctrl+I"), false, [this] { importBill(); });
     mnuExport = billui::addCommand(this, "mnuExport", QStringLiteral("导出"), QString(), false, [this] { exportBill(); });

@@ -23,6 +23,7 @@ QList<Declaration> financeReports();   // FinanceReports.cpp
 QList<Declaration> gspReports();       // GspReports.cpp
 QList<Declaration> changeLogReports(); // ChangeLogReport.cpp
 Declaration prescriptionSearch();      // Prescriptions.cpp
+QList<Declaration> traceReports();     // TraceReports.cpp
 
 QDate Period::begin() const { return from <= to ? from : to; }
 QDate Period::endExclusive() const { return (from <= to ? to : from).addDays(1); }
@@ -133,7 +134,8 @@ QStringList commandsOf(const Declaration& d)
 const QList<Declaration>& all()
 {
     static const QList<Declaration> list = stockReports() + priceHistories() + tradeStats() + financeReports() + gspReports()
-                                           + changeLogReports() + QList<Declaration>{prescriptionSearch()};
+                                           + changeLogReports() + QList<Declaration>{prescriptionSearch()}
+                                           + traceReports();
     return list;
 }
 

@@ -69,6 +69,7 @@ struct Params {
     QString party;             // supplier or customer
     bool allParties = false;   // "全部"
     QString drug;
+    QString text;              // the free text box (a trace code, a batch)
     int year = 0;
     ConditionList conditions;  // the filter, as the filter window keeps it
     // The ageing analysis: the ticked partners (1 to 10), the bands (none: TS_CopeGroup) and the
@@ -132,6 +133,7 @@ struct Declaration {
     bool storeBox = false;    // "统计仓库"
     enum class Party { None, Provider, Client } partyBox = Party::None;
     bool drugBox = false;
+    QString textBox;          // caption of a free text box ("追溯码", "批号"); empty: none
     bool yearBox = false;     // a year (Params::year) in place of the period
     // The window's caption for these parameters (the year reports); empty: the caption.
     std::function<QString(const Params&)> title;

@@ -122,6 +122,14 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
         boxes->addWidget(m_drugName);
         connect(m_drug, &QLineEdit::editingFinished, this, [this] { if (!m_loading) rerun(); });
     }
+    if (!d.textBox.isEmpty()) {
+        boxes->addWidget(new QLabel(d.textBox + QStringLiteral("："), this));
+        m_text = new QLineEdit(this);
+        m_text->setObjectName(QStringLiteral("edtText"));
+        m_text->setMaximumWidth(200);
+        boxes->addWidget(m_text);
+        connect(m_text, &QLineEdit::editingFinished, this, [this] { if (!m_loading) rerun(); });
+    }
     if (d.period) {
         boxes->addWidget(new QLabel(d.drugBox ? QStringLiteral("日期：") : QStringLiteral("统计期间"), this));
         m_from = new QDateEdit(this);
@@ -282,6 +290,8 @@ void TfrmBaseRpt::readBoxes()
     }
     if (m_drug)
         m_p.drug = m_drug->text().trimmed();
+    if (m_text)
+        m_p.text = m_text->text().trimmed();
     if (m_year) {
         // The year is the period: 1 January to 31 December, for the print line.
         m_p.year = m_year->value();
@@ -314,6 +324,8 @@ void TfrmBaseRpt::setParams(const report::Params& p)
     }
     if (m_drug)
         m_drug->setText(p.drug);
+    if (m_text)
+        m_text->setText(p.text);
     m_loading = false;
     rerun();
 }
@@ -417,6 +429,8 @@ void TfrmBaseRpt::printOut(bool print)
         lines << QStringLiteral("统计仓库：") + m_store->currentText();
     if (m_drugName)
         lines << QStringLiteral("药品名称：") + m_drugName->text();
+    if (m_text)
+        lines << m_d.textBox + QStringLiteral("：") + m_text->text();
     if (m_party)
         lines << (m_d.partyBox == report::Declaration::Party::Provider ? QStringLiteral("供商简称：") : QStringLiteral("客户简称："))
                      + (m_all->isChecked() ? QStringLiteral("全部") : m_party->currentText());

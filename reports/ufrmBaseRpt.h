@@ -87,6 +87,7 @@ private:
     QCheckBox* m_all = nullptr;
     QLineEdit* m_drug = nullptr;
     QLabel* m_drugName = nullptr;
+    QLineEdit* m_text = nullptr;
     QTableView* m_grid = nullptr;
     QStandardItemModel* m_model = nullptr;
     QList<QAction*> m_commands;

@@ -12,6 +12,7 @@
 #include "trade/TradeData.h"
 #include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
+#include "trace/TraceCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -103,7 +104,7 @@ BillDef TdmSale::salePickDef()
 {
     BillDef d = trade::billDef(kSalePickKind, QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), kSalePickClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]SaleRate[70]"));
+                                     "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate[70]"));
 
     using E = HeaderField::Editor;
     d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("销售日期："), E::Date},
@@ -128,6 +129,7 @@ BillDef TdmSale::salePickDef()
                     itemField("Price", "单价", 80, FieldFormat::Amount),
                     itemField("Agio", "折扣(%)", 60),
                     itemField("OrderBillNo", "订销单编号", 120, FieldFormat::Plain, true),
+                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true),
                     cost};
     d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
                           pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField(),
@@ -162,6 +164,9 @@ BillDef TdmSale::salePickDef()
         }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
     };
+    d.posting << [](const AuditContext& c) {
+        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
+    };
     d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindSalePick(); };
@@ -174,7 +179,7 @@ BillDef TdmSale::saleBackDef()
 {
     BillDef d = trade::billDef(kSaleBackKind, QStringLiteral("T_Sale_Back"), QStringLiteral("T_Sale_BackItem"), kSaleBackClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
-                                     "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]"));
+                                     "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
     using E = HeaderField::Editor;
     // The refund mode is chosen from its list; the window adds that box.
@@ -197,6 +202,7 @@ BillDef TdmSale::saleBackDef()
                     itemField("Price", "单价", 80, FieldFormat::Amount),
                     itemField("Agio", "折扣(%)", 60),
                     itemField("PickBillNo", "销售单编号", 120, FieldFormat::Plain, true),
+                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true),
                     cost};
     d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
                           pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField()};
@@ -216,6 +222,9 @@ BillDef TdmSale::saleBackDef()
         if (c.approving)
             stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
         trade::postGoodsIn(c, backRows(c.billNo));
+    };
+    d.posting << [](const AuditContext& c) {
+        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSaleBackKind, true}, c.approving);
     };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleBack(); };

@@ -1,5 +1,7 @@
 #include "sales/ufrmSaleBack.h"
 
+#include "trace/ui_TraceBill.h"
+
 namespace {
 TradeBillWindow windowOf(TdmSale* dm)
 {
@@ -29,4 +31,5 @@ TfrmSaleBack::TfrmSaleBack(const QSqlDatabase& db, QWidget* parent) : TfrmSaleBa
 TfrmSaleBack::TfrmSaleBack(TdmSale* dm, const QSqlDatabase& db, QWidget* parent)
     : TfrmTradeBill(dm->saleBackDef(), windowOf(dm), dm, db, parent), m_dm(dm)
 {
+    traceui::addCodeCommand(this);
 }

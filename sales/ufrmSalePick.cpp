@@ -1,5 +1,7 @@
 #include "sales/ufrmSalePick.h"
 
+#include "trace/ui_TraceBill.h"
+
 #include "trade/ui_BillExtras.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@ TfrmSalePick::TfrmSalePick(const QSqlDatabase& db, QWidget* parent) : TfrmSalePi
 TfrmSalePick::TfrmSalePick(TdmSale* dm, const QSqlDatabase& db, QWidget* parent)
     : TfrmTradeBill(dm->salePickDef(), windowOf(dm), dm, db, parent), m_dm(dm)
 {
+    traceui::addCodeCommand(this);
     mnuExport = billui::addCommand(this, "mnuExport", QStringLiteral("导出"), QString(), false, [this] { exportBill(); });
     UpdateCommands();
 }

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 11 : store == Store::Info ? 2 : 1;
+    return store == Store::Dat ? 12 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -351,6 +351,26 @@ QStringList datTo10(Engine engine)
     return out;
 }
 
+// Business store 12: drug trace codes. The register and the movements of each code
+// (TF_TraceCode, TF_TraceFlow); the drug's "需扫追溯码" (TF_Pdt.NeedTrace), the codes scanned per bill
+// row (TraceCodes of the receipt, purchase return, delivery and sales return rows) and whether a
+// sale without its codes is refused at the counter (TS_Setup.TraceForce) come from the column list.
+// IF NOT EXISTS: a store whose version was set back runs the step over tables it has.
+QStringList datTo12(Engine engine)
+{
+    QStringList out;
+    for (const char* name : {"TF_TraceCode", "TF_TraceFlow"})
+        for (QString st : tableStatements(QString::fromLatin1(name), engine))
+            out << st.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
+                       .replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "))
+                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
+// Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
+// held bill keeps them; the column list adds it.
+QStringList tmpTo2(Engine) { return {}; }
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -361,7 +381,12 @@ const std::vector<Upgrade>& upgrades()
     static const std::vector<Upgrade> steps{{2, Store::Dat, &datTo2}, {3, Store::Dat, &datTo3}, {4, Store::Dat, &datTo4}, {5, Store::Dat, &datTo5}, {6, Store::Dat, &datTo6},
                                                  {7, Store::Dat, &datTo7}, {8, Store::Dat, &datTo8},
                                                  {9, Store::Dat, &datTo9, {{"T_GSP_SaleStop", "LiftDate"}}}, {10, Store::Dat, &datTo10}, {11, Store::Dat, &datTo11},
-                                                 {2, Store::Info, &infTo2}};
+                                                 {12, Store::Dat, &datTo12,
+                                                  {{"TF_Pdt", "NeedTrace"}, {"TS_Setup", "TraceForce"}, {"T_Buy_PickItem", "TraceCodes"},
+                                                   {"T_Buy_BackItem", "TraceCodes"}, {"T_Sale_PickItem", "TraceCodes"},
+                                                   {"T_Sale_BackItem", "TraceCodes"}}},
+                                                 {2, Store::Info, &infTo2},
+                                                 {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;
 }
 

@@ -219,6 +219,7 @@ std::vector<Table> build()
             .text("SaveStoreNo", 3)
             .byte("IsDoctor")
             .text("PdtType", 20)
+            .byte("NeedTrace")
             .unique("pdtno", "UPPER(PdtNo)")
             .index("pdtno", "PdtNo")
             .index("barcode", "BarCode")
@@ -382,7 +383,8 @@ std::vector<Table> build()
             .text("UserACC", 30)
             .text("UserTaxPayNo", 30)
             .shrt("QtyPoint", "2")
-            .shrt("AmtPoint", "2"));
+            .shrt("AmtPoint", "2")
+            .byte("TraceForce"));
 
     add(Def("TS_CopeGroup").text("TitleName", 16).lng("Old_B").lng("Old_E"));
 
@@ -433,9 +435,9 @@ std::vector<Table> build()
             .byte("IsPaid")
             .text("Sel", 2)
             .text("EmpNo_Check", 15));
-    add(item("T_Buy_PickItem").text("OrderBillNo", 20).text("Barcode", 20));
+    add(item("T_Buy_PickItem").text("OrderBillNo", 20).text("Barcode", 20).memo("TraceCodes"));
     add(header("T_Buy_Back").text("ProviderNo", 15).text("StoreNo", 3).shrt("RefundMode"));
-    add(item("T_Buy_BackItem").text("PickBillNo", 20));
+    add(item("T_Buy_BackItem").text("PickBillNo", 20).memo("TraceCodes"));
     add(header("T_Buy_Pay").text("ProviderNo", 15).shrt("PayType").money("PaySum").text("PayBillNo", 20));
     add(payItem("T_Buy_PayItem"));
 
@@ -455,9 +457,9 @@ std::vector<Table> build()
             .shrt("GatheringTerm")
             .byte("IsPaid")
             .text("Sel", 2));
-    add(item("T_Sale_PickItem").money("Cost").text("OrderBillNo", 20));
+    add(item("T_Sale_PickItem").money("Cost").text("OrderBillNo", 20).memo("TraceCodes"));
     add(header("T_Sale_Back").text("ClientNo", 15).text("StoreNo", 3).shrt("RefundMode"));
-    add(item("T_Sale_BackItem").money("Cost").text("PickBillNo", 20).text("Barcode", 20));
+    add(item("T_Sale_BackItem").money("Cost").text("PickBillNo", 20).text("Barcode", 20).memo("TraceCodes"));
     add(header("T_Sale_Pay").text("ClientNo", 15).shrt("PayType").money("PaySum").text("PayBillNo", 20));
     add(payItem("T_Sale_PayItem"));
     add(header("T_Sale_His", false)
@@ -521,6 +523,46 @@ std::vector<Table> build()
             .money("Price")
             .text("ManuDate", 10)
             .text("AbateDate", 10));
+
+    // ---- drug trace codes ----
+    // The register: one row per package code, where it is now (in stock 0, sold 1, returned to
+    // the supplier 2), the bill that brought it in and the one that took it out. The unique index
+    // is what keeps two tills from selling one code: the second insert or conditional update fails
+    // on either engine. Backfill marks a code first seen at a sale (stock older than the rule).
+    add(Def("TF_TraceCode")
+            .key("TraceCode", 20)
+            .key("PdtNo", 15)
+            .batchNo()
+            .key("StoreNo", 3)
+            .byte("State")
+            .byte("Backfill")
+            .text("InBillNo", 20)
+            .date("InDate")
+            .text("InOper", 20)
+            .text("OutBillNo", 20)
+            .date("OutDate")
+            .text("OutOper", 20)
+            .unique("tracecode", "TraceCode")
+            .index("pdtno_batch", "PdtNo,BatchNo"));
+    // Every movement of a code, in order: the code's history, and what the register is rebuilt
+    // from when a bill's approval is withdrawn. Move is +1 into stock, -1 out of it.
+    add(Def("TF_TraceFlow")
+            .key("TraceCode", 20)
+            .key("PdtNo", 15)
+            .batchNo()
+            .key("StoreNo", 3)
+            .key("BillNo", 20)
+            .key("BillKind", 30)
+            .shrt("Move")
+            .byte("State")
+            .byte("Backfill")
+            .date("BillDate")
+            .date("MoveTime")
+            .text("OperAcc", 20)
+            .index("tracecode", "TraceCode")
+            .index("billno", "BillNo")
+            .index("pdtno_batch", "PdtNo,BatchNo")
+            .index("movetime", "MoveTime"));
 
     // ---- quality registers: one row per record, numbered like bills ----
     add(Def("T_GSP_SaleStop")
@@ -642,6 +684,7 @@ std::vector<Table> build()
             .money("Amt")
             .dbl("StockQty")
             .batchNo()
+            .memo("TraceCodes")
             .index("billno", "BillNo"));
     add(schemaVersion(Store::Temp));
 

@@ -49,6 +49,22 @@ QString refusalOf(const RowSet& set, const QString& column, const QVariant& v, c
 
 bool isValue(const QJsonValue& v) { return !v.isArray() && !v.isObject(); }
 
+// The trace codes of a row travel as a list of texts ("TraceCodes":["8100…", …]) and are stored
+// as one text, comma-separated; the approval checks each code.
+const QString kTraceCodes = QStringLiteral("TraceCodes");
+std::optional<QJsonValue> codesText(const QJsonValue& v)
+{
+    if (!v.isArray())
+        return v;
+    QStringList codes;
+    for (const QJsonValue& c : v.toArray()) {
+        if (!c.isString())
+            return std::nullopt;
+        codes << c.toString().trimmed();
+    }
+    return QJsonValue(codes.join(QLatin1Char(',')));
+}
+
 // The stored spelling of a code, found in any letter case; empty when there is none.
 
 } // namespace
@@ -177,9 +193,10 @@ std::optional<QString> saveBill(BillSession& s, const QJsonObject& bill, const O
                     return refuse(kUnknownField + it.key());
                 if (calculated || column == QLatin1String("ID") || column == d.keyColumn || listed(o.ignoredItem, column))
                     continue;
-                if (!isValue(it.value()) || it.value().isBool())
+                const std::optional<QJsonValue> value = column == kTraceCodes ? codesText(it.value()) : it.value();
+                if (!value || !isValue(*value) || value->isBool())
                     return refuse(kBadValue + it.key());
-                ordered << qMakePair(column, it.value());
+                ordered << qMakePair(column, *value);
             }
             std::stable_sort(ordered.begin(), ordered.end(), [&o](const auto& a, const auto& b) {
                 auto rank = [&o](const QString& c) {
@@ -237,6 +254,10 @@ QJsonObject show(BillSession& s)
             const QString name = items.columnName(c);
             if (name == QLatin1String("ID") || name == d.keyColumn)
                 continue;
+            if (name == kTraceCodes) {
+                row.insert(name, QJsonArray::fromStringList(items.value(r, c).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)));
+                continue;
+            }
             row.insert(name, toJson(items.value(r, c)));
         }
         if (amt >= 0)

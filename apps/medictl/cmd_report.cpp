@@ -24,7 +24,7 @@ namespace {
 
 const char* const kReportUsage =
     "用法: medictl --user ACCOUNT report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO]\n"
-    "                                  [--drug PDTNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
+    "                                  [--drug PDTNO] [--code CODE] [--batch BATCHNO] [--all] [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
     "帐龄分析: medictl --user ACCOUNT report 应付款帐龄分析|应收款帐龄分析 --to 截止日期 --party NO [--party NO ...]\n"
     "                                  [--bands '0-30,31-60,61-90'] [--kind 合计|比例|综合]\n"
     "          (1 到 10 个 --party; 不给 --bands 时用帐龄分组表中的分组)\n"
@@ -125,6 +125,8 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
         }
         else if (opt == QLatin1String("--drug") && value(&v))
             p.drug = v;
+        else if ((opt == QLatin1String("--code") || opt == QLatin1String("--batch")) && value(&v))
+            p.text = v;   // the report's text box: the trace code, the batch
         else if (opt == QLatin1String("--year") && value(&v)) {
             bool ok = false;
             p.year = v.toInt(&ok);

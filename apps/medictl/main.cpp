@@ -44,6 +44,8 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
 int cmdReport(const QString& dataDir, const QString& user, const QStringList& args);
 // GSP automatic maintenance (cmd_report.cpp).
 int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args);
+// Trace codes: a code's history, a batch's path, the day's sold codes (cmd_trace.cpp).
+int cmdTrace(const QString& dataDir, const QString& user, const QStringList& args);
 // Designed bill prints copied between installations (cmd_print.cpp).
 int cmdLayout(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
@@ -106,6 +108,10 @@ const char* kHelp =
     "                           可重复,以“并且”相连; --all 为全部供应商或客户\n"
     "  report 操作日志 [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--filter '操作员 等于 ACC'] ...   谁在何时改了什么(需 --user 及权限4);\n"
     "                           过滤字段: 操作员 工作站 程序 操作 数据表 编号 改动内容 时间\n"
+    "  trace show CODE          一个追溯码的全部记录: 入库、销售、退回(需 --user, GSP权限; JSON)\n"
+    "  trace batch PDTNO BATCHNO  一个批号的来源和每一笔销售、出库,按仓库(召回用; JSON)\n"
+    "  trace export --date yyyy-MM-dd FILE.csv  当天销售的追溯码写成 CSV(追溯码,药品编号,药品名称,批准文号,批号,\n"
+    "                           有效期,销售单号,销售时间,仓库),供医保平台上传\n"
     "  demo [--seed N] [--drugs N] [--days N] [--sales N] [--until yyyy-MM-dd]\n"
     "                           在空的业务数据库中生成演示药店: 资料、演示操作员(密码只在结束时打印一次)\n"
     "                           和 --days 天的进货、销售、退货与前台零售单据; 已有业务数据时拒绝\n"
@@ -491,6 +497,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdReport(dataDir, user, args);
     if (cmd == QLatin1String("gsp"))
         return cmdGsp(dataDir, user, args);
+    if (cmd == QLatin1String("trace"))
+        return cmdTrace(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
 

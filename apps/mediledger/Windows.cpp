@@ -9,6 +9,7 @@
 #include "reports/ufrmBaseRpt.h"
 #include "sales/ufrmSales.h"
 #include "stock/bills/ufrmStoreBill.h"
+#include "trace/ufrmTraceExport.h"
 
 // One line per window that a command opens, for example
 //     r.add<TfrmBuyPick>(QStringLiteral("进货单"));
@@ -27,4 +28,5 @@ void registerLedgerWindows()
     registerGspWindows();          // 停售通知单, 不合格药品报损审批表, 库存药品养护检查记录表
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
     registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
+    r.add<TfrmTraceExport>(QStringLiteral("追溯码销售导出"));
 }
