@@ -431,11 +431,11 @@ TEST_P(TraceTest, AStoreOfTheVersionBeforeGetsTheRegisterAndItsColumns)
         const QStringList p = QString::fromLatin1(tc).split(QLatin1Char('.'));
         ddl(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(p[0], p[1]));
     }
-    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 9"));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 11"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), 10);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     // A second run over the upgraded store changes nothing.
-    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 9"));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version = 11"));
     schemasetup::ensure(db(), schema::Store::Dat);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT NeedTrace FROM TF_Pdt WHERE PdtNo = 'A01'")).toInt(), 0);
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET NeedTrace = 1 WHERE PdtNo = 'A01'"));
