@@ -94,7 +94,7 @@ BillDef TdmSaleHis::saleHisDef()
     d.posting << [](const AuditContext& c) {
         const stock::RowSource rows = hisRows(c.billNo);
         if (c.approving) {
-            salerule::refuseUnsellable(c.db, rows);
+            salerule::refuseUnsellable(c.db, rows, salerule::billDay(c.db, rows));
             stock::UpdateCost(c.db, rows);
         }
         stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);

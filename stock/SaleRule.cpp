@@ -152,6 +152,13 @@ QString nearExpiryText(const QString& drug, const QString& batchNo, const QStrin
 
 // ---- bills ----
 
+QDate billDay(const QSqlDatabase& db, const stock::RowSource& src)
+{
+    const QVariant v = sql::scalar(db, QStringLiteral("SELECT BillDate FROM %1 WHERE BillNo = ?").arg(tableName(src.headerTable)), {src.billNo});
+    const QDate d = v.isNull() ? QDate() : Dialect::readDate(v).date();
+    return d.isValid() ? d : QDate::currentDate();
+}
+
 void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src, const QDate& day)
 {
     if (src.billNo.isEmpty())

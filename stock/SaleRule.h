@@ -66,7 +66,10 @@ QString nearExpiryText(const QString& drug, const QString& batchNo, const QStrin
 // standing notice, or whose batch is expired (the row's own expiry date, else its batch's in the
 // bill's store). Throws BusinessError listing each such row by drug and batch, with the reason,
 // so that the approval posts nothing; returns when every row may go. One query.
-void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& rows, const QDate& day = QDate::currentDate());
+void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& rows, const QDate& day);
+// The day a bill is judged on: its own date, the day the goods left (a bill entered afterwards for
+// goods delivered earlier is judged as it stood then); today when it has none.
+QDate billDay(const QSqlDatabase& db, const stock::RowSource& rows);
 
 inline const QString kRefusedCaption = QStringLiteral("错误");
 inline const QString kCounterCaption = QStringLiteral("提醒");

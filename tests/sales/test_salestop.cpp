@@ -119,6 +119,24 @@ TEST_P(SaleStopTest, EveryRefusedRowIsNamedAndWithdrawalIsNeverRefused)
     EXPECT_EQ(ok.withdraw(), BillAudit::Result::Done);
 }
 
+// A bill is judged on its own date: goods delivered before their batch expired may be entered and
+// approved afterwards (catching up on paper bills, the demo's history), not goods delivered after.
+TEST_P(SaleStopTest, ExpiryIsJudgedOnTheBillsDate)
+{
+    for (Kind k : {Kind::Delivery, Kind::Clinic}) {
+        for (int daysAgo : {10, 0}) {
+            SCOPED_TRACE(std::string(headerTable(k)) + " dated " + std::to_string(daysAgo) + " days ago");
+            Bill b = newBill(k);
+            ASSERT_TRUE(b.set("BillDate", today().addDays(-daysAgo)));
+            b.add(QStringLiteral("A01"), 1, 12, QStringLiteral("L0"));
+            ASSERT_TRUE(b.save());
+            sink.clear();
+            EXPECT_EQ(b.approve(), daysAgo ? BillAudit::Result::Done : BillAudit::Result::Conflict)
+                << sink.texts().join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 // The batch a new row proposes, for the delivery and the clinic sale: the first-expiring batch
 // that may be sold; nothing when no batch of the store may be.
 TEST_P(SaleStopTest, FirstExpiringSkipsStoppedAndExpiredBatches)
