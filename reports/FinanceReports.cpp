@@ -5,6 +5,7 @@
 #include "core/Money.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 #include "trade/TradeSide.h"
 
@@ -14,13 +15,10 @@ namespace report {
 
 namespace {
 
-QString S(const char* t) { return QString::fromUtf8(t); }
-QString L(const char* t) { return QString::fromLatin1(t); }
+using parts::S;
+using parts::col;
 
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
-{
-    return {L(field), S(title), f, width, sum};
-}
+QString L(const char* t) { return QString::fromLatin1(t); }
 
 Column col(const QString& field, const QString& title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
 {

@@ -5,6 +5,7 @@
 // employee (E) and the store (F); approved bills only, ordered by bill date, then drug code.
 
 #include "core/Dialect.h"
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
 namespace report {
@@ -13,19 +14,12 @@ Query validityList(const Context& c, bool expired);   // StockReports.cpp
 
 namespace {
 
+using parts::S;
+using parts::col;
+using parts::entry;
+
 constexpr int kGspRight = 5;
 
-QString S(const char* t) { return QString::fromUtf8(t); }
-
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90)
-{
-    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, false};
-}
-
-CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C)
-{
-    return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString()};
-}
 
 // One bill family a list reads.
 struct BillSrc {

@@ -2,23 +2,17 @@
 // on the sale), one line per drug row of the sale. "明细" opens the prescription's own dialog
 // ("处方信息", registered by the sales windows) on the row's sale.
 
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
 namespace report {
 
 namespace {
 
-QString S(const char* t) { return QString::fromUtf8(t); }
+using parts::S;
+using parts::col;
+using parts::entry;
 
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90)
-{
-    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, false};
-}
-
-CatalogueEntry entry(const char* caption, const char* expr)
-{
-    return {QString::fromUtf8(caption), QString::fromLatin1(expr), CondKind::C, QString()};
-}
 
 // A patient or a doctor of blanks is none.
 Query prescriptions(const Context& c)

@@ -8,6 +8,7 @@
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 #include "stock/StockView.h"
 #include "stock/uPublic_Stock.h"
@@ -19,17 +20,10 @@ namespace report {
 
 namespace {
 
-QString S(const char* t) { return QString::fromUtf8(t); }
+using parts::S;
+using parts::col;
+using parts::entry;
 
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
-{
-    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, sum};
-}
-
-CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C, const char* list = "")
-{
-    return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString::fromUtf8(list)};
-}
 
 CatalogueEntry drugCode() { return drugCodeEntry(QStringLiteral("A.PdtNo")); }
 

@@ -3,25 +3,19 @@
 // from and who got it, with the patient and prescription where the sale recorded them. What a
 // recall asks is the second one.
 
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
 namespace report {
 
 namespace {
 
+using parts::S;
+using parts::col;
+using parts::entry;
+
 constexpr int kGspRight = 5;
 
-QString S(const char* t) { return QString::fromUtf8(t); }
-
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90)
-{
-    return {QString::fromLatin1(field), QString::fromUtf8(title), f, width, false};
-}
-
-CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C)
-{
-    return {QString::fromUtf8(caption), QString::fromLatin1(expr), k, QString()};
-}
 
 // The bill kinds of the movements as the "单据" command names them.
 const char* kBillTypeOfKind = "CASE F.BillKind WHEN '进货单' THEN '进货入库' WHEN '进货退货单' THEN '进货退货'"

@@ -6,6 +6,7 @@
 // and the store E as left joins, the aliases the filter catalogues name. Quantities in base units
 // divide by the stock engine's unit rate (stock::UnitRateSql), so they count what the postings moved.
 
+#include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
@@ -16,18 +17,11 @@ namespace report {
 
 namespace {
 
-QString S(const char* t) { return QString::fromUtf8(t); }
+using parts::S;
+using parts::col;
+using parts::entry;
+
 QString L(const char* t) { return QString::fromLatin1(t); }
-
-Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
-{
-    return {L(field), S(title), f, width, sum};
-}
-
-CatalogueEntry entry(const char* caption, const char* expr, CondKind k = CondKind::C, const char* list = "")
-{
-    return {S(caption), L(expr), k, S(list)};
-}
 
 // What the statistics of one side call things.
 struct Words {

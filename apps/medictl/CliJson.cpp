@@ -36,4 +36,12 @@ bool readJsonObject(const QString& file, QJsonObject* out, QString* message)
     return true;
 }
 
+int usageError(const char* usage, const QString& message)
+{
+    if (!message.isEmpty())
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fputs(usage, stderr);
+    return 2;
+}
+
 } // namespace medictl

@@ -35,13 +35,7 @@ const char* const kBillUsage =
     "      medictl --user ACCOUNT bill audit|unaudit|show KIND BILLNO\n"
     "      medictl --user ACCOUNT bill autocount 盘点单 BILLNO [--drug PDTNO]\n";
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs(kBillUsage, stderr);
-    return kUsage;
-}
+int usage(const QString& extra = QString()) { return medictl::usageError(kBillUsage, extra); }
 
 void print(const QJsonObject& o)
 {

@@ -7,6 +7,7 @@
 #include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "demo/DemoGenerator.h"
+#include "apps/medictl/CliJson.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -26,13 +27,7 @@ const char* const kDemoUsage =
     "  --sales 每天的前台零售笔数(默认 40)  --until 最后一个业务日(默认今天)\n"
     "  演示操作员的密码只在结束时打印这一次。\n";
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs(kDemoUsage, stderr);
-    return 2;
-}
+int usage(const QString& extra = QString()) { return medictl::usageError(kDemoUsage, extra); }
 
 bool number(const QString& text, long long lo, long long hi, long long* out)
 {

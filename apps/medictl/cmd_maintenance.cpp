@@ -11,6 +11,7 @@
 #include "maintenance/Backup.h"
 #include "maintenance/CatalogueExchange.h"
 #include "maintenance/Init.h"
+#include "apps/medictl/CliJson.h"
 
 #include <cstdio>
 #include <memory>
@@ -27,13 +28,7 @@ const char* const kUsageText =
     "      medictl --user ACCOUNT initialize [--bills] [--stock] [--master]\n"
     "      medictl --user ACCOUNT exchange export|import FILE\n";
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs(kUsageText, stderr);
-    return kUsage;
-}
+int usage(const QString& extra = QString()) { return medictl::usageError(kUsageText, extra); }
 
 void say(const QString& text)
 {

@@ -18,6 +18,7 @@
 #include "reports/ReportDef.h"
 
 #include "apps/medictl/CliSecret.h"
+#include "apps/medictl/CliJson.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -28,16 +29,12 @@ namespace {
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs("用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
-               "      medictl --user ACCOUNT print 药品质量验收单|销售退回商品单|商品出库复核单|退货通知单 [--from D] [--to D] --pdf FILE\n"
-               "      medictl print list TABLE --pdf FILE\n",
-               stderr);
-    return kUsage;
-}
+const char* const kPrintUsage =
+    "用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
+    "      medictl --user ACCOUNT print 药品质量验收单|销售退回商品单|商品出库复核单|退货通知单 [--from D] [--to D] --pdf FILE\n"
+    "      medictl print list TABLE --pdf FILE\n";
+
+int usage(const QString& extra = QString()) { return medictl::usageError(kPrintUsage, extra); }
 
 int written(const printing::Document& doc, const QString& file)
 {

@@ -14,6 +14,7 @@
 #include "stock/StockView.h"
 
 #include "apps/medictl/CliSecret.h"
+#include "apps/medictl/CliJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,13 +31,7 @@ const char* const kReportUsage =
     "          (1 到 10 个 --party; 不给 --bands 时用帐龄分组表中的分组)\n"
     "药品货位表: 仓库多于 10 个时用 1 到 10 个 --store 选择显示的仓库 (不给时只显示本机仓库)\n";
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs(kReportUsage, stderr);
-    return 2;
-}
+int usage(const QString& extra = QString()) { return medictl::usageError(kReportUsage, extra); }
 
 int refuse(const QString& message)
 {

@@ -11,6 +11,7 @@
 #include "core/udmSys.h"
 #include "apps/medictl/CliSecret.h"
 #include "trace/TraceCodes.h"
+#include "apps/medictl/CliJson.h"
 
 #include <QDate>
 #include <cstdio>
@@ -24,13 +25,7 @@ const char* const kTraceUsage =
     "      medictl --user ACCOUNT trace batch PDTNO BATCHNO     一个批号的来源和去向,按仓库(JSON)\n"
     "      medictl --user ACCOUNT trace export --date yyyy-MM-dd FILE.csv   当天销售的追溯码(医保上传文件)\n";
 
-int usage(const QString& extra = QString())
-{
-    if (!extra.isEmpty())
-        std::fprintf(stderr, "%s\n", extra.toUtf8().constData());
-    std::fputs(kTraceUsage, stderr);
-    return 2;
-}
+int usage(const QString& extra = QString()) { return medictl::usageError(kTraceUsage, extra); }
 
 constexpr int kGspRight = 5;
 
