@@ -2,6 +2,7 @@
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 
@@ -35,9 +36,10 @@ QString program()
 {
     if (!g_program.isEmpty())
         return g_program;
-    if (QCoreApplication::instance())
-        return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().left(20);
-    return QString();
+    if (!QCoreApplication::instance())
+        return QString();
+    static const QString fromFile = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().left(20);
+    return fromFile;
 }
 
 void setEnabled(bool on) { g_enabled = on; }
@@ -119,11 +121,11 @@ void append(const QSqlDatabase& db, const Entry& e)
     r.hash = hashOf(r);
     // An empty text is stored as '' (the columns are NOT NULL), never as NULL.
     auto text = [](const QString& t) { return t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t); };
-    sql::exec(db,
-              QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName, KeyValue,"
-                             " Changes, PrevHash, Hash) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-              {Dialect::of(db).dateValue(r.time), text(r.operAcc), text(r.workstation), text(r.programName), text(r.action),
-               text(r.table), text(r.key), text(r.changes), text(r.prevHash), r.hash});
+    sql::run(db,
+             QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName, KeyValue,"
+                            " Changes, PrevHash, Hash) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+             {Dialect::of(db).dateValue(r.time), text(r.operAcc), text(r.workstation), text(r.programName), text(r.action),
+              text(r.table), text(r.key), text(r.changes), text(r.prevHash), r.hash});
     tx.commit();
 }
 
