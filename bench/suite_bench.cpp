@@ -365,7 +365,7 @@ void CounterFloor(benchmark::State& st, Shop* shop)
         st.PauseTiming();
         QList<Lot> lines;
         QList<double> costs;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 10; ++i) {
             lines << shop->lots02[(shop->next + i) % shop->lots02.size()];
             costs << sql::scalar(db, QStringLiteral("SELECT Cost FROM TF_Pdt WHERE PdtNo=?"), {lines.last().pdtNo}).toDouble();
         }
@@ -539,15 +539,25 @@ void RunReport(benchmark::State& st, Shop* shop, const char* caption, QDate from
     st.counters["rows"] = rows;
 }
 
-// The movement rows since a date, summed per drug (with the stock rows), straight from the bill
-// tables: what the stock summary has to read at least.
+// The stock rows and every approved movement line since a date (the tables the movement views
+// read), quantity and bare amount summed per drug straight from the bill tables: what the stock
+// summary and the ledger's balances have to read at least.
 QString movementFloor(bool oneDrug)
 {
-    QString u = QStringLiteral("SELECT PdtNo, Quantity AS Q FROM TF_PdtStockItem%1").arg(oneDrug ? QStringLiteral(" WHERE PdtNo = ?") : QString());
-    for (const char* t : {"T_Buy_Pick", "T_Buy_Back", "T_Sale_Pick", "T_Sale_Back", "T_Sale_Pos"})
-        u += QStringLiteral(" UNION ALL SELECT B.PdtNo, B.Quantity FROM %1 A JOIN %1Item B ON B.BillNo = A.BillNo WHERE A.BillDate >= ?%2")
-                 .arg(QString::fromLatin1(t), oneDrug ? QStringLiteral(" AND B.PdtNo = ?") : QString());
-    return QStringLiteral("SELECT M.PdtNo, SUM(M.Q) FROM (%1) M GROUP BY M.PdtNo ORDER BY M.PdtNo").arg(u);
+    const QString drug = oneDrug ? QStringLiteral(" AND B.PdtNo = ?") : QString();
+    QString u = QStringLiteral("SELECT B.PdtNo AS PdtNo, B.Quantity AS Q, B.Quantity*P.Cost AS Amt FROM TF_PdtStockItem B"
+                               " JOIN TF_Pdt P ON P.PdtNo = B.PdtNo WHERE 1=1%1").arg(drug);
+    const struct {
+        const char* bill;
+        const char* amount;
+    } srcs[] = {{"T_Buy_Pick", "B.Price"},   {"T_Buy_Back", "B.Price"},   {"T_Sale_Pick", "B.Cost"},  {"T_Sale_Back", "B.Cost"},
+                {"T_Sale_Pos", "B.Cost"},    {"T_Sale_His", "B.Cost"},    {"T_Store_In", "B.Price"},  {"T_Store_Out", "B.Price"},
+                {"T_Store_Check", "B.Price"}, {"T_Store_Shift", "B.Price"}};
+    for (const auto& t : srcs)
+        u += QStringLiteral(" UNION ALL SELECT B.PdtNo, B.Quantity, B.Quantity*%2 FROM %1 A JOIN %1Item B ON B.BillNo = A.BillNo"
+                            " WHERE A.BillDate >= ? AND A.IsAudit <> 0%3")
+                 .arg(QString::fromLatin1(t.bill), QString::fromLatin1(t.amount), drug);
+    return QStringLiteral("SELECT M.PdtNo, SUM(M.Q), SUM(M.Amt) FROM (%1) M GROUP BY M.PdtNo ORDER BY M.PdtNo").arg(u);
 }
 
 void BoundQuery(benchmark::State& st, Shop* shop, const QString& text, const QVariantList& binds)
@@ -582,7 +592,7 @@ void registerReports(Shop* shop, const std::string& e)
         QVariantList b;
         if (oneDrug)
             b << drug;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 10; ++i) {
             b << d.dateValue(QDateTime(from, QTime(0, 0)));
             if (oneDrug)
                 b << drug;

@@ -234,9 +234,12 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         colIdx << indexOf(c.field);
     const int kindIdx = d.kindField.isEmpty() ? -1 : indexOf(d.kindField);
     const int groupIdx = d.groupField.isEmpty() ? -1 : indexOf(d.groupField);
-    QStringList extra;   // fields the engine reads besides the columns (group header texts)
+    QStringList fields;   // every result column, lower case: what a group header reads
     for (int i = 0; i < rec.count(); ++i)
-        extra << rec.fieldName(i);
+        fields << rec.fieldName(i).toLower();
+    QList<int> sheetIdx;
+    for (const QString& f : d.sheetFields)
+        sheetIdx << indexOf(f);
 
     Sums total, group;
     QString currentGroup;
@@ -261,12 +264,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         for (int i = 0; i < r.columns.size(); ++i)
             if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
                 row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
-        for (const QString& f : d.sheetFields)
-            if (const int i = indexOf(f); i >= 0 && !rs.isNull(i))
-                row.insert(f, rs.value(i));
-        QVariantMap raw;   // every result column, for headers
-        for (int i = 0; i < extra.size(); ++i)
-            raw.insert(extra[i].toLower(), rs.value(i));
+        for (int k = 0; k < sheetIdx.size(); ++k)
+            if (const int i = sheetIdx[k]; i >= 0 && !rs.isNull(i))
+                row.insert(d.sheetFields[k], rs.value(i));
         const RowKind kind = kindIdx >= 0 && d.kindOf ? d.kindOf(rs.value(kindIdx).toInt()) : RowKind::Data;
         if (groupIdx >= 0) {
             const QString key = rs.value(groupIdx).toString();
@@ -275,6 +275,9 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
                 currentGroup = key;
                 inGroup = true;
                 if (d.groupHeader) {
+                    QVariantMap raw;
+                    for (int i = 0; i < fields.size(); ++i)
+                        raw.insert(fields[i], rs.value(i));
                     QVariantMap h;
                     h.insert(d.labelField, d.groupHeader(raw));
                     r.rows << h;

@@ -59,20 +59,36 @@ void rowConds(Query& q, const Context& c)
     q.andCond(c.filter);
 }
 
-// The current stock rows: StoreNo, PdtNo, BatchNo, Q (base units) and Amt (at the drug's cost).
-void stockRows(Query& q, const Context& c)
+// The drug's columns, joined per row only where the filter may name them (it names the row A and
+// its drug B); the reports join the drugs again once their rows are summed.
+QString drugJoinFor(const Context& c)
 {
-    q << QStringLiteral("SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo, A.BatchNo AS BatchNo, NULL AS BillDate, A.Quantity AS Q,"
-                        " A.Quantity*B.Cost AS Amt FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE 1=1");
-    rowConds(q, c);
+    return c.filter.isEmpty() ? QString() : QStringLiteral(" JOIN TF_Pdt B ON B.PdtNo = A.PdtNo");
 }
 
-// Movements dated on or after `since`, one row each: StoreNo, PdtNo, BatchNo, BillDate, Q (base
-// unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost). A row's
-// unit converts by the stock engine's own rule (stock::UnitRateSql: the drug's unit, else its
-// TF_PdtUnit rate, letter case and blanks ignored), so the reports count exactly what the postings
-// moved; rows whose unit is no unit of the drug drop out, as their quantity converts to nothing.
-void movements(Query& q, const Context& c, const QVariant& since)
+// The current stock per drug: PdtNo, Part NULL (the stock itself), Q (base units) and Amt (at the
+// drug's cost).
+void stockRows(Query& q, const Context& c)
+{
+    q << QStringLiteral("SELECT S.PdtNo AS PdtNo, NULL AS Part, S.Q AS Q, S.Q*B.Cost AS Amt FROM ("
+                        "SELECT A.PdtNo AS PdtNo, SUM(A.Quantity) AS Q FROM TF_PdtStockItem A%1 WHERE 1=1")
+             .arg(drugJoinFor(c));
+    rowConds(q, c);
+    q << QStringLiteral(" GROUP BY A.PdtNo) S JOIN TF_Pdt B ON B.PdtNo = S.PdtNo");
+}
+
+// The movements since the period's start, summed per drug, unit and Part: PdtNo, Part, Q (base
+// unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost).
+//   Part 0   dated on or after the period's end
+//   Part 1   in the period, the lines of positive quantity; -1 the others
+// so a group's lines all move stock the same way and a report still tells what came in from what
+// went out. The lines are summed in their own unit and converted once per group by the stock
+// engine's rule (stock::UnitRateSql: the drug's unit, else its TF_PdtUnit rate, letter case and
+// blanks ignored): the sum of a unit's quantities divided by its rate is the sum of the divided
+// quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
+// rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
+// drop out, as the postings refused such rows.
+void movements(Query& q, const Context& c)
 {
     struct Src {
         const char* view;
@@ -80,63 +96,66 @@ void movements(Query& q, const Context& c, const QVariant& since)
         const char* amt;
     };
     const Src srcs[] = {{"v_Buy_Item", "", "A.Amt"}, {"v_Sale_Item", "-", "A.CostAmt"}, {"v_Store_Item", "", "A.Amt"}};
-    const QString rate = stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("B"));
+    const QString rate = stock::UnitRateSql(QStringLiteral("L"), QStringLiteral("B"));
     bool first = true;
     for (const Src& s : srcs) {
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
-        q << QStringLiteral("SELECT X.StoreNo AS StoreNo, X.PdtNo AS PdtNo, X.BatchNo AS BatchNo, X.BillDate AS BillDate,"
-                            " %1X.Quantity/X.Rate AS Q, %1X.Amt AS Amt FROM (SELECT A.StoreNo AS StoreNo, A.PdtNo AS PdtNo,"
-                            " A.BatchNo AS BatchNo, A.BillDate AS BillDate, A.Quantity AS Quantity, %2 AS Amt, %3 AS Rate"
-                            " FROM %4 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.BillDate >= ")
-                 .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.amt), rate, QString::fromLatin1(s.view));
-        q.bind(since);
+        q << QStringLiteral("SELECT G.PdtNo AS PdtNo, G.Part AS Part, %1G.Quantity/G.Rate AS Q, %1G.Amt AS Amt FROM ("
+                            "SELECT L.PdtNo AS PdtNo, L.Part AS Part, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
+                            "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN A.BillDate >= ")
+                 .arg(QString::fromLatin1(s.sign), rate);
+        q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Part, SUM(A.Quantity) AS Quantity,"
+                                        " SUM(%1) AS Amt FROM %2 A%3 WHERE A.BillDate >= ")
+                             .arg(QString::fromLatin1(s.amt), QString::fromLatin1(s.view), drugJoinFor(c));
+        q.bind(c.begin);
         rowConds(q, c);
-        q << QStringLiteral(") X WHERE X.Rate > 0");
+        q << QStringLiteral(" GROUP BY 1, 2, 3) L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
     }
 }
 
 // ---- 库存汇总表 ----
 Query stockSum(const Context& c)
 {
-    // Stock and movements since the start, each split by date into the four columns; summed per
-    // drug first and named afterwards: the rows are many, the drugs few.
+    // Stock and movements since the start (Part 0: after the period, to be taken back; 1/-1: in
+    // the period), summed per drug first and named afterwards: the rows are many, the drugs few.
     Query q;
     q << QStringLiteral(
         "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
         " B.Manufacturer AS Manufacturer, G.OpenQty AS OpenQty, G.OpenAmt AS OpenAmt, G.InQty AS InQty, G.InAmt AS InAmt,"
         " G.OutQty AS OutQty, G.OutAmt AS OutAmt, G.CloseQty AS CloseQty, G.CloseAmt AS CloseAmt FROM ("
-        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
-        " SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt ELSE -V.Amt END) AS OpenAmt,"
-        " SUM(CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty, SUM(CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt, SUM(CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty, SUM(CASE WHEN V.BillDate < ");
-    q.bind(c.end) << QStringLiteral(" AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt,"
-                                    " SUM(CASE WHEN V.BillDate IS NULL THEN V.Q WHEN V.BillDate >= ");
-    q.bind(c.end) << QStringLiteral(" THEN -V.Q ELSE 0 END) AS CloseQty, SUM(CASE WHEN V.BillDate IS NULL THEN V.Amt WHEN V.BillDate >= ");
-    q.bind(c.end) << QStringLiteral(" THEN -V.Amt ELSE 0 END) AS CloseAmt FROM (");
+        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.Part IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
+        " SUM(CASE WHEN V.Part IS NULL THEN V.Amt ELSE -V.Amt END) AS OpenAmt,"
+        " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
+        " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
+        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
+        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt,"
+        " SUM(CASE WHEN V.Part IS NULL THEN V.Q WHEN V.Part = 0 THEN -V.Q ELSE 0 END) AS CloseQty,"
+        " SUM(CASE WHEN V.Part IS NULL THEN V.Amt WHEN V.Part = 0 THEN -V.Amt ELSE 0 END) AS CloseAmt FROM (");
     stockRows(q, c);
     q << QStringLiteral(" UNION ALL ");
-    movements(q, c, c.begin);
+    movements(q, c);
     q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
     return q;
 }
 
 // ---- 库存明细表 ----
-// Opening (Kind 2) or closing (Kind 4) balance per drug: current stock minus movements since.
-void ledgerBalance(Query& q, const Context& c, int kind, const QVariant& since)
+// The opening (Kind 2) and closing (Kind 4) balance rows per drug from one pass over the
+// movements since the start: the current stock minus every movement since the start, and minus
+// those after the end.
+void ledgerBalances(Query& q, const Context& c)
 {
-    q << QStringLiteral("SELECT %1 AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
+    q << QStringLiteral("SELECT K.Kind AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
                         " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
-                        " B.UnitName AS UnitName, G.Q AS Quantity, '' AS Name FROM ("
-                        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.BillDate IS NULL THEN V.Q ELSE -V.Q END) AS Q FROM (")
-             .arg(kind);
+                        " B.UnitName AS UnitName, CASE WHEN K.Kind = 2 THEN G.OpenQty ELSE G.CloseQty END AS Quantity,"
+                        " '' AS Name FROM (SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.Part IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
+                        " SUM(CASE WHEN V.Part IS NULL THEN V.Q WHEN V.Part = 0 THEN -V.Q ELSE 0 END) AS CloseQty FROM (");
     stockRows(q, c);
     q << QStringLiteral(" UNION ALL ");
-    movements(q, c, since);
-    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo");
+    movements(q, c);
+    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo"
+                        " CROSS JOIN (SELECT 2 AS Kind UNION ALL SELECT 4) K");
 }
 
 Query stockLedger(const Context& c)
@@ -152,7 +171,7 @@ Query stockLedger(const Context& c)
         {"v_Store_Item", "A.Quantity", ""},
     };
     Query q;
-    ledgerBalance(q, c, 2, c.begin);
+    ledgerBalances(q, c);
     for (const Src& s : srcs) {
         const bool store = QString::fromLatin1(s.view) == QLatin1String("v_Store_Item");
         q << QStringLiteral(" UNION ALL SELECT 3, A.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, A.BillType, A.BillNo, A.BillDate,"
@@ -164,8 +183,6 @@ Query stockLedger(const Context& c)
         q.bind(c.end);
         rowConds(q, c);
     }
-    q << QStringLiteral(" UNION ALL ");
-    ledgerBalance(q, c, 4, c.end);
     q << QStringLiteral(" ORDER BY 2, 1, 8, 7");
     return q;
 }

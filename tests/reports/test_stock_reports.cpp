@@ -5,7 +5,9 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 #include <random>
+#include <tuple>
 
 namespace medi::test {
 namespace {
@@ -193,6 +195,106 @@ TEST_P(StockReports, RandomMixBalancesPerStore)
             EXPECT_NEAR(num(l, "CloseQty"), onHand, 1e-6) << at.toStdString();
         }
     }
+}
+
+// The summary sums each unit's lines before converting them to the base unit. It must show what
+// converting line by line shows: units of Rate 2 and 3 (thirds that do not add up exactly line
+// by line), amounts that round per line, sales and returns of the same unit in one period (kept
+// apart as issued and received), and lines after the period in the same units.
+TEST_P(StockReports, SummaryAgreesWithLineByLineConversion)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES ('D04','板',3)"));
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES ('D04','半盒',2)"));
+    const QString d04 = QStringLiteral("D04"), s1 = QStringLiteral("01"), b1 = QStringLiteral("B1");
+    const QString ban = QStringLiteral("板"), half = QStringLiteral("半盒");
+    const QDate feb(2024, 2, 10), mar1(2024, 3, 1), mar9(2024, 3, 9), mar20(2024, 3, 20), mar31(2024, 3, 31), apr(2024, 4, 2);
+    post(Kind::Receipt, feb, d04, 40, 7);
+    for (int i = 0; i < 4; ++i)   // 0.35 x 1.2345 = 0.432075 each: 0.4321 per line
+        post(Kind::Receipt, mar1, d04, 0.35, 1.2345, s1, b1, half);
+    post(Kind::Receipt, mar1, d04, 1, 2.3333, s1, b1, ban);
+    post(Kind::Receipt, mar9, d04, 2, 2.3333, s1, b1, ban);
+    counterSale(mar9, d04, 1, 3.5, s1, ban);
+    counterSale(mar9, d04, 1, 3.5, s1, ban);
+    post(Kind::Delivery, mar20, d04, 5, 3.5, s1, b1, ban);
+    post(Kind::SaleBack, mar20, d04, 2, 3.5, s1, b1, ban);
+    post(Kind::BuyBack, mar20, d04, 1, 2.3333, s1, b1, half);
+    storeBill(StoreKind::Check, mar20, d04, 7, 2.3333, s1, b1, ban, QString(), 5);
+    counterSale(apr, d04, 1, 3.5, s1, ban);
+    post(Kind::Receipt, apr, d04, 0.35, 1.2345, s1, b1, half);
+
+    // Line by line: each movement of D04 converted by its own unit's rate, in the stock's sign.
+    struct Line {
+        QDate date;
+        double q, amt;
+    };
+    QList<Line> lines;
+    const QString rate = stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("B"));
+    for (const auto& [view, sign, amt] : {std::tuple{"v_Buy_Item", 1.0, "A.Amt"}, std::tuple{"v_Sale_Item", -1.0, "A.CostAmt"},
+                                          std::tuple{"v_Store_Item", 1.0, "A.Amt"}}) {
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.BillDate, A.Quantity/%1, %2 FROM %3 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo"
+                                                     " WHERE A.PdtNo = 'D04'")
+                                          .arg(rate, QString::fromLatin1(amt), QString::fromLatin1(view)));
+        while (q.next())
+            lines << Line{QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd")), sign * q.value(1).toDouble(), sign * q.value(2).toDouble()};
+    }
+    ASSERT_EQ(lines.size(), 15);
+    double stockQ = 0, stockAmt = 0;
+    {
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.Quantity, A.Quantity*B.Cost FROM TF_PdtStockItem A"
+                                                     " JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo = 'D04'"));
+        while (q.next()) {
+            stockQ += q.value(0).toDouble();
+            stockAmt += q.value(1).toDouble();
+        }
+    }
+    double openQ = stockQ, openA = stockAmt, inQ = 0, inA = 0, outQ = 0, outA = 0, closeQ = stockQ, closeA = stockAmt;
+    for (const Line& l : lines) {
+        if (l.date < mar1)
+            continue;
+        openQ -= l.q;
+        openA -= l.amt;
+        if (l.date > mar31) {
+            closeQ -= l.q;
+            closeA -= l.amt;
+        } else if (l.q > 0) {
+            inQ += l.q;
+            inA += l.amt;
+        } else {
+            outQ -= l.q;
+            outA -= l.amt;
+        }
+    }
+    // Received: 1.4 half boxes = 0.7, 3 板 = 1, the sales return's 2 板, the count's gain of 2 板.
+    EXPECT_NEAR(inQ, 0.7 + 1 + 2.0 / 3 + 2.0 / 3, 1e-9);
+    EXPECT_NEAR(outQ, 7.0 / 3 + 0.5, 1e-9);
+
+    const QVariantMap r = rowOf(run("库存汇总表", mar1, mar31), d04);
+    ASSERT_FALSE(r.isEmpty());
+    // Shown as the report shows them: quantities to six decimals, amounts to four.
+    const struct {
+        const char* field;
+        double expected, scale;
+    } cells[] = {{"OpenQty", openQ, 1e6}, {"InQty", inQ, 1e6}, {"OutQty", outQ, 1e6}, {"CloseQty", closeQ, 1e6},
+                 {"OpenAmt", openA, 1e4}, {"InAmt", inA, 1e4}, {"OutAmt", outA, 1e4}, {"CloseAmt", closeA, 1e4}};
+    for (const auto& c : cells)
+        EXPECT_NEAR(num(r, c.field), std::round(c.expected * c.scale) / c.scale, 1e-7) << c.field;
+    // The four receipts in half boxes count 0.4321 each, as their bills show them.
+    EXPECT_NEAR(num(r, "InAmt") - num(rowOf(run("库存汇总表", mar9, mar31), d04), "InAmt"), 4 * 0.4321 + 2.3333, 1e-6);
+
+    // The ledger's balances are the summary's.
+    const report::Declaration* ledger = report::find(QStringLiteral("库存明细表"));
+    ConditionList c;
+    ASSERT_FALSE(report::addFilter(*ledger, c, QStringLiteral("药品编号 等于 D04")));
+    const report::Result l = run("库存明细表", mar1, mar31, QString(), c);
+    double opening = -1, closing = -1;
+    for (int i = 0; i < l.rows.size(); ++i) {
+        if (l.kinds[i] == RowKind::Opening)
+            opening = num(l.rows[i], "Quantity");
+        if (l.kinds[i] == RowKind::Closing)
+            closing = num(l.rows[i], "Quantity");
+    }
+    EXPECT_NEAR(opening, num(r, "OpenQty"), 1e-6);
+    EXPECT_NEAR(closing, num(r, "CloseQty"), 1e-6);
 }
 
 // A filter with "或者" stays inside the period and the approval test: it is bracketed as a whole.
