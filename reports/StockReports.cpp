@@ -292,18 +292,20 @@ Query validityList(const Context& c, bool expired)
                         " B.PdtSpec AS PdtSpec, A.BatchNo AS BatchNo, B.UnitName AS UnitName, B.Manufacturer AS Manufacturer,"
                         " A.Quantity AS Quantity, A.AbateDate AS AbateDate, B.CYC AS CYC"
                         " FROM TF_PdtStockItem A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo"
-                        " WHERE A.Quantity > 0 AND ")
-      << d.isDigits(QStringLiteral("A.AbateDate"), 8);
+                        " WHERE ");
+    // The date range first: the expiry index serves it, and the digit test reads only the batches
+    // it keeps.
     if (expired) {
-        q << QStringLiteral(" AND A.AbateDate < ");
+        q << QStringLiteral("A.AbateDate < ");
         q.bind(today);
     } else {
-        q << QStringLiteral(" AND A.AbateDate > ");
+        q << QStringLiteral("A.AbateDate > ");
         // PostgreSQL cannot add days to a parameter of unknown type: the date is cast first.
         const QString todayParam = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
         q.bind(today) << QStringLiteral(" AND A.AbateDate < ") << d.yyyymmdd(d.addDays(todayParam, QStringLiteral("B.CYC")));
         q.binds << c.date(c.params.today);
     }
+    q << QStringLiteral(" AND A.Quantity > 0 AND ") << d.isDigits(QStringLiteral("A.AbateDate"), 8);
     storeCond(q, c);
     q.andCond(c.filter);
     q << QStringLiteral(" ORDER BY A.PdtNo, A.StoreNo, A.BatchNo");

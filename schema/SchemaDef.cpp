@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 12 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 13 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -367,6 +367,19 @@ QStringList datTo12(Engine engine)
     return out;
 }
 
+// Business store 13: the expired list reads the stock batches by their expiry date
+// (ix_tf_pdtstockitem_abatedate) instead of every batch. IF NOT EXISTS: a store whose version was
+// set back runs the step over the index it has.
+QStringList datTo13(Engine engine)
+{
+    QStringList out;
+    if (const Table* t = findTable(QStringLiteral("TF_PdtStockItem")))
+        for (const Index& ix : t->indexes)
+            if (ix.name.endsWith(QLatin1String("_abatedate")))
+                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -385,6 +398,7 @@ const std::vector<Upgrade>& upgrades()
                                                   {{"TF_Pdt", "NeedTrace"}, {"TS_Setup", "TraceForce"}, {"T_Buy_PickItem", "TraceCodes"},
                                                    {"T_Buy_BackItem", "TraceCodes"}, {"T_Sale_PickItem", "TraceCodes"},
                                                    {"T_Sale_BackItem", "TraceCodes"}}},
+                                                 {13, Store::Dat, &datTo13},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

@@ -278,7 +278,8 @@ std::vector<Table> build()
             .text("Eligibility", 8)
             .unique("lot", "StoreNo,PdtNo,BatchNo")
             .index("pdtno", "PdtNo")
-            .index("pdtno_ci", "UPPER(PdtNo)"));
+            .index("pdtno_ci", "UPPER(PdtNo)")
+            .index("abatedate", "AbateDate"));   // the expired list reads the batches before a date
 
     // Kept so that older tools and exports find it, but the posting code never uses it: a table
     // every workstation sees cannot hold one workstation's scratch rows. Posting works in
