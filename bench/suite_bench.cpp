@@ -539,14 +539,16 @@ void RunReport(benchmark::State& st, Shop* shop, const char* caption, QDate from
     st.counters["rows"] = rows;
 }
 
-// The stock rows and every approved movement line since a date (the tables the movement views
-// read), quantity and bare amount summed per drug straight from the bill tables: what the stock
-// summary and the ledger's balances have to read at least.
+// The current stock and every approved movement line since a date (the tables the movement views
+// read), quantity and bare amount summed per drug straight from the tables: what the stock summary
+// and the ledger's balances have to read at least. The stock is read where the reports read it:
+// the drugs' own totals for the whole shop, the stock rows of one drug for the ledger.
 QString movementFloor(bool oneDrug)
 {
     const QString drug = oneDrug ? QStringLiteral(" AND B.PdtNo = ?") : QString();
-    QString u = QStringLiteral("SELECT B.PdtNo AS PdtNo, B.Quantity AS Q, B.Quantity*P.Cost AS Amt FROM TF_PdtStockItem B"
-                               " JOIN TF_Pdt P ON P.PdtNo = B.PdtNo WHERE 1=1%1").arg(drug);
+    QString u = oneDrug ? QStringLiteral("SELECT B.PdtNo AS PdtNo, B.Quantity AS Q, B.Quantity*P.Cost AS Amt FROM TF_PdtStockItem B"
+                                         " JOIN TF_Pdt P ON P.PdtNo = B.PdtNo WHERE 1=1%1").arg(drug)
+                        : QStringLiteral("SELECT B.PdtNo AS PdtNo, B.Quantity AS Q, B.Quantity*B.Cost AS Amt FROM TF_Pdt B");
     const struct {
         const char* bill;
         const char* amount;

@@ -176,6 +176,15 @@ TEST_P(StockReports, RandomMixBalancesPerStore)
         ASSERT_FALSE(HasFailure()) << "step " << i;
     }
     const QDate mid = start.addDays(30), mid2 = start.addDays(55);
+    // Every store together (read from the drugs' own stock totals) is the sum of the stores.
+    for (const auto& [from, to] : {std::pair{start, mid}, std::pair{mid.addDays(1), today}}) {
+        const report::Result all = run("库存汇总表", from, to), one = run("库存汇总表", from, to, stores[0]),
+                             two = run("库存汇总表", from, to, stores[1]);
+        for (const QString& p : drugs)
+            for (const char* f : {"OpenQty", "InQty", "OutQty", "CloseQty", "OpenAmt", "InAmt", "OutAmt", "CloseAmt"})
+                // each figure is shown rounded (amounts to four decimals): two roundings apart at most
+                EXPECT_NEAR(num(rowOf(all, p), f), num(rowOf(one, p), f) + num(rowOf(two, p), f), 1.5e-4) << p.toStdString() << ' ' << f;
+    }
     for (const QString& s : stores) {
         const report::Result before = run("库存汇总表", start.addDays(-20), start.addDays(-1), s);
         const report::Result first = run("库存汇总表", start, mid, s);
