@@ -69,8 +69,8 @@ QString drugJoinFor(const Context& c)
 // The current stock per drug: PdtNo, Part NULL (the stock itself), Q (base units) and Amt (at the
 // drug's cost). For every store and no filter that is the drug's own total (TF_Pdt.Quantity, which
 // the stock engine moves in the same transaction as the stock rows, by the sum of their rounded
-// quantities, so it stays their sum): one row per drug instead of one per batch and store. Drugs without stock rows stay out, as
-// before: a drug never stocked and never moved has no line.
+// quantities, so it stays their sum): one row per drug instead of one per batch and store. Drugs
+// without stock rows stay out as before: a drug never stocked and never moved has no line.
 void stockRows(Query& q, const Context& c)
 {
     if (c.params.store.trimmed().isEmpty() && c.filter.isEmpty()) {
