@@ -425,6 +425,38 @@ TEST_P(StockReports, ExpiredAndSellDownLists)
     EXPECT_TRUE(batches("过期药品清单", QStringLiteral("02")).isEmpty());
 }
 
+// The expired list's date range is served by the expiry index, in a new store and in one brought
+// up from version 12.
+TEST_P(StockReports, ExpiredListReadsTheExpiryIndex)
+{
+    // EXPLAIN and SET run unprepared (PostgreSQL prepares neither), so the date is written in.
+    auto direct = [this](const QString& text) {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(text)) << text.toStdString();
+        return q;
+    };
+    const QString cond = QStringLiteral("A.AbateDate < '20260630' AND A.Quantity > 0 AND ")
+                       + Dialect::of(db()).isDigits(QStringLiteral("A.AbateDate"), 8);
+    auto plan = [&] {
+        if (isPg())
+            direct(QStringLiteral("SET enable_seqscan = off"));
+        QSqlQuery q = direct((isPg() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN "))
+                             + QStringLiteral("SELECT A.PdtNo FROM TF_PdtStockItem A WHERE ") + cond);
+        const int col = isPg() ? 0 : q.record().indexOf(QStringLiteral("detail"));
+        QStringList lines;
+        while (q.next())
+            lines << q.value(col).toString();
+        if (isPg())
+            direct(QStringLiteral("SET enable_seqscan = on"));
+        return lines.join(QStringLiteral(" | "));
+    };
+    EXPECT_TRUE(plan().contains(QStringLiteral("ix_tf_pdtstockitem_abatedate"))) << plan().toStdString();
+    direct(QStringLiteral("DROP INDEX ix_tf_pdtstockitem_abatedate"));
+    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=12"));
+    schemasetup::ensure(db(), schema::Store::Dat);
+    EXPECT_TRUE(plan().contains(QStringLiteral("ix_tf_pdtstockitem_abatedate"))) << plan().toStdString();
+}
+
 TEST_P(StockReports, ShortageListAndItsOrderLines)
 {
     post(Kind::Receipt, QDate(2024, 1, 5), QStringLiteral("A01"), 1, 10);     // 1 < LowerLimit 3
