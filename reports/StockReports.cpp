@@ -70,12 +70,13 @@ QString drugJoinFor(const Context& c)
 // drug's cost). For every store and no filter that is the drug's own total (TF_Pdt.Quantity, which
 // the stock engine moves in the same transaction as the stock rows, by the sum of their rounded
 // quantities, so it stays their sum): one row per drug instead of one per batch and store. Drugs
-// without stock rows stay out as before: a drug never stocked and never moved has no line.
+// without stock rows stay out as before: a drug never stocked and never moved has no line (a drug
+// with stock has rows; only those at 0 are looked up).
 void stockRows(Query& q, const Context& c)
 {
     if (c.params.store.trimmed().isEmpty() && c.filter.isEmpty()) {
         q << QStringLiteral("SELECT B.PdtNo AS PdtNo, NULL AS Part, B.Quantity AS Q, B.Quantity*B.Cost AS Amt FROM TF_Pdt B"
-                            " WHERE B.PdtNo <> '' AND EXISTS (SELECT 1 FROM TF_PdtStockItem S WHERE S.PdtNo = B.PdtNo)");
+                            " WHERE B.PdtNo <> '' AND (B.Quantity <> 0 OR EXISTS (SELECT 1 FROM TF_PdtStockItem S WHERE S.PdtNo = B.PdtNo))");
         return;
     }
     q << QStringLiteral("SELECT S.PdtNo AS PdtNo, NULL AS Part, S.Q AS Q, S.Q*B.Cost AS Amt FROM ("
