@@ -66,24 +66,26 @@ QString drugJoinFor(const Context& c)
     return c.filter.isEmpty() ? QString() : QStringLiteral(" JOIN TF_Pdt B ON B.PdtNo = A.PdtNo");
 }
 
-// The current stock per drug: PdtNo, Part NULL (the stock itself), Q (base units) and Amt (at the
-// drug's cost). For every store and no filter that is the drug's own total (TF_Pdt.Quantity, which
-// the stock engine moves in the same transaction as the stock rows, by the sum of their rounded
-// quantities, so it stays their sum): one row per drug instead of one per batch and store. Drugs
-// without stock rows stay out as before: a drug never stocked and never moved has no line (a drug
-// with stock has rows; only those at 0 are looked up).
-void stockRows(Query& q, const Context& c)
+// The current stock per drug B, in base units. For every store and no filter that is the drug's
+// own total (TF_Pdt.Quantity, which the stock engine moves in the same transaction as the stock
+// rows, by the sum of their rounded quantities, so it stays their sum): nothing to join. Otherwise
+// the stock rows the store and filter keep, summed per drug as S.
+bool drugTotals(const Context& c) { return c.params.store.trimmed().isEmpty() && c.filter.isEmpty(); }
+
+QString stockQty(const Context& c) { return drugTotals(c) ? QStringLiteral("B.Quantity") : QStringLiteral("COALESCE(S.Q, 0)"); }
+
+// The join of S, if any; returns the condition of a drug that has stock rows at all. Drugs without
+// stock rows stay out as before: a drug never stocked and never moved has no line (a drug with
+// stock has rows; only those at 0 are looked up).
+QString joinStock(Query& q, const Context& c)
 {
-    if (c.params.store.trimmed().isEmpty() && c.filter.isEmpty()) {
-        q << QStringLiteral("SELECT B.PdtNo AS PdtNo, NULL AS Part, B.Quantity AS Q, B.Quantity*B.Cost AS Amt FROM TF_Pdt B"
-                            " WHERE B.PdtNo <> '' AND (B.Quantity <> 0 OR EXISTS (SELECT 1 FROM TF_PdtStockItem S WHERE S.PdtNo = B.PdtNo))");
-        return;
-    }
-    q << QStringLiteral("SELECT S.PdtNo AS PdtNo, NULL AS Part, S.Q AS Q, S.Q*B.Cost AS Amt FROM ("
-                        "SELECT A.PdtNo AS PdtNo, SUM(A.Quantity) AS Q FROM TF_PdtStockItem A%1 WHERE 1=1")
+    if (drugTotals(c))
+        return QStringLiteral("(B.Quantity <> 0 OR EXISTS (SELECT 1 FROM TF_PdtStockItem S WHERE S.PdtNo = B.PdtNo))");
+    q << QStringLiteral(" LEFT JOIN (SELECT A.PdtNo AS PdtNo, SUM(A.Quantity) AS Q FROM TF_PdtStockItem A%1 WHERE 1=1")
              .arg(drugJoinFor(c));
     rowConds(q, c);
-    q << QStringLiteral(" GROUP BY A.PdtNo) S JOIN TF_Pdt B ON B.PdtNo = S.PdtNo");
+    q << QStringLiteral(" GROUP BY A.PdtNo) S ON S.PdtNo = B.PdtNo");
+    return QStringLiteral("S.PdtNo IS NOT NULL");
 }
 
 // The movements since the period's start, summed per drug, unit and Part: PdtNo, Part, Q (base
@@ -124,28 +126,40 @@ void movements(Query& q, const Context& c)
     }
 }
 
-// ---- 库存汇总表 ----
-Query stockSum(const Context& c)
+// From the drugs' side, every drug with stock rows or movements since the period's start, with M
+// its movements summed: all of them (Q, Amt: taken back from the current stock for the opening),
+// those after the period (AfterQty, AfterAmt: for the closing) and those in the period, coming in
+// (InQty, InAmt) and going out (OutQty, OutAmt). The drug is B, its stock stockQty(c). Read in
+// drug order through the drugs' key, the rows need no sort and no second join for the names.
+// alsoJoin comes right after the drugs.
+void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString())
 {
-    // Stock and movements since the start (Part 0: after the period, to be taken back; 1/-1: in
-    // the period), summed per drug first and named afterwards: the rows are many, the drugs few.
-    Query q;
+    q << QStringLiteral(" FROM TF_Pdt B") << alsoJoin;
+    const QString stocked = joinStock(q, c);
     q << QStringLiteral(
-        "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
-        " B.Manufacturer AS Manufacturer, G.OpenQty AS OpenQty, G.OpenAmt AS OpenAmt, G.InQty AS InQty, G.InAmt AS InAmt,"
-        " G.OutQty AS OutQty, G.OutAmt AS OutAmt, G.CloseQty AS CloseQty, G.CloseAmt AS CloseAmt FROM ("
-        "SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.Part IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
-        " SUM(CASE WHEN V.Part IS NULL THEN V.Amt ELSE -V.Amt END) AS OpenAmt,"
+        " LEFT JOIN (SELECT V.PdtNo AS PdtNo, SUM(V.Q) AS Q, SUM(V.Amt) AS Amt,"
+        " SUM(CASE WHEN V.Part = 0 THEN V.Q ELSE 0 END) AS AfterQty, SUM(CASE WHEN V.Part = 0 THEN V.Amt ELSE 0 END) AS AfterAmt,"
         " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
         " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
         " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
-        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt,"
-        " SUM(CASE WHEN V.Part IS NULL THEN V.Q WHEN V.Part = 0 THEN -V.Q ELSE 0 END) AS CloseQty,"
-        " SUM(CASE WHEN V.Part IS NULL THEN V.Amt WHEN V.Part = 0 THEN -V.Amt ELSE 0 END) AS CloseAmt FROM (");
-    stockRows(q, c);
-    q << QStringLiteral(" UNION ALL ");
+        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
     movements(q, c);
-    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo ORDER BY B.PdtNo");
+    q << QStringLiteral(") V GROUP BY V.PdtNo) M ON M.PdtNo = B.PdtNo WHERE B.PdtNo <> '' AND (M.PdtNo IS NOT NULL OR %1)").arg(stocked);
+}
+
+// ---- 库存汇总表 ----
+Query stockSum(const Context& c)
+{
+    const QString qty = stockQty(c), amt = stockQty(c) + QStringLiteral("*B.Cost");
+    Query q;
+    q << QStringLiteral(
+             "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
+             " B.Manufacturer AS Manufacturer, %1 - COALESCE(M.Q, 0) AS OpenQty, %2 - COALESCE(M.Amt, 0) AS OpenAmt,"
+             " COALESCE(M.InQty, 0) AS InQty, COALESCE(M.InAmt, 0) AS InAmt, COALESCE(M.OutQty, 0) AS OutQty,"
+             " COALESCE(M.OutAmt, 0) AS OutAmt, %1 - COALESCE(M.AfterQty, 0) AS CloseQty, %2 - COALESCE(M.AfterAmt, 0) AS CloseAmt")
+             .arg(qty, amt);
+    drugBalances(q, c);
+    q << QStringLiteral(" ORDER BY B.PdtNo");
     return q;
 }
 
@@ -157,14 +171,10 @@ void ledgerBalances(Query& q, const Context& c)
 {
     q << QStringLiteral("SELECT K.Kind AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
                         " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
-                        " B.UnitName AS UnitName, CASE WHEN K.Kind = 2 THEN G.OpenQty ELSE G.CloseQty END AS Quantity,"
-                        " '' AS Name FROM (SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.Part IS NULL THEN V.Q ELSE -V.Q END) AS OpenQty,"
-                        " SUM(CASE WHEN V.Part IS NULL THEN V.Q WHEN V.Part = 0 THEN -V.Q ELSE 0 END) AS CloseQty FROM (");
-    stockRows(q, c);
-    q << QStringLiteral(" UNION ALL ");
-    movements(q, c);
-    q << QStringLiteral(") V GROUP BY V.PdtNo) G JOIN TF_Pdt B ON B.PdtNo = G.PdtNo"
-                        " CROSS JOIN (SELECT 2 AS Kind UNION ALL SELECT 4) K");
+                        " B.UnitName AS UnitName, %1 - CASE WHEN K.Kind = 2 THEN COALESCE(M.Q, 0) ELSE COALESCE(M.AfterQty, 0) END"
+                        " AS Quantity, '' AS Name")
+             .arg(stockQty(c));
+    drugBalances(q, c, QStringLiteral(" CROSS JOIN (SELECT 2 AS Kind UNION ALL SELECT 4) K"));
 }
 
 Query stockLedger(const Context& c)
