@@ -99,14 +99,20 @@ QString joinStock(Query& q, const Context& c)
 // quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
 // rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
 // drop out, as the postings refused such rows.
-void movements(Query& q, const Context& c)
+// lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
+// already kept by the store and filter, to read instead of the views (the ledger's, which has them
+// at hand); their amounts are 0.
+void movements(Query& q, const Context& c, const QString& lines = QString())
 {
     struct Src {
-        const char* view;
+        QString from;
         const char* sign;
         const char* amt;
     };
-    const Src srcs[] = {{"v_Buy_Item", "", "A.Amt"}, {"v_Sale_Item", "-", "A.CostAmt"}, {"v_Store_Item", "", "A.Amt"}};
+    const QList<Src> srcs = lines.isEmpty() ? QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
+                                                         {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
+                                                         {QStringLiteral("v_Store_Item"), "", "A.Amt"}}
+                                            : QList<Src>{{lines, "", "0"}};
     const QString rate = stock::UnitRateSql(QStringLiteral("L"), QStringLiteral("B"));
     bool first = true;
     for (const Src& s : srcs) {
@@ -118,10 +124,13 @@ void movements(Query& q, const Context& c)
                             "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN A.BillDate >= ")
                  .arg(QString::fromLatin1(s.sign), rate);
         q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Part, SUM(A.Quantity) AS Quantity,"
-                                        " SUM(%1) AS Amt FROM %2 A%3 WHERE A.BillDate >= ")
-                             .arg(QString::fromLatin1(s.amt), QString::fromLatin1(s.view), drugJoinFor(c));
-        q.bind(c.begin);
-        rowConds(q, c);
+                                        " SUM(%1) AS Amt FROM %2 A")
+                             .arg(QString::fromLatin1(s.amt), s.from);
+        if (lines.isEmpty()) {
+            q << drugJoinFor(c) << QStringLiteral(" WHERE A.BillDate >= ");
+            q.bind(c.begin);
+            rowConds(q, c);
+        }
         q << QStringLiteral(" GROUP BY 1, 2, 3) L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
     }
 }
@@ -132,7 +141,7 @@ void movements(Query& q, const Context& c)
 // (InQty, InAmt) and going out (OutQty, OutAmt). The drug is B, its stock stockQty(c). Read in
 // drug order through the drugs' key, the rows need no sort and no second join for the names.
 // alsoJoin comes right after the drugs.
-void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString())
+void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString(), const QString& lines = QString())
 {
     q << QStringLiteral(" FROM TF_Pdt B") << alsoJoin;
     const QString stocked = joinStock(q, c);
@@ -143,7 +152,7 @@ void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString(
         " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
         " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
         " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
-    movements(q, c);
+    movements(q, c, lines);
     q << QStringLiteral(") V GROUP BY V.PdtNo) M ON M.PdtNo = B.PdtNo WHERE B.PdtNo <> '' AND (M.PdtNo IS NOT NULL OR %1)").arg(stocked);
 }
 
@@ -164,45 +173,48 @@ Query stockSum(const Context& c)
 }
 
 // ---- 库存明细表 ----
-// The opening (Kind 2) and closing (Kind 4) balance rows per drug from one pass over the
-// movements since the start: the current stock minus every movement since the start, and minus
-// those after the end.
-void ledgerBalances(Query& q, const Context& c)
-{
-    q << QStringLiteral("SELECT K.Kind AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
-                        " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
-                        " B.UnitName AS UnitName, %1 - CASE WHEN K.Kind = 2 THEN COALESCE(M.Q, 0) ELSE COALESCE(M.AfterQty, 0) END"
-                        " AS Quantity, '' AS Name")
-             .arg(stockQty(c));
-    drugBalances(q, c, QStringLiteral(" CROSS JOIN (SELECT 2 AS Kind UNION ALL SELECT 4) K"));
-}
-
+// The period's lines are read once: X holds every line since the period's start, kept by the
+// store and filter, in the stock's sign and with the name the ledger shows (the supplier, the
+// client, the store). The opening (Kind 2) and closing (Kind 4) balance rows per drug come from
+// the current stock minus X's lines, all of them and those after the end; X's lines in the period
+// are the ledger's own (Kind 3). A query that names X twice has it computed once on both engines.
 Query stockLedger(const Context& c)
 {
     struct Src {
         const char* view;
-        const char* qty;
+        const char* sign;
+        const char* name;
         const char* nameJoin;
     };
     const Src srcs[] = {
-        {"v_Buy_Item", "A.Quantity", "LEFT JOIN TF_Provider D ON D.ProviderNo = A.ProviderNo"},
-        {"v_Sale_Item", "-A.Quantity", "LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo"},
-        {"v_Store_Item", "A.Quantity", ""},
+        {"v_Buy_Item", "", "D.ShortName", " LEFT JOIN TF_Provider D ON D.ProviderNo = A.ProviderNo"},
+        {"v_Sale_Item", "-", "D.ShortName", " LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo"},
+        {"v_Store_Item", "", "E.StoreName", " LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo"},
     };
     Query q;
-    ledgerBalances(q, c);
+    q << QStringLiteral("WITH X AS (");
+    bool first = true;
     for (const Src& s : srcs) {
-        const bool store = QString::fromLatin1(s.view) == QLatin1String("v_Store_Item");
-        q << QStringLiteral(" UNION ALL SELECT 3, A.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, A.BillType, A.BillNo, A.BillDate,"
-                            " A.BatchNo, A.UnitName, %1, %2 FROM %3 A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo"
-                            " LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo %4 WHERE A.BillDate >= ")
-                 .arg(QString::fromLatin1(s.qty), store ? QStringLiteral("E.StoreName") : QStringLiteral("D.ShortName"),
-                      QString::fromLatin1(s.view), QString::fromLatin1(s.nameJoin));
-        q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
-        q.bind(c.end);
+        if (!first)
+            q << QStringLiteral(" UNION ALL ");
+        first = false;
+        q << QStringLiteral("SELECT A.PdtNo AS PdtNo, A.BillType AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate,"
+                            " A.BatchNo AS BatchNo, A.UnitName AS UnitName, %1A.Quantity AS Quantity, %2 AS Name FROM %3 A%4%5"
+                            " WHERE A.BillDate >= ")
+                 .arg(QString::fromLatin1(s.sign), QString::fromLatin1(s.name), QString::fromLatin1(s.view),
+                      drugJoinFor(c), QString::fromLatin1(s.nameJoin));
+        q.bind(c.begin);
         rowConds(q, c);
     }
-    q << QStringLiteral(" ORDER BY 2, 1, 8, 7");
+    q << QStringLiteral(") SELECT K.Kind AS Kind, B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec,"
+                        " B.UnitName AS BaseUnit, '' AS BillType, '' AS BillNo, NULL AS BillDate, '' AS BatchNo,"
+                        " B.UnitName AS UnitName, %1 - CASE WHEN K.Kind = 2 THEN COALESCE(M.Q, 0) ELSE COALESCE(M.AfterQty, 0) END"
+                        " AS Quantity, '' AS Name")
+             .arg(stockQty(c));
+    drugBalances(q, c, QStringLiteral(" CROSS JOIN (SELECT 2 AS Kind UNION ALL SELECT 4) K"), QStringLiteral("X"));
+    q << QStringLiteral(" UNION ALL SELECT 3, A.PdtNo, B.PdtName, B.PdtSpec, B.UnitName, A.BillType, A.BillNo, A.BillDate,"
+                        " A.BatchNo, A.UnitName, A.Quantity, A.Name FROM X A JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.BillDate < ");
+    q.bind(c.end) << QStringLiteral(" ORDER BY 2, 1, 8, 7");
     return q;
 }
 
