@@ -12,7 +12,9 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace report {
 
@@ -178,28 +180,29 @@ QVariant normalise(const Column& c, const QVariant& v)
     return v;
 }
 
-// A marker row: the label in its column, the summed columns, everything else empty.
+// A marker row: the label in its column, the summed columns, everything else empty. The sums are
+// kept per column index, in the order of the result's columns.
 struct Sums {
-    QMap<QString, Money> money;
-    QMap<QString, double> qty;
-    void add(const QList<Column>& cols, const QVariantMap& row)
+    QList<Money> money;
+    QList<double> qty;
+    explicit Sums(qsizetype columns = 0) : money(columns), qty(columns) {}
+    void add(const QList<Column>& cols, const QList<QVariant>& cells)
     {
-        for (const Column& c : cols) {
-            if (!c.sum)
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (!cols[i].sum)
                 continue;
-            if (c.fmt == Fmt::Money)
-                money[c.field] += Money::fromVariant(row.value(c.field));
+            if (cols[i].fmt == Fmt::Money)
+                money[i] += Money::fromVariant(cells[i]);
             else
-                qty[c.field] += row.value(c.field).toDouble();
+                qty[i] += cells[i].toDouble();
         }
     }
     QVariantMap row(const QList<Column>& cols, const QString& labelField, const QString& label) const
     {
         QVariantMap r;
-        for (const Column& c : cols) {
-            if (c.sum)
-                r.insert(c.field, c.fmt == Fmt::Money ? QVariant(money.value(c.field).toDouble())
-                                                      : normalise(c, qty.value(c.field)));
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (cols[i].sum)
+                r.insert(cols[i].field, cols[i].fmt == Fmt::Money ? QVariant(money[i].toDouble()) : normalise(cols[i], qty[i]));
         }
         r.insert(labelField, label);
         return r;
@@ -241,7 +244,7 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     for (const QString& f : d.sheetFields)
         sheetIdx << indexOf(f);
 
-    Sums total, group;
+    Sums total(r.columns.size()), group(r.columns.size());
     QString currentGroup;
     bool inGroup = false;
     auto closeGroup = [&] {
@@ -255,15 +258,23 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
             r.rows << QVariantMap();
             r.kinds << RowKind::Blank;
         }
-        group = Sums();
+        group = Sums(r.columns.size());
         inGroup = false;
     };
 
+    // A row's cells by column, then its map: the fields inserted in key order, each at the end of
+    // the map, so building a row costs no searching.
+    QList<int> byField(r.columns.size());
+    std::iota(byField.begin(), byField.end(), 0);
+    std::sort(byField.begin(), byField.end(), [&r](int a, int b) { return r.columns[a].field < r.columns[b].field; });
+    QList<QVariant> cells(r.columns.size());
     while (rs.next()) {
+        for (qsizetype i = 0; i < r.columns.size(); ++i)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
+            cells[i] = colIdx[i] < 0 || rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i]));
         QVariantMap row;
-        for (int i = 0; i < r.columns.size(); ++i)
-            if (colIdx[i] >= 0)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
-                row.insert(r.columns[i].field, rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i])));
+        for (const int i : byField)
+            if (colIdx[i] >= 0)
+                row.insert(row.cend(), r.columns[i].field, cells[i]);
         for (int k = 0; k < sheetIdx.size(); ++k)
             if (const int i = sheetIdx[k]; i >= 0 && !rs.isNull(i))
                 row.insert(d.sheetFields[k], rs.value(i));
@@ -290,8 +301,8 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         else if (kind == RowKind::Closing)
             row.insert(d.labelField, QStringLiteral("本期结存"));
         if (kind == RowKind::Data) {
-            total.add(r.columns, row);
-            group.add(r.columns, row);
+            total.add(r.columns, cells);
+            group.add(r.columns, cells);
         }
         r.rows << row;
         r.kinds << kind;
