@@ -12,9 +12,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace report {
 
@@ -262,19 +260,14 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         inGroup = false;
     };
 
-    // A row's cells by column, then its map: the fields inserted in key order, each at the end of
-    // the map, so building a row costs no searching.
-    QList<int> byField(r.columns.size());
-    std::iota(byField.begin(), byField.end(), 0);
-    std::sort(byField.begin(), byField.end(), [&r](int a, int b) { return r.columns[a].field < r.columns[b].field; });
-    QList<QVariant> cells(r.columns.size());
+    QList<QVariant> cells(r.columns.size());   // the row's values by column, for its map and the sums
     while (rs.next()) {
         for (qsizetype i = 0; i < r.columns.size(); ++i)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
             cells[i] = colIdx[i] < 0 || rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i]));
         QVariantMap row;
-        for (const int i : byField)
+        for (qsizetype i = 0; i < r.columns.size(); ++i)
             if (colIdx[i] >= 0)
-                row.insert(row.cend(), r.columns[i].field, cells[i]);
+                row.insert(r.columns[i].field, cells[i]);
         for (int k = 0; k < sheetIdx.size(); ++k)
             if (const int i = sheetIdx[k]; i >= 0 && !rs.isNull(i))
                 row.insert(d.sheetFields[k], rs.value(i));
