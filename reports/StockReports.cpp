@@ -88,10 +88,10 @@ QString joinStock(Query& q, const Context& c)
     return QStringLiteral("S.PdtNo IS NOT NULL");
 }
 
-// The movements since the period's start, summed per drug, unit and Part: PdtNo, Part, Q (base
+// The movements since the period's start, summed per drug, unit and Span: PdtNo, Span, Q (base
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost).
-//   Part 0   dated on or after the period's end
-//   Part 1   in the period, the lines of positive quantity; -1 the others
+//   Span 0   dated on or after the period's end
+//   Span 1   in the period, the lines of positive quantity; -1 the others
 // so a group's lines all move stock the same way and a report still tells what came in from what
 // went out. The lines are summed in their own unit and converted once per group by the stock
 // engine's rule (stock::UnitRateSql: the drug's unit, else its TF_PdtUnit rate, letter case and
@@ -119,11 +119,11 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
-        q << QStringLiteral("SELECT G.PdtNo AS PdtNo, G.Part AS Part, %1G.Quantity/G.Rate AS Q, %1G.Amt AS Amt FROM ("
-                            "SELECT L.PdtNo AS PdtNo, L.Part AS Part, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
+        q << QStringLiteral("SELECT G.PdtNo AS PdtNo, G.Span AS Span, %1G.Quantity/G.Rate AS Q, %1G.Amt AS Amt FROM ("
+                            "SELECT L.PdtNo AS PdtNo, L.Span AS Span, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
                             "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN A.BillDate >= ")
                  .arg(QString::fromLatin1(s.sign), rate);
-        q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Part, SUM(A.Quantity) AS Quantity,"
+        q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
                                         " SUM(%1) AS Amt FROM %2 A")
                              .arg(QString::fromLatin1(s.amt), s.from);
         if (lines.isEmpty()) {
@@ -147,11 +147,11 @@ void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString(
     const QString stocked = joinStock(q, c);
     q << QStringLiteral(
         " LEFT JOIN (SELECT V.PdtNo AS PdtNo, SUM(V.Q) AS Q, SUM(V.Amt) AS Amt,"
-        " SUM(CASE WHEN V.Part = 0 THEN V.Q ELSE 0 END) AS AfterQty, SUM(CASE WHEN V.Part = 0 THEN V.Amt ELSE 0 END) AS AfterAmt,"
-        " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
-        " SUM(CASE WHEN V.Part <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
-        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
-        " SUM(CASE WHEN V.Part <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
+        " SUM(CASE WHEN V.Span = 0 THEN V.Q ELSE 0 END) AS AfterQty, SUM(CASE WHEN V.Span = 0 THEN V.Amt ELSE 0 END) AS AfterAmt,"
+        " SUM(CASE WHEN V.Span <> 0 AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
+        " SUM(CASE WHEN V.Span <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
+        " SUM(CASE WHEN V.Span <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
+        " SUM(CASE WHEN V.Span <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
     movements(q, c, lines);
     q << QStringLiteral(") V GROUP BY V.PdtNo) M ON M.PdtNo = B.PdtNo WHERE B.PdtNo <> '' AND (M.PdtNo IS NOT NULL OR %1)").arg(stocked);
 }
