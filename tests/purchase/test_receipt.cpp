@@ -1,12 +1,11 @@
 // The purchase receipt on both engines: a new bill's defaults, the follow-up rules of a row,
 // the calculated columns, the checks, approval and withdrawal with their postings and
-// after-commit steps, use of an order, and two workstations at once.
+// after-commit steps, and two workstations at once (the use of an order is a trade test, per side).
 
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
-#include "framework/QueryRows.h"
 #include "stock/uPublic_Stock.h"
 #include "tests/purchase/BuyFixture.h"
 
@@ -349,62 +348,6 @@ TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
     EXPECT_EQ(sink.texts(), QStringList{kMsgPriceRefreshFailed});
     EXPECT_EQ(isAudit(r.billNo()), 0);
     EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 0);
-}
-
-TEST_P(Receipt, UseOrderCopiesTheWholeOrderEachTime)
-{
-    auto order = [&](const char* no, const char* provider, int audit, int stop) {
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_Order (BillNo, ProviderNo, IsAudit, IsStop) VALUES (?,?,?,?)"),
-               {QString::fromLatin1(no), QString::fromLatin1(provider), audit, stop});
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_OrderItem (BillNo, PdtNo, UnitName, Quantity, Price, Agio) "
-                                    "VALUES (?,'A01','箱',2,90,95)"),
-               {QString::fromLatin1(no)});
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_OrderItem (BillNo, PdtNo, UnitName, Quantity, Price, Agio) "
-                                    "VALUES (?,'D04','盒',6,6.5,100)"),
-               {QString::fromLatin1(no)});
-    };
-    order("DG1", "P1", 1, 0);
-    order("DG2", "P1", 1, 1);   // stopped
-    order("DG3", "P1", 0, 0);   // not approved
-    order("DG4", "P2", 1, 0);   // another supplier's
-
-    auto r = newReceipt(db(), false);
-    EXPECT_FALSE(r.dm->useOrderCatalogue(*r.s).has_value());
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoProvider});
-    EXPECT_FALSE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-
-    r.head().setValue(QStringLiteral("ProviderNo"), QStringLiteral("P1"));
-    r.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1"));
-    const auto cat = r.dm->useOrderCatalogue(*r.s);
-    ASSERT_TRUE(cat.has_value());
-    QueryRows rows;
-    rows.load(db(), cat->baseQuery, cat->baseBinds);
-    ASSERT_EQ(rows.rowCount(), 1);
-    EXPECT_EQ(rows.value(0, QStringLiteral("BillNo")).toString(), QStringLiteral("DG1"));
-
-    for (const char* refused : {"DG2", "DG3", "DG4", "NONE"})
-        EXPECT_FALSE(r.dm->useOrder(*r.s, QString::fromLatin1(refused))) << refused;
-    EXPECT_TRUE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    EXPECT_TRUE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    RowSet& s = r.items();
-    ASSERT_EQ(s.count(), 4);
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(s.value(row, QStringLiteral("OrderBillNo")).toString(), QStringLiteral("DG1"));
-    // Copied as ordered, not priced again.
-    EXPECT_EQ(s.value(2, QStringLiteral("UnitName")).toString(), QStringLiteral("箱"));
-    EXPECT_DOUBLE_EQ(s.value(2, QStringLiteral("Price")).toDouble(), 90);
-    EXPECT_DOUBLE_EQ(s.value(2, QStringLiteral("Agio")).toDouble(), 95);
-    ASSERT_TRUE(r.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_PickItem WHERE OrderBillNo='DG1'")).toInt(), 4);
-    // The order itself is untouched.
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_OrderItem WHERE BillNo='DG1'")).toInt(), 2);
-
-    // Not while approved.
-    ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
-    sink.clear();
-    EXPECT_FALSE(r.dm->useOrderCatalogue(*r.s).has_value());
-    EXPECT_FALSE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    EXPECT_TRUE(sink.texts().isEmpty());
 }
 
 TEST_P(Receipt, StockStatusPriceHistoryAndFind)

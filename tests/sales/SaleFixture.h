@@ -37,12 +37,15 @@ struct Bill : TradeBill {
     TdmBuyBack& buyBack() { return *static_cast<TdmBuyBack*>(dm.get()); }
 };
 
-class SaleTest : public TradeTest {
+template <class Db>
+class SaleTestOn : public TradeTestOn<Db> {
 protected:
+    using TradeTestOn<Db>::db;
+
     void SetUp() override
     {
-        TradeTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        TradeTestOn<Db>::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
         schemasetup::ensure(db(), schema::Store::Dat);
         seed(db());
@@ -177,5 +180,6 @@ protected:
         return Money::fromVariant(q.value(0));
     }
 };
+using SaleTest = SaleTestOn<DbEngineTest>;
 
 } // namespace medi::test

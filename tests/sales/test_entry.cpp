@@ -1,5 +1,5 @@
-// Entering rows of the sales bills and copying orders: the batch a delivery row proposes, price
-// defaults, margins, and which orders the use-order commands take.
+// Entering rows of the sales bills and copying bills: the batch a delivery row proposes, price
+// defaults, margins, and which bills the returns copy.
 
 #include "tests/sales/SaleFixture.h"
 
@@ -171,78 +171,6 @@ TEST_P(SaleEntryTest, Margins)
     Bill o = newBill(Kind::SaleOrder);
     o.add(QStringLiteral("D04"), 1, 10.5);
     EXPECT_NEAR(o.item(0, "SaleRate").toDouble(), 50, 1e-9);
-}
-
-// Only approved orders of the party that are not stopped are offered and taken; an approved
-// order is stopped by withdrawing, setting "中止", saving and approving again.
-TEST_P(SaleEntryTest, UseOrderTakesOnlyApprovedOpenOrdersOfTheParty)
-{
-    lot("01", "L2", 5, "20370101");
-    lot("01", "L1", 5, "20360101");
-    auto order = [&](Kind k, const QString& party, bool approve, int stop) {
-        Bill o = newBill(k, party);
-        o.add(QStringLiteral("A01"), 3, 11.5);
-        o.items().setValue(QStringLiteral("Agio"), 95);
-        o.items().post();
-        o.add(QStringLiteral("D04"), 2, 8);
-        o.set("IsStop", stop);
-        EXPECT_TRUE(o.save());
-        if (approve) {
-            EXPECT_EQ(o.approve(), BillAudit::Result::Done);
-        }
-        return o.billNo();
-    };
-    for (Kind k : {Kind::SaleOrder, Kind::BuyOrder}) {
-        const bool sale = k == Kind::SaleOrder;
-        const QString party = sale ? QStringLiteral("C1") : QStringLiteral("P1");
-        const QString other = sale ? QStringLiteral("C2") : QStringLiteral("P2");
-        const QString openNo = order(k, party, true, 0);
-        const QString draft = order(k, party, false, 0);
-        const QString stopped = order(k, party, true, 1);
-        const QString foreign = order(k, other, true, 0);
-        const SearchCatalogue c = sale ? SelectSaleOrder(party) : SelectBuyOrder(party);
-        EXPECT_EQ(listed(c), QStringList{openNo});
-
-        Bill target = newBill(sale ? Kind::Delivery : Kind::Receipt);
-        auto use = [&](const QString& no) {
-            return sale ? target.sale().useOrder(*target.s, no)
-                        : static_cast<TdmBuy*>(target.dm.get())->useOrder(*target.s, no);
-        };
-        for (const QString& no : {draft, stopped, foreign})
-            EXPECT_FALSE(use(no)) << qPrintable(no);
-        EXPECT_EQ(target.items().count(), 0);
-        ASSERT_TRUE(use(openNo));
-        ASSERT_TRUE(use(openNo));   // the whole order each time
-        // Every row of the order, each time (the copy reads the order whole before it looks up
-        // batches, so no row of it is lost on either engine).
-        ASSERT_EQ(target.items().count(), 4);
-        EXPECT_EQ(target.item(3, "PdtNo").toString(), QStringLiteral("D04"));
-        EXPECT_EQ(target.item(0, "OrderBillNo").toString(), openNo);
-        EXPECT_EQ(Money::fromVariant(target.item(0, "Price")), money("11.5"));
-        EXPECT_EQ(target.item(0, "Agio").toDouble(), 95);
-        if (sale) {
-            EXPECT_EQ(target.item(0, "BatchNo").toString(), QStringLiteral("L1"));
-            EXPECT_EQ(target.item(0, "AbateDate").toString(), QStringLiteral("20360101"));
-            EXPECT_TRUE(target.item(1, "BatchNo").toString().isEmpty());   // no stock of it
-        }
-        EXPECT_TRUE(target.s->ds().hasPendingChanges());
-
-        // Stopping the open order.
-        Bill o = open(k, openNo);
-        EXPECT_FALSE(o.set("IsStop", 1));   // approved: read-only
-        ASSERT_EQ(o.withdraw(), BillAudit::Result::Done);
-        ASSERT_TRUE(o.set("IsStop", 1));
-        ASSERT_TRUE(o.save());
-        ASSERT_EQ(o.approve(), BillAudit::Result::Done);
-        EXPECT_TRUE(listed(c).isEmpty());
-        EXPECT_FALSE(use(openNo));
-    }
-    // Without a customer the command says so.
-    Bill d = newBill(Kind::Delivery);
-    d.set("ClientNo", QString());
-    sink.clear();
-    EXPECT_FALSE(d.sale().useOrderCatalogue(*d.s));
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
 }
 
 // Copying into returns: the party's approved receipts and deliveries only.
