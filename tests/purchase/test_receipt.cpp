@@ -284,40 +284,6 @@ TEST_P(Receipt, WithdrawalMayDriveStockNegative)
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE PdtNo='A01'")).toDouble(), -4);
 }
 
-TEST_P(Receipt, ApprovalRefusalsChangeNothing)
-{
-    auto r = newReceipt(db());
-    r.add(QStringLiteral("A01"), 5, 10);
-    r.add(QStringLiteral("D04"), 1, 7);
-    ASSERT_TRUE(r.save());
-    const auto before = books();
-    const QString no = r.billNo();
-
-    // Without right 3.
-    CurrentRights = rightsWithout({3});
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::NoRight);
-    ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNoRightMsg);
-    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("警告"));
-    CurrentRights = rightsWithout({});
-
-    // A withdrawal asked of a bill that is not approved.
-    sink.clear();
-    EXPECT_NE(r.dm->audit(*r.s, false), BillAudit::Result::Done);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNotAudited});
-
-    // A row whose unit is not one of its drug's (the unit was removed from the drug meanwhile).
-    execOk(db(), QStringLiteral("UPDATE T_Buy_PickItem SET UnitName='片' WHERE PdtNo='D04'"));
-    billfamily::openBill(*r.s, no);
-    sink.clear();
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Conflict);
-    ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n") + stock::kUnknownUnitMsg);
-    EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
-    EXPECT_EQ(isAudit(no), 0);
-    EXPECT_EQ(books(), before);
-}
-
 TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
 {
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
@@ -350,18 +316,13 @@ TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
     EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 0);
 }
 
-TEST_P(Receipt, StockStatusPriceHistoryAndFind)
+TEST_P(Receipt, CurrentDrugAndFind)
 {
     auto r = newReceipt(db());
     EXPECT_EQ(billfamily::currentPdtNo(*r.s), QString());
     r.add(QStringLiteral("D04"), 1, 7);
     EXPECT_EQ(billfamily::currentPdtNo(*r.s), QStringLiteral("D04"));
     ASSERT_TRUE(r.save());
-
-    EXPECT_TRUE(TdmBuy::priceHistory(*r.s).has_value());
-    CurrentRights = rightsWithout({25});
-    EXPECT_FALSE(TdmBuy::priceHistory(*r.s).has_value());
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
 
     // A window opened on every receipt finds one saved elsewhere later.
     auto window = std::make_unique<TdmBuy>(db());

@@ -17,27 +17,29 @@ struct SideCase {
     QString party, otherParty;
     QString partyColumn;
     QString noPartyMessage;
-    QString pickItems, orderItems;
+    QString pickHeader, pickItems, orderItems;
     std::function<SearchCatalogue(const QString&)> selectOrder;
     // The module's commands of the receipt or delivery.
     std::function<std::optional<SearchCatalogue>(Bill&)> useOrderCatalogue;
     std::function<bool(Bill&, const QString&)> useOrder;
     bool proposesBatch;   // a delivery row takes the first expiring batch in stock
+    int priceRight;       // the price history's right
+    std::function<std::optional<billfamily::PriceHistoryRequest>(BillSession&)> priceHistory;
 };
 
 inline const QList<SideCase>& sideCases()
 {
     static const QList<SideCase> cases = {
         {"Buy", Kind::BuyOrder, Kind::Receipt, QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("ProviderNo"),
-         QStringLiteral("您没有选择供应商，不能做此操作！"), QStringLiteral("T_Buy_PickItem"), QStringLiteral("T_Buy_OrderItem"),
+         QStringLiteral("您没有选择供应商，不能做此操作！"), QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), QStringLiteral("T_Buy_OrderItem"),
          [](const QString& p) { return SelectBuyOrder(p); },
          [](Bill& b) { return b.sale<TdmBuy>().useOrderCatalogue(*b.s); },
-         [](Bill& b, const QString& no) { return b.sale<TdmBuy>().useOrder(*b.s, no); }, false},
+         [](Bill& b, const QString& no) { return b.sale<TdmBuy>().useOrder(*b.s, no); }, false, 25, &TdmBuy::priceHistory},
         {"Sale", Kind::SaleOrder, Kind::Delivery, QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("ClientNo"),
-         QStringLiteral("您没有选择客户，不能做此操作！"), QStringLiteral("T_Sale_PickItem"), QStringLiteral("T_Sale_OrderItem"),
+         QStringLiteral("您没有选择客户，不能做此操作！"), QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), QStringLiteral("T_Sale_OrderItem"),
          [](const QString& p) { return SelectSaleOrder(p); },
          [](Bill& b) { return b.sale().useOrderCatalogue(*b.s); },
-         [](Bill& b, const QString& no) { return b.sale().useOrder(*b.s, no); }, true},
+         [](Bill& b, const QString& no) { return b.sale().useOrder(*b.s, no); }, true, 35, &TdmSale::priceHistory},
     };
     return cases;
 }
