@@ -6,7 +6,6 @@
 #include "core/DbError.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
-#include "stock/uPublic_Stock.h"
 #include "tests/purchase/BuyFixture.h"
 
 #include <QDate>
@@ -284,10 +283,10 @@ TEST_P(Receipt, WithdrawalMayDriveStockNegative)
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE PdtNo='A01'")).toDouble(), -4);
 }
 
-TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
+// Above the upper limit after the approval: a warning, the approval stands. (The supplier's
+// price list after it is a trade test, per side.)
+TEST_P(Receipt, StockAboveTheUpperLimitWarnsAfterTheApproval)
 {
-    execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
-    execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',7,'P2')"));
     auto r = newReceipt(db());
     r.add(QStringLiteral("A01"), 60, 9);
     r.add(QStringLiteral("A01"), 60, 9.5);
@@ -295,25 +294,7 @@ TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
     ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
     // Above the upper limit of 100.
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("A01(阿莫西林胶囊.0.25g*24)\r\n库存已高于库存上限！")});
-    // P1's old price replaced by the bill's two; P2's kept.
-    QStringList prices;
-    for (const QVariantMap& row :
-         sql::rows(db(), QStringLiteral("SELECT Price FROM TF_PdtPriceProvider WHERE ProviderNo='P1' ORDER BY ID")))
-        prices << Money::fromVariant(row.first()).toString(2);
-    EXPECT_EQ(prices, (QStringList{QStringLiteral("9.00"), QStringLiteral("9.50")}));
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_PdtPriceProvider WHERE ProviderNo='P2'")).toInt(), 1);
-    // A new row now takes the supplier's first price.
-    auto next = newReceipt(db());
-    next.add(QStringLiteral("A01"), 1);
-    EXPECT_EQ(Money::fromVariant(next.items().value(QStringLiteral("Price"))), money("9"));
-
-    // Withdrawing warns of nothing; a failing price list refresh is reported and the withdrawal stays.
-    sink.clear();
-    sql::exec(db(), QStringLiteral("DROP TABLE TF_PdtPriceProvider"));   // DDL runs unprepared
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgPriceRefreshFailed});
-    EXPECT_EQ(isAudit(r.billNo()), 0);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 0);
+    EXPECT_EQ(isAudit(r.billNo()), 1);
 }
 
 TEST_P(Receipt, CurrentDrugAndFind)

@@ -100,10 +100,9 @@ TEST_P(SaleEntryTest, OnlyTheDeliveryProposesABatch)
     EXPECT_TRUE(r.item(0, "AbateDate").toString().isEmpty());
 }
 
-// Prices: the customer's last price of the drug in that unit, else the unit's wholesale price;
-// an approved delivery becomes the customer's last price, through its own transaction after
-// the approval's.
-TEST_P(SaleEntryTest, PriceDefaultsAndTheCustomerPriceList)
+// Prices: without a price list row of the customer, the unit's wholesale price. (The customer's
+// price list after a delivery is a trade test, per side.)
+TEST_P(SaleEntryTest, PriceDefaultsToTheUnitsWholesalePrice)
 {
     receive(QStringLiteral("A01"), 50, 8);
     struct Case {
@@ -120,33 +119,6 @@ TEST_P(SaleEntryTest, PriceDefaultsAndTheCustomerPriceList)
     Bill none = newBill(Kind::Delivery);
     none.add(QStringLiteral("B02"), 1);
     EXPECT_TRUE(Money::fromVariant(none.item(0, "Price")).isZero());
-
-    Bill d = newBill(Kind::Delivery);
-    d.add(QStringLiteral("A01"), 2, 13.5);
-    d.add(QStringLiteral("A01"), 10, 1.45, QString(), QStringLiteral("片"));
-    ASSERT_TRUE(d.save());
-    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
-    Bill next = newBill(Kind::Delivery);
-    next.add(QStringLiteral("A01"), 1);
-    next.add(QStringLiteral("A01"), 1, QVariant(), QString(), QStringLiteral("片"));
-    EXPECT_EQ(Money::fromVariant(next.item(0, "Price")), money("13.5"));
-    EXPECT_EQ(Money::fromVariant(next.item(1, "Price")), money("1.45"));
-    // Another customer still gets the wholesale price.
-    Bill other = newBill(Kind::Delivery, QStringLiteral("C2"));
-    other.add(QStringLiteral("A01"), 1);
-    EXPECT_EQ(Money::fromVariant(other.item(0, "Price")), money("12"));
-
-    // When the price list cannot be written, the approval stands and the user is told.
-    Bill e = newBill(Kind::Delivery);
-    e.add(QStringLiteral("A01"), 1, 14);
-    ASSERT_TRUE(e.save());
-    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient RENAME TO TF_PdtPriceClient_x"));
-    sink.clear();
-    EXPECT_EQ(e.approve(), BillAudit::Result::Done);
-    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient_x RENAME TO TF_PdtPriceClient"));
-    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), e.billNo()), 1);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 46);
-    EXPECT_TRUE(sink.texts().contains(kMsgClientPriceRefreshFailed)) << qPrintable(sink.texts().join(QLatin1Char('|')));
 }
 
 // The delivery's expected margin is measured against the purchase price until the approval

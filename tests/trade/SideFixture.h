@@ -25,6 +25,9 @@ struct SideCase {
     bool proposesBatch;   // a delivery row takes the first expiring batch in stock
     int priceRight;       // the price history's right
     std::function<std::optional<billfamily::PriceHistoryRequest>(BillSession&)> priceHistory;
+    QString priceListTable;       // the partner's last prices
+    QString priceListFailed;      // the approval stands, the price list was not refreshed
+    double goodsIn;               // +1: the receipt brings goods in; -1: the delivery takes them out
 };
 
 inline const QList<SideCase>& sideCases()
@@ -34,12 +37,14 @@ inline const QList<SideCase>& sideCases()
          QStringLiteral("您没有选择供应商，不能做此操作！"), QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), QStringLiteral("T_Buy_OrderItem"),
          [](const QString& p) { return SelectBuyOrder(p); },
          [](Bill& b) { return b.sale<TdmBuy>().useOrderCatalogue(*b.s); },
-         [](Bill& b, const QString& no) { return b.sale<TdmBuy>().useOrder(*b.s, no); }, false, 25, &TdmBuy::priceHistory},
+         [](Bill& b, const QString& no) { return b.sale<TdmBuy>().useOrder(*b.s, no); }, false, 25, &TdmBuy::priceHistory,
+         QStringLiteral("TF_PdtPriceProvider"), QStringLiteral("审核已完成，但供应商价格表未能更新!"), 1},
         {"Sale", Kind::SaleOrder, Kind::Delivery, QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("ClientNo"),
          QStringLiteral("您没有选择客户，不能做此操作！"), QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), QStringLiteral("T_Sale_OrderItem"),
          [](const QString& p) { return SelectSaleOrder(p); },
          [](Bill& b) { return b.sale().useOrderCatalogue(*b.s); },
-         [](Bill& b, const QString& no) { return b.sale().useOrder(*b.s, no); }, true, 35, &TdmSale::priceHistory},
+         [](Bill& b, const QString& no) { return b.sale().useOrder(*b.s, no); }, true, 35, &TdmSale::priceHistory,
+         QStringLiteral("TF_PdtPriceClient"), QStringLiteral("审核已完成，但客户价格表未能更新!"), -1},
     };
     return cases;
 }
