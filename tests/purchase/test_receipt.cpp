@@ -1,6 +1,7 @@
 // The purchase receipt on both engines: a new bill's defaults, the follow-up rules of a row,
-// the calculated columns, the checks, approval and withdrawal with their postings and
-// after-commit steps, and two workstations at once (the use of an order is a trade test, per side).
+// the calculated columns, approval and withdrawal with their postings and after-commit steps,
+// and two workstations at once (the checks, the refusals, the use of an order and the price
+// list are trade tests, per side).
 
 #include "core/DataCheck.h"
 #include "core/DbError.h"
@@ -132,84 +133,6 @@ TEST_P(Receipt, CalculatedColumnsAmountAndMargins)
     } cases[] = {{"15", "10", 100, 50}, {"15", "0", 100, 0}, {"15", "10", 0, 0}, {"15", "20", 100, -25}, {"0", "10", 100, -100}};
     for (const Case& c : cases)
         EXPECT_NEAR(billfamily::buyMargin(money(c.sale), money(c.price), c.agio), c.margin, 1e-9) << c.sale << " " << c.price;
-}
-
-TEST_P(Receipt, ChecksListEveryFailingRuleOfTheHeaderOrOfTheFirstBadRow)
-{
-    // A stored bill to clash with.
-    auto first = newReceipt(db());
-    first.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(first.save());
-
-    struct Case {
-        const char* name;
-        std::function<void(Bill&)> change;
-        QString messages;   // empty: saves
-    };
-    const QList<Case> cases = {
-        {"all header fields missing",
-         [](Bill& r) {
-             r.head().setValue(QStringLiteral("ProviderNo"), QString());
-             r.head().setValue(QStringLiteral("EmpNo"), QString());
-             r.head().setValue(QStringLiteral("StoreNo"), QString());
-         },
-         QStringLiteral("供商名称不能为空!\n业务员不能为空!\n进货仓库不能为空!\n仓库不存在!")},
-        {"no date", [](Bill& r) { r.head().setValue(QStringLiteral("BillDate"), QVariant()); },
-         QStringLiteral("进货日期不能为空!")},
-        {"unknown store", [](Bill& r) { r.head().setValue(QStringLiteral("StoreNo"), QStringLiteral("09")); },
-         QStringLiteral("仓库不存在!")},
-        {"row without drug",
-         [](Bill& r) {
-             r.items().append();
-             r.items().setValue(QStringLiteral("Quantity"), 2);
-             r.items().post();
-         },
-         QStringLiteral("药品编号不能为空!\n药品名称不能为空!\n单价必须大于零!")},
-        {"unknown drug", [](Bill& r) { r.add(QStringLiteral("NOPE"), 1, 5); }, QStringLiteral("药品名称不能为空!")},
-        {"quantity 0", [](Bill& r) { r.add(QStringLiteral("A01"), 0, 5); }, QStringLiteral("数量必须大于零!")},
-        {"negative quantity", [](Bill& r) { r.add(QStringLiteral("A01"), -1, 5); }, QStringLiteral("数量必须大于零!")},
-        {"price 0", [](Bill& r) { r.add(QStringLiteral("B02"), 1); }, QStringLiteral("单价必须大于零!")},
-        {"first bad row only",
-         [](Bill& r) {
-             r.add(QStringLiteral("A01"), 1, 5);
-             r.add(QStringLiteral("A01"), 0, 0);
-             r.add(QStringLiteral("NOPE"), 1, 5);
-         },
-         QStringLiteral("数量必须大于零!\n单价必须大于零!")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.clear();
-        auto r = newReceipt(db());
-        c.change(r);
-        const QString before = r.billNo();
-        EXPECT_EQ(r.save(), c.messages.isEmpty());
-        EXPECT_EQ(sink.texts(), c.messages.isEmpty() ? QStringList() : QStringList{c.messages});
-        // Refused: the record stays as typed, with its provisional number.
-        EXPECT_EQ(r.billNo(), before);
-        EXPECT_TRUE(r.s->ds().hasPendingChanges());
-    }
-
-    // Discounts: more than 0 and at most 100.
-    for (double agio : {100.0, 0.01, 0.0, -5.0, 100.01}) {
-        SCOPED_TRACE(agio);
-        sink.clear();
-        auto r = newReceipt(db());
-        r.add(QStringLiteral("A01"), 1, 10);
-        r.items().setValue(QStringLiteral("Agio"), agio);
-        const bool ok = agio > 0 && agio <= 100;
-        EXPECT_EQ(r.save(), ok);
-        EXPECT_EQ(sink.texts(), ok ? QStringList() : QStringList{QStringLiteral("折扣必须大于0并且少于或等于100!")});
-    }
-
-    // Only a stored bill can clash with another's number.
-    sink.clear();
-    auto second = newReceipt(db());
-    second.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(second.save());
-    second.head().setValue(QStringLiteral("BillNo"), first.billNo());
-    EXPECT_FALSE(second.save());
-    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
 }
 
 TEST_P(Receipt, ApprovalPostsStockAndWithdrawalRestoresEveryTotal)

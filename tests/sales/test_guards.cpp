@@ -11,7 +11,8 @@ namespace {
 
 class SaleGuardTest : public SaleTest {};
 
-TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
+// The orders and returns (the receipt's and the delivery's checks are trade tests, per side).
+TEST_P(SaleGuardTest, HeaderChecksOfOrdersAndReturns)
 {
     const QString no = QStringLiteral("单号不能为空!"), emp = QStringLiteral("业务员不能为空!"),
                   missing = QStringLiteral("仓库不存在!");
@@ -24,8 +25,6 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
         {Kind::BuyBack,
          {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("供商名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
         {Kind::SaleOrder, {no, QStringLiteral("预售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp}},
-        {Kind::Delivery,
-         {no, QStringLiteral("销售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("销售仓库不能为空!"), missing}},
         {Kind::SaleBack,
          {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
     };
@@ -42,20 +41,6 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
         ASSERT_EQ(sink.entries.size(), 1);
         EXPECT_EQ(sink.entries[0].text, c.expected.join(QLatin1Char('\n')));
     }
-
-    // The duplicate number is checked once everything else passed, against the bill's own table.
-    Bill first = newBill(Kind::Delivery);
-    first.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(first.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
-    Bill second = newBill(Kind::Delivery);
-    second.set("BillNo", first.billNo());
-    sink.clear();
-    EXPECT_FALSE(second.save());
-    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
-    Bill otherKind = newBill(Kind::SaleBack);
-    otherKind.set("BillNo", first.billNo());
-    otherKind.add(QStringLiteral("A01"), 1, 10);
-    EXPECT_TRUE(otherKind.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
 
     // Row checks.
     Bill rows = newBill(Kind::SaleBack);

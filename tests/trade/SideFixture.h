@@ -13,7 +13,7 @@ namespace medi::test {
 
 struct SideCase {
     const char* name;
-    Kind order, pick;
+    Kind order, pick, back;
     QString party, otherParty;
     QString partyColumn;
     QString noPartyMessage;
@@ -28,23 +28,27 @@ struct SideCase {
     QString priceListTable;       // the partner's last prices
     QString priceListFailed;      // the approval stands, the price list was not refreshed
     double goodsIn;               // +1: the receipt brings goods in; -1: the delivery takes them out
+    // The header checks' words.
+    QString dateEmpty, partyEmpty, storeEmpty;
 };
 
 inline const QList<SideCase>& sideCases()
 {
     static const QList<SideCase> cases = {
-        {"Buy", Kind::BuyOrder, Kind::Receipt, QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("ProviderNo"),
+        {"Buy", Kind::BuyOrder, Kind::Receipt, Kind::BuyBack, QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("ProviderNo"),
          QStringLiteral("您没有选择供应商，不能做此操作！"), QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), QStringLiteral("T_Buy_OrderItem"),
          [](const QString& p) { return SelectBuyOrder(p); },
          [](Bill& b) { return b.sale<TdmBuy>().useOrderCatalogue(*b.s); },
          [](Bill& b, const QString& no) { return b.sale<TdmBuy>().useOrder(*b.s, no); }, false, 25, &TdmBuy::priceHistory,
-         QStringLiteral("TF_PdtPriceProvider"), QStringLiteral("审核已完成，但供应商价格表未能更新!"), 1},
-        {"Sale", Kind::SaleOrder, Kind::Delivery, QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("ClientNo"),
+         QStringLiteral("TF_PdtPriceProvider"), QStringLiteral("审核已完成，但供应商价格表未能更新!"), 1,
+         QStringLiteral("进货日期不能为空!"), QStringLiteral("供商名称不能为空!"), QStringLiteral("进货仓库不能为空!")},
+        {"Sale", Kind::SaleOrder, Kind::Delivery, Kind::SaleBack, QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("ClientNo"),
          QStringLiteral("您没有选择客户，不能做此操作！"), QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), QStringLiteral("T_Sale_OrderItem"),
          [](const QString& p) { return SelectSaleOrder(p); },
          [](Bill& b) { return b.sale().useOrderCatalogue(*b.s); },
          [](Bill& b, const QString& no) { return b.sale().useOrder(*b.s, no); }, true, 35, &TdmSale::priceHistory,
-         QStringLiteral("TF_PdtPriceClient"), QStringLiteral("审核已完成，但客户价格表未能更新!"), -1},
+         QStringLiteral("TF_PdtPriceClient"), QStringLiteral("审核已完成，但客户价格表未能更新!"), -1,
+         QStringLiteral("销售日期不能为空!"), QStringLiteral("客户名称不能为空!"), QStringLiteral("销售仓库不能为空!")},
     };
     return cases;
 }
