@@ -165,6 +165,15 @@ protected:
         return r.billNo();
     }
 
+    // The numbers the selection of a use-order or copy command lists.
+    QStringList listed(const SearchCatalogue& c)
+    {
+        QStringList out;
+        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
+        while (q.next())
+            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
+        return out;
+    }
     double lotQty(const QString& store, const QString& pdt, const QString& batch)
     {
         return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? AND BatchNo=?"),

@@ -20,15 +20,6 @@ protected:
                               "VALUES (?, 'A01', ?, ?, ?, ?)"),
                {QString::fromLatin1(store), QString::fromLatin1(batch), qty, QString::fromLatin1(manu), abate});
     }
-    // The numbers the selection of a use-order or copy command lists.
-    QStringList listed(const SearchCatalogue& c)
-    {
-        QStringList out;
-        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
-        while (q.next())
-            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
-        return out;
-    }
 };
 
 // The batch a new delivery row proposes: stock on hand in the bill's store, undated batches

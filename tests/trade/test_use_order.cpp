@@ -34,14 +34,6 @@ protected:
         }
         return o.billNo();
     }
-    QStringList listed(const SearchCatalogue& c)
-    {
-        QStringList out;
-        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
-        while (q.next())
-            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
-        return out;
-    }
 };
 
 TEST_P(UseOrderTest, TakesOnlyApprovedOpenOrdersOfThePartyWholeAndAsOrdered)
