@@ -85,6 +85,31 @@ TEST_P(ItemFieldTest, EveryBillShowsItsColumnsInTheirOrder)
     }
 }
 
+// The returns' headers: one declaration, the side's party.
+TEST_P(ItemFieldTest, ReturnsShowTheirHeaderInTheSidesWords)
+{
+    auto header = [](const QList<HeaderField>& fields) {
+        QStringList out;
+        for (const HeaderField& f : fields)
+            out << QStringLiteral("%1 %2 %3 %4%5")
+                       .arg(f.column, f.label)
+                       .arg(int(f.editor))
+                       .arg(f.editor == HeaderField::Editor::Lookup || f.readOnly ? int(f.lookup) : -1)
+                       .arg(f.readOnly ? QStringLiteral(" ro") : QString());
+        return out;
+    };
+    auto expected = [](const char* party, const char* caption, MasterKind kind) {
+        return QStringList{QStringLiteral("BillDate 退货日期： %1 -1").arg(int(HeaderField::Editor::Date)),
+                           QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(party), QString::fromUtf8(caption))
+                               .arg(int(HeaderField::Editor::Lookup)).arg(int(kind)),
+                           QStringLiteral("EmpNo 业 务 员： %1 %2").arg(int(HeaderField::Editor::Lookup)).arg(int(MasterKind::Emp)),
+                           QStringLiteral("StoreNo 退货仓库： %1 %2").arg(int(HeaderField::Editor::Lookup)).arg(int(MasterKind::Store)),
+                           QStringLiteral("OperAcc 操作员： %1 %2 ro").arg(int(HeaderField::Editor::Text)).arg(int(MasterKind::Store))};
+    };
+    EXPECT_EQ(header(make(Kind::BuyBack, db()).s->def().headerFields), expected("ProviderNo", "供商名称：", MasterKind::Provider));
+    EXPECT_EQ(header(make(Kind::SaleBack, db()).s->def().headerFields), expected("ClientNo", "客户名称：", MasterKind::Client));
+}
+
 MEDI_INSTANTIATE_DB_TEST(ItemFieldTest);
 
 } // namespace
