@@ -35,13 +35,7 @@ BillDef TdmBuyBack::buyBackDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
-    using E = HeaderField::Editor;
-    // The refund mode is chosen from its list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
-                      {QStringLiteral("ProviderNo"), QStringLiteral("供商名称："), E::Lookup, MasterKind::Provider},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::returnHeaderFields(trade::buySide());
 
     // The dates always come from the batch's stock row; the receipt number is copied.
     d.itemFields = trade::itemFields(trade::buySide(), trade::Rows::Back);

@@ -143,13 +143,7 @@ BillDef TdmSale::saleBackDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
-    using E = HeaderField::Editor;
-    // The refund mode is chosen from its list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
-                      {kClientNo, QStringLiteral("客户名称："), E::Lookup, MasterKind::Client},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::returnHeaderFields(trade::saleSide());
 
     d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Back);
     d.calculatedFields = trade::calculatedFields(trade::saleSide(), trade::Rows::Back, m_pdts);
