@@ -8,6 +8,7 @@
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
+#include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
 #include "trade/BillFamily.h"
 #include "trade/BillJson.h"
@@ -115,36 +116,8 @@ BillDef TdmBuy::buyPickDef()
                       {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
 
     // The unit is picked from the drug's units, never typed; the order number is copied.
-    d.itemFields = {itemField("PdtNo", "药品编号", 90),
-                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("BatchNo", "批号", 90),
-                    itemField("ManuDate", "生产日期", 80),
-                    itemField("AbateDate", "有效期", 80),
-                    itemField("Barcode", "条码", 110),
-                    itemField("Eligibility", "合格证", 60),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
-                    itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60),
-                    itemField("OrderBillNo", "订购单编号", 120, FieldFormat::Plain, true),
-                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true)};
-
-    auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
-        return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return pdt(text(s.value(row, kPdtNo))).*member; });
-    };
-    auto marginField = [this](const char* name, const char* label, Money BuyPdt::*member) {
-        return calcField(
-            name, label, 70,
-            [this, member](const RowSet& s, int row) -> QVariant {
-                return buyMargin(pdt(text(s.value(row, kPdtNo))).*member, Money::fromVariant(s.value(row, QStringLiteral("Price"))),
-                                 s.value(row, QStringLiteral("Agio")).toDouble());
-            },
-            FieldFormat::Mask, QStringLiteral("#0.00"));
-    };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &BuyPdt::pdtName), pdtField("PdtSpec", "规格", 80, &BuyPdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &BuyPdt::manufacturer), amountField(),
-                          marginField("SaleRate1", "零售利润率", &BuyPdt::salePrice1),
-                          marginField("SaleRate2", "批发利润率", &BuyPdt::salePrice2)};
+    d.itemFields = trade::itemFields(trade::buySide(), trade::Rows::Pick);
+    d.calculatedFields = trade::calculatedFields(trade::buySide(), trade::Rows::Pick, m_pdts);
 
     d.newHeader = [](RowSet& h) {
         h.setValue(QStringLiteral("GatheringTerm"), 0);

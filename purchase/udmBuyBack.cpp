@@ -2,6 +2,7 @@
 
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "trade/TradeFields.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
@@ -34,33 +35,11 @@ BillDef TdmBuyBack::buyBackDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
-    using E = HeaderField::Editor;
-    // The refund mode is chosen from its list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
-                      {QStringLiteral("ProviderNo"), QStringLiteral("供商名称："), E::Lookup, MasterKind::Provider},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::returnHeaderFields(trade::buySide());
 
     // The dates always come from the batch's stock row; the receipt number is copied.
-    d.itemFields = {itemField("PdtNo", "药品编号", 90),
-                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("BatchNo", "批号", 90),
-                    itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, true),
-                    itemField("AbateDate", "有效期", 80, FieldFormat::Plain, true),
-                    itemField("Eligibility", "合格证", 60),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
-                    itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60),
-                    itemField("PickBillNo", "进货单编号", 120, FieldFormat::Plain, true),
-                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true)};
-
-    auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
-        return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
-    };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &BuyPdt::pdtName), pdtField("PdtSpec", "规格", 80, &BuyPdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &BuyPdt::manufacturer), amountField()};
+    d.itemFields = trade::itemFields(trade::buySide(), trade::Rows::Back);
+    d.calculatedFields = trade::calculatedFields(trade::buySide(), trade::Rows::Back, m_pdts);
 
     d.newHeader = [](RowSet& h) { h.setValue(QStringLiteral("RefundMode"), 0); };
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };

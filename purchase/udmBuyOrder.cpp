@@ -1,12 +1,7 @@
 #include "purchase/udmBuyOrder.h"
 
+#include "trade/TradeFields.h"
 #include "trade/uPublic_FuncBuy.h"
-
-using billfamily::text;
-
-namespace {
-const QString kPdtNo = QStringLiteral("PdtNo");
-} // namespace
 
 TdmBuyOrder::TdmBuyOrder(const QSqlDatabase& db, QObject* parent)
     : QObject(parent), m_db(db), m_pdts(db)
@@ -24,27 +19,8 @@ BillDef TdmBuyOrder::buyOrderDef()
 
     d.headerFields = trade::orderHeaderFields(trade::buySide());
 
-    d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity), itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60)};
-
-    auto pdtField = [this](const char* name, const char* label, int width, QString BuyPdt::*member) {
-        return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
-    };
-    auto marginField = [this](const char* name, const char* label, Money BuyPdt::*member) {
-        return calcField(
-            name, label, 70,
-            [this, member](const RowSet& s, int row) -> QVariant {
-                return buyMargin(m_pdts.pdt(text(s.value(row, kPdtNo))).*member, Money::fromVariant(s.value(row, QStringLiteral("Price"))),
-                                 s.value(row, QStringLiteral("Agio")).toDouble());
-            },
-            FieldFormat::Mask, QStringLiteral("#0.00"));
-    };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &BuyPdt::pdtName), pdtField("PdtSpec", "规格", 80, &BuyPdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &BuyPdt::manufacturer), amountField(),
-                          marginField("SaleRate1", "零售利润率", &BuyPdt::salePrice1),
-                          marginField("SaleRate2", "批发利润率", &BuyPdt::salePrice2)};
+    d.itemFields = trade::itemFields(trade::buySide(), trade::Rows::Order);
+    d.calculatedFields = trade::calculatedFields(trade::buySide(), trade::Rows::Order, m_pdts);
 
     d.newHeader = [](RowSet& h) {
         h.setValue(QStringLiteral("GatheringTerm"), 0);

@@ -7,6 +7,7 @@
 #include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/udmSys.h"
+#include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "trade/TradeData.h"
@@ -54,12 +55,6 @@ TdmSale::TdmSale(const QSqlDatabase& db, QObject* parent) : QObject(parent), m_d
 
 TdmSale::~TdmSale() = default;
 
-FieldDef TdmSale::pdtField(const char* name, const char* label, int width, QString SalePdt::*member)
-{
-    return calcField(name, label, width,
-                     [this, member](const RowSet& s, int row) -> QVariant { return pdt(text(s.value(row, kPdtNo))).*member; });
-}
-
 // ---------------------------------------------------------------- the sales order
 
 BillDef TdmSale::saleOrderDef()
@@ -68,19 +63,8 @@ BillDef TdmSale::saleOrderDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]Amt[90]Agio[60]SaleRate[70]"));
 
     d.headerFields = trade::orderHeaderFields(trade::saleSide());
-    d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity), itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60)};
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField(),
-                          calcField(
-                              "SaleRate", "利润率", 70,
-                              [this](const RowSet& s, int row) -> QVariant {
-                                  return saleMargin(Money::fromVariant(s.value(row, QStringLiteral("Price"))),
-                                                    s.value(row, QStringLiteral("Agio")).toDouble(),
-                                                    pdt(text(s.value(row, kPdtNo))).buyPrice);
-                              },
-                              FieldFormat::Mask, QStringLiteral("#0.00"))};
+    d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Order);
+    d.calculatedFields = trade::calculatedFields(trade::saleSide(), trade::Rows::Order, m_pdts);
 
     d.newHeader = [](RowSet& h) {
         h.setValue(QStringLiteral("GatheringTerm"), 0);
@@ -117,30 +101,8 @@ BillDef TdmSale::salePickDef()
                       {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
 
     // The dates always come from the chosen batch's stock row; the cost is the approval's.
-    FieldDef cost = itemField("Cost", "成本价", 80, FieldFormat::Amount, true);
-    cost.visible = false;
-    d.itemFields = {itemField("PdtNo", "药品编号", 90),
-                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("BatchNo", "批号", 90),
-                    itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, true),
-                    itemField("AbateDate", "有效期", 80, FieldFormat::Plain, true),
-                    itemField("Eligibility", "合格证", 60),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
-                    itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60),
-                    itemField("OrderBillNo", "订销单编号", 120, FieldFormat::Plain, true),
-                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true),
-                    cost};
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField(),
-                          calcField(
-                              "SaleRate", "预计利润率", 70,
-                              [this](const RowSet& s, int row) -> QVariant {
-                                  return pickMargin(Money::fromVariant(s.value(row, QStringLiteral("Price"))),
-                                                    s.value(row, QStringLiteral("Agio")).toDouble(),
-                                                    Money::fromVariant(s.value(row, kCost)), pdt(text(s.value(row, kPdtNo))).buyPrice);
-                              },
-                              FieldFormat::Mask, QStringLiteral("#0.00"))};
+    d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Pick);
+    d.calculatedFields = trade::calculatedFields(trade::saleSide(), trade::Rows::Pick, m_pdts);
 
     d.newHeader = [](RowSet& h) {
         h.setValue(QStringLiteral("GatheringTerm"), 0);
@@ -181,31 +143,10 @@ BillDef TdmSale::saleBackDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
-    using E = HeaderField::Editor;
-    // The refund mode is chosen from its list; the window adds that box.
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
-                      {kClientNo, QStringLiteral("客户名称："), E::Lookup, MasterKind::Client},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::returnHeaderFields(trade::saleSide());
 
-    FieldDef cost = itemField("Cost", "成本价", 80, FieldFormat::Amount, true);
-    cost.visible = false;
-    d.itemFields = {itemField("PdtNo", "药品编号", 90),
-                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("BatchNo", "批号", 90),
-                    itemField("ManuDate", "生产日期", 80),
-                    itemField("AbateDate", "有效期", 80),
-                    itemField("Barcode", "条码", 110),
-                    itemField("Eligibility", "合格证", 60),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
-                    itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60),
-                    itemField("PickBillNo", "销售单编号", 120, FieldFormat::Plain, true),
-                    itemField("TraceCodes", "追溯码", 160, FieldFormat::Plain, true),
-                    cost};
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField()};
+    d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Back);
+    d.calculatedFields = trade::calculatedFields(trade::saleSide(), trade::Rows::Back, m_pdts);
 
     d.newHeader = [](RowSet& h) { h.setValue(QStringLiteral("RefundMode"), 0); };
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
@@ -370,13 +311,6 @@ std::optional<Money> TdmSale::deliveryCost(const QString& pickBillNo, const QStr
                 converted = Money::fromDouble(cost.toDouble() * *from / *rate);
     }
     return converted;
-}
-
-double TdmSale::pickMargin(const Money& price, double agio, const Money& cost, const Money& buyPrice)
-{
-    if (!cost.isZero())
-        return saleMargin(price, agio, cost);
-    return saleMargin(price, agio, buyPrice);
 }
 
 // ---------------------------------------------------------------- commands

@@ -91,11 +91,6 @@ public:
     void refreshLookups() { m_pdts.clear(); }
     trade::PdtCache& pdtCache() { return m_pdts; }
 
-    // ---- calculated values ----
-    // The delivery's expected margin: against the row's cost once approved, else against the
-    // drug's purchase price, else 0.
-    static double pickMargin(const Money& price, double agio, const Money& cost, const Money& buyPrice);
-
     // ---- commands ----
     // "引用订销单" of a delivery: the customer's approved orders that are not stopped.
     std::optional<SearchCatalogue> useOrderCatalogue(BillSession& s);
@@ -127,7 +122,6 @@ private:
     void drugAndUnit(RowSet& items, int row, const QString& column);
     void applyBatch(RowSet& items, int row, const QString& batchNo);
     void restampCopiedCost(RowSet& items, int row);
-    FieldDef pdtField(const char* name, const char* label, int width, QString SalePdt::*member);
 
     QSqlDatabase m_db;
     trade::PdtCache m_pdts;

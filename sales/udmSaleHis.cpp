@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 #include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
+#include "trade/TradeFields.h"
 #include "trade/TradeData.h"
 #include "trade/uPublic_FuncBuy.h"
 
@@ -52,23 +53,8 @@ BillDef TdmSaleHis::saleHisDef()
                       {QStringLiteral("StoreNo"), QStringLiteral("销售仓库："), E::Lookup, MasterKind::Store},
                       {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
 
-    FieldDef cost = itemField("Cost", "成本价", 80, FieldFormat::Amount, true);
-    cost.visible = false;
-    d.itemFields = {itemField("PdtNo", "药品编号", 90),
-                    itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
-                    itemField("BatchNo", "批号", 90),
-                    itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, true),
-                    itemField("AbateDate", "有效期", 80, FieldFormat::Plain, true),
-                    itemField("Quantity", "数量", 70, FieldFormat::Quantity),
-                    itemField("Price", "单价", 80, FieldFormat::Amount),
-                    itemField("Agio", "折扣(%)", 60),
-                    cost};
-    auto pdtField = [this](const char* name, const char* label, int width, QString SalePdt::*member) {
-        return calcField(name, label, width,
-                         [this, member](const RowSet& s, int row) -> QVariant { return m_sale.pdt(text(s.value(row, kPdtNo))).*member; });
-    };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &SalePdt::pdtName), pdtField("PdtSpec", "规格", 80, &SalePdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 140, &SalePdt::manufacturer), amountField()};
+    d.itemFields = trade::itemFields(trade::clinicSide(), trade::Rows::Clinic);
+    d.calculatedFields = trade::calculatedFields(trade::clinicSide(), trade::Rows::Clinic, m_sale.pdtCache());
 
     d.newHeader = [](RowSet& h) {
         h.setValue(QStringLiteral("Old"), 0);

@@ -284,6 +284,16 @@ QList<HeaderField> orderHeaderFields(const Side& side)
             {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
 }
 
+QList<HeaderField> returnHeaderFields(const Side& side)
+{
+    using E = HeaderField::Editor;
+    return {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
+            {side.partyColumn, side.partyLabel, E::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client},
+            {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
+            {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
+            {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+}
+
 QString templatePath(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("imexp.db")); }
 
 bool canExport(BillSession& s)

@@ -111,6 +111,10 @@ BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase&
 // is chosen from its two-entry list, which the window adds.
 QList<HeaderField> orderHeaderFields(const Side& side);
 
+// The return's header as both sides declare it: date, the side's party, clerk, store, operator;
+// the refund mode is chosen from its list, which the window adds.
+QList<HeaderField> returnHeaderFields(const Side& side);
+
 // The exchange template beside the data.
 QString templatePath(const QString& dataDir);
 

@@ -23,7 +23,9 @@ const Side& buySide()
                         QStringLiteral("审核已完成，但供应商价格表未能更新!"),
                         QStringLiteral("订货日期："),
                         QStringLiteral("供商名称："),
-                        QStringLiteral("付款期限：")};
+                        QStringLiteral("付款期限："),
+                        QStringLiteral("订购单编号"),
+                        QStringLiteral("进货单编号")};
     return s;
 }
 
@@ -48,7 +50,9 @@ const Side& saleSide()
                         QStringLiteral("审核已完成，但客户价格表未能更新!"),
                         QStringLiteral("预售日期："),
                         QStringLiteral("客户名称："),
-                        QStringLiteral("收款期限：")};
+                        QStringLiteral("收款期限："),
+                        QStringLiteral("订销单编号"),
+                        QStringLiteral("销售单编号")};
     return s;
 }
 

@@ -54,6 +54,10 @@ struct Side {
     QString orderDateLabel;    // "订货日期：" / "预售日期："
     QString partyLabel;        // "供商名称：" / "客户名称："
     QString termLabel;         // "付款期限：" / "收款期限："
+    // The rows' captions of the bill a row was copied from: the order of a receipt (delivery),
+    // the receipt (delivery) of a return.
+    QString orderNoLabel;      // "订购单编号" / "订销单编号"
+    QString pickNoLabel;       // "进货单编号" / "销售单编号"
 };
 
 const Side& buySide();

@@ -1,13 +1,12 @@
 // The purchase receipt on both engines: a new bill's defaults, the follow-up rules of a row,
-// the calculated columns, the checks, approval and withdrawal with their postings and
-// after-commit steps, use of an order, and two workstations at once.
+// the calculated columns, approval and withdrawal with their postings and after-commit steps,
+// and two workstations at once (the checks, the refusals, the use of an order and the price
+// list are trade tests, per side).
 
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
-#include "framework/QueryRows.h"
-#include "stock/uPublic_Stock.h"
 #include "tests/purchase/BuyFixture.h"
 
 #include <QDate>
@@ -136,84 +135,6 @@ TEST_P(Receipt, CalculatedColumnsAmountAndMargins)
         EXPECT_NEAR(billfamily::buyMargin(money(c.sale), money(c.price), c.agio), c.margin, 1e-9) << c.sale << " " << c.price;
 }
 
-TEST_P(Receipt, ChecksListEveryFailingRuleOfTheHeaderOrOfTheFirstBadRow)
-{
-    // A stored bill to clash with.
-    auto first = newReceipt(db());
-    first.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(first.save());
-
-    struct Case {
-        const char* name;
-        std::function<void(Bill&)> change;
-        QString messages;   // empty: saves
-    };
-    const QList<Case> cases = {
-        {"all header fields missing",
-         [](Bill& r) {
-             r.head().setValue(QStringLiteral("ProviderNo"), QString());
-             r.head().setValue(QStringLiteral("EmpNo"), QString());
-             r.head().setValue(QStringLiteral("StoreNo"), QString());
-         },
-         QStringLiteral("供商名称不能为空!\n业务员不能为空!\n进货仓库不能为空!\n仓库不存在!")},
-        {"no date", [](Bill& r) { r.head().setValue(QStringLiteral("BillDate"), QVariant()); },
-         QStringLiteral("进货日期不能为空!")},
-        {"unknown store", [](Bill& r) { r.head().setValue(QStringLiteral("StoreNo"), QStringLiteral("09")); },
-         QStringLiteral("仓库不存在!")},
-        {"row without drug",
-         [](Bill& r) {
-             r.items().append();
-             r.items().setValue(QStringLiteral("Quantity"), 2);
-             r.items().post();
-         },
-         QStringLiteral("药品编号不能为空!\n药品名称不能为空!\n单价必须大于零!")},
-        {"unknown drug", [](Bill& r) { r.add(QStringLiteral("NOPE"), 1, 5); }, QStringLiteral("药品名称不能为空!")},
-        {"quantity 0", [](Bill& r) { r.add(QStringLiteral("A01"), 0, 5); }, QStringLiteral("数量必须大于零!")},
-        {"negative quantity", [](Bill& r) { r.add(QStringLiteral("A01"), -1, 5); }, QStringLiteral("数量必须大于零!")},
-        {"price 0", [](Bill& r) { r.add(QStringLiteral("B02"), 1); }, QStringLiteral("单价必须大于零!")},
-        {"first bad row only",
-         [](Bill& r) {
-             r.add(QStringLiteral("A01"), 1, 5);
-             r.add(QStringLiteral("A01"), 0, 0);
-             r.add(QStringLiteral("NOPE"), 1, 5);
-         },
-         QStringLiteral("数量必须大于零!\n单价必须大于零!")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sink.clear();
-        auto r = newReceipt(db());
-        c.change(r);
-        const QString before = r.billNo();
-        EXPECT_EQ(r.save(), c.messages.isEmpty());
-        EXPECT_EQ(sink.texts(), c.messages.isEmpty() ? QStringList() : QStringList{c.messages});
-        // Refused: the record stays as typed, with its provisional number.
-        EXPECT_EQ(r.billNo(), before);
-        EXPECT_TRUE(r.s->ds().hasPendingChanges());
-    }
-
-    // Discounts: more than 0 and at most 100.
-    for (double agio : {100.0, 0.01, 0.0, -5.0, 100.01}) {
-        SCOPED_TRACE(agio);
-        sink.clear();
-        auto r = newReceipt(db());
-        r.add(QStringLiteral("A01"), 1, 10);
-        r.items().setValue(QStringLiteral("Agio"), agio);
-        const bool ok = agio > 0 && agio <= 100;
-        EXPECT_EQ(r.save(), ok);
-        EXPECT_EQ(sink.texts(), ok ? QStringList() : QStringList{QStringLiteral("折扣必须大于0并且少于或等于100!")});
-    }
-
-    // Only a stored bill can clash with another's number.
-    sink.clear();
-    auto second = newReceipt(db());
-    second.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(second.save());
-    second.head().setValue(QStringLiteral("BillNo"), first.billNo());
-    EXPECT_FALSE(second.save());
-    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
-}
-
 TEST_P(Receipt, ApprovalPostsStockAndWithdrawalRestoresEveryTotal)
 {
     // Stock already there: A01 10 boxes at 8 in store 01.
@@ -285,44 +206,10 @@ TEST_P(Receipt, WithdrawalMayDriveStockNegative)
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE PdtNo='A01'")).toDouble(), -4);
 }
 
-TEST_P(Receipt, ApprovalRefusalsChangeNothing)
+// Above the upper limit after the approval: a warning, the approval stands. (The supplier's
+// price list after it is a trade test, per side.)
+TEST_P(Receipt, StockAboveTheUpperLimitWarnsAfterTheApproval)
 {
-    auto r = newReceipt(db());
-    r.add(QStringLiteral("A01"), 5, 10);
-    r.add(QStringLiteral("D04"), 1, 7);
-    ASSERT_TRUE(r.save());
-    const auto before = books();
-    const QString no = r.billNo();
-
-    // Without right 3.
-    CurrentRights = rightsWithout({3});
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::NoRight);
-    ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNoRightMsg);
-    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("警告"));
-    CurrentRights = rightsWithout({});
-
-    // A withdrawal asked of a bill that is not approved.
-    sink.clear();
-    EXPECT_NE(r.dm->audit(*r.s, false), BillAudit::Result::Done);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNotAudited});
-
-    // A row whose unit is not one of its drug's (the unit was removed from the drug meanwhile).
-    execOk(db(), QStringLiteral("UPDATE T_Buy_PickItem SET UnitName='片' WHERE PdtNo='D04'"));
-    billfamily::openBill(*r.s, no);
-    sink.clear();
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Conflict);
-    ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n") + stock::kUnknownUnitMsg);
-    EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
-    EXPECT_EQ(isAudit(no), 0);
-    EXPECT_EQ(books(), before);
-}
-
-TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
-{
-    execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
-    execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',7,'P2')"));
     auto r = newReceipt(db());
     r.add(QStringLiteral("A01"), 60, 9);
     r.add(QStringLiteral("A01"), 60, 9.5);
@@ -330,95 +217,16 @@ TEST_P(Receipt, AfterTheCommitWarningsAndAPriceListFailureLeaveTheApproval)
     ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
     // Above the upper limit of 100.
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("A01(阿莫西林胶囊.0.25g*24)\r\n库存已高于库存上限！")});
-    // P1's old price replaced by the bill's two; P2's kept.
-    QStringList prices;
-    for (const QVariantMap& row :
-         sql::rows(db(), QStringLiteral("SELECT Price FROM TF_PdtPriceProvider WHERE ProviderNo='P1' ORDER BY ID")))
-        prices << Money::fromVariant(row.first()).toString(2);
-    EXPECT_EQ(prices, (QStringList{QStringLiteral("9.00"), QStringLiteral("9.50")}));
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_PdtPriceProvider WHERE ProviderNo='P2'")).toInt(), 1);
-    // A new row now takes the supplier's first price.
-    auto next = newReceipt(db());
-    next.add(QStringLiteral("A01"), 1);
-    EXPECT_EQ(Money::fromVariant(next.items().value(QStringLiteral("Price"))), money("9"));
-
-    // Withdrawing warns of nothing; a failing price list refresh is reported and the withdrawal stays.
-    sink.clear();
-    sql::exec(db(), QStringLiteral("DROP TABLE TF_PdtPriceProvider"));   // DDL runs unprepared
-    EXPECT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgPriceRefreshFailed});
-    EXPECT_EQ(isAudit(r.billNo()), 0);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 0);
+    EXPECT_EQ(isAudit(r.billNo()), 1);
 }
 
-TEST_P(Receipt, UseOrderCopiesTheWholeOrderEachTime)
-{
-    auto order = [&](const char* no, const char* provider, int audit, int stop) {
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_Order (BillNo, ProviderNo, IsAudit, IsStop) VALUES (?,?,?,?)"),
-               {QString::fromLatin1(no), QString::fromLatin1(provider), audit, stop});
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_OrderItem (BillNo, PdtNo, UnitName, Quantity, Price, Agio) "
-                                    "VALUES (?,'A01','箱',2,90,95)"),
-               {QString::fromLatin1(no)});
-        execOk(db(), QStringLiteral("INSERT INTO T_Buy_OrderItem (BillNo, PdtNo, UnitName, Quantity, Price, Agio) "
-                                    "VALUES (?,'D04','盒',6,6.5,100)"),
-               {QString::fromLatin1(no)});
-    };
-    order("DG1", "P1", 1, 0);
-    order("DG2", "P1", 1, 1);   // stopped
-    order("DG3", "P1", 0, 0);   // not approved
-    order("DG4", "P2", 1, 0);   // another supplier's
-
-    auto r = newReceipt(db(), false);
-    EXPECT_FALSE(r.dm->useOrderCatalogue(*r.s).has_value());
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoProvider});
-    EXPECT_FALSE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-
-    r.head().setValue(QStringLiteral("ProviderNo"), QStringLiteral("P1"));
-    r.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1"));
-    const auto cat = r.dm->useOrderCatalogue(*r.s);
-    ASSERT_TRUE(cat.has_value());
-    QueryRows rows;
-    rows.load(db(), cat->baseQuery, cat->baseBinds);
-    ASSERT_EQ(rows.rowCount(), 1);
-    EXPECT_EQ(rows.value(0, QStringLiteral("BillNo")).toString(), QStringLiteral("DG1"));
-
-    for (const char* refused : {"DG2", "DG3", "DG4", "NONE"})
-        EXPECT_FALSE(r.dm->useOrder(*r.s, QString::fromLatin1(refused))) << refused;
-    EXPECT_TRUE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    EXPECT_TRUE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    RowSet& s = r.items();
-    ASSERT_EQ(s.count(), 4);
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(s.value(row, QStringLiteral("OrderBillNo")).toString(), QStringLiteral("DG1"));
-    // Copied as ordered, not priced again.
-    EXPECT_EQ(s.value(2, QStringLiteral("UnitName")).toString(), QStringLiteral("箱"));
-    EXPECT_DOUBLE_EQ(s.value(2, QStringLiteral("Price")).toDouble(), 90);
-    EXPECT_DOUBLE_EQ(s.value(2, QStringLiteral("Agio")).toDouble(), 95);
-    ASSERT_TRUE(r.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_PickItem WHERE OrderBillNo='DG1'")).toInt(), 4);
-    // The order itself is untouched.
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_OrderItem WHERE BillNo='DG1'")).toInt(), 2);
-
-    // Not while approved.
-    ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
-    sink.clear();
-    EXPECT_FALSE(r.dm->useOrderCatalogue(*r.s).has_value());
-    EXPECT_FALSE(r.dm->useOrder(*r.s, QStringLiteral("DG1")));
-    EXPECT_TRUE(sink.texts().isEmpty());
-}
-
-TEST_P(Receipt, StockStatusPriceHistoryAndFind)
+TEST_P(Receipt, CurrentDrugAndFind)
 {
     auto r = newReceipt(db());
     EXPECT_EQ(billfamily::currentPdtNo(*r.s), QString());
     r.add(QStringLiteral("D04"), 1, 7);
     EXPECT_EQ(billfamily::currentPdtNo(*r.s), QStringLiteral("D04"));
     ASSERT_TRUE(r.save());
-
-    EXPECT_TRUE(TdmBuy::priceHistory(*r.s).has_value());
-    CurrentRights = rightsWithout({25});
-    EXPECT_FALSE(TdmBuy::priceHistory(*r.s).has_value());
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
 
     // A window opened on every receipt finds one saved elsewhere later.
     auto window = std::make_unique<TdmBuy>(db());

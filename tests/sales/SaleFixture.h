@@ -37,12 +37,15 @@ struct Bill : TradeBill {
     TdmBuyBack& buyBack() { return *static_cast<TdmBuyBack*>(dm.get()); }
 };
 
-class SaleTest : public TradeTest {
+template <class Db>
+class SaleTestOn : public TradeTestOn<Db> {
 protected:
+    using TradeTestOn<Db>::db;
+
     void SetUp() override
     {
-        TradeTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        TradeTestOn<Db>::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
         schemasetup::ensure(db(), schema::Store::Dat);
         seed(db());
@@ -162,6 +165,15 @@ protected:
         return r.billNo();
     }
 
+    // The numbers the selection of a use-order or copy command lists.
+    QStringList listed(const SearchCatalogue& c)
+    {
+        QStringList out;
+        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
+        while (q.next())
+            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
+        return out;
+    }
     double lotQty(const QString& store, const QString& pdt, const QString& batch)
     {
         return scalar(db(), QStringLiteral("SELECT Quantity FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? AND BatchNo=?"),
@@ -177,5 +189,6 @@ protected:
         return Money::fromVariant(q.value(0));
     }
 };
+using SaleTest = SaleTestOn<DbEngineTest>;
 
 } // namespace medi::test

@@ -1,5 +1,5 @@
-// Entering rows of the sales bills and copying orders: the batch a delivery row proposes, price
-// defaults, margins, and which orders the use-order commands take.
+// Entering rows of the sales bills and copying bills: the batch a delivery row proposes, price
+// defaults, margins, and which bills the returns copy.
 
 #include "tests/sales/SaleFixture.h"
 
@@ -19,15 +19,6 @@ protected:
                QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, ManuDate, AbateDate) "
                               "VALUES (?, 'A01', ?, ?, ?, ?)"),
                {QString::fromLatin1(store), QString::fromLatin1(batch), qty, QString::fromLatin1(manu), abate});
-    }
-    // The numbers the selection of a use-order or copy command lists.
-    QStringList listed(const SearchCatalogue& c)
-    {
-        QStringList out;
-        QSqlQuery q = sql::exec(db(), c.baseQuery, c.baseBinds);
-        while (q.next())
-            out << sql::value(q.record(), QStringLiteral("BillNo")).toString();
-        return out;
     }
 };
 
@@ -100,10 +91,9 @@ TEST_P(SaleEntryTest, OnlyTheDeliveryProposesABatch)
     EXPECT_TRUE(r.item(0, "AbateDate").toString().isEmpty());
 }
 
-// Prices: the customer's last price of the drug in that unit, else the unit's wholesale price;
-// an approved delivery becomes the customer's last price, through its own transaction after
-// the approval's.
-TEST_P(SaleEntryTest, PriceDefaultsAndTheCustomerPriceList)
+// Prices: without a price list row of the customer, the unit's wholesale price. (The customer's
+// price list after a delivery is a trade test, per side.)
+TEST_P(SaleEntryTest, PriceDefaultsToTheUnitsWholesalePrice)
 {
     receive(QStringLiteral("A01"), 50, 8);
     struct Case {
@@ -120,33 +110,6 @@ TEST_P(SaleEntryTest, PriceDefaultsAndTheCustomerPriceList)
     Bill none = newBill(Kind::Delivery);
     none.add(QStringLiteral("B02"), 1);
     EXPECT_TRUE(Money::fromVariant(none.item(0, "Price")).isZero());
-
-    Bill d = newBill(Kind::Delivery);
-    d.add(QStringLiteral("A01"), 2, 13.5);
-    d.add(QStringLiteral("A01"), 10, 1.45, QString(), QStringLiteral("片"));
-    ASSERT_TRUE(d.save());
-    ASSERT_EQ(d.approve(), BillAudit::Result::Done);
-    Bill next = newBill(Kind::Delivery);
-    next.add(QStringLiteral("A01"), 1);
-    next.add(QStringLiteral("A01"), 1, QVariant(), QString(), QStringLiteral("片"));
-    EXPECT_EQ(Money::fromVariant(next.item(0, "Price")), money("13.5"));
-    EXPECT_EQ(Money::fromVariant(next.item(1, "Price")), money("1.45"));
-    // Another customer still gets the wholesale price.
-    Bill other = newBill(Kind::Delivery, QStringLiteral("C2"));
-    other.add(QStringLiteral("A01"), 1);
-    EXPECT_EQ(Money::fromVariant(other.item(0, "Price")), money("12"));
-
-    // When the price list cannot be written, the approval stands and the user is told.
-    Bill e = newBill(Kind::Delivery);
-    e.add(QStringLiteral("A01"), 1, 14);
-    ASSERT_TRUE(e.save());
-    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient RENAME TO TF_PdtPriceClient_x"));
-    sink.clear();
-    EXPECT_EQ(e.approve(), BillAudit::Result::Done);
-    sql::exec(db(), QStringLiteral("ALTER TABLE TF_PdtPriceClient_x RENAME TO TF_PdtPriceClient"));
-    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), e.billNo()), 1);
-    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 46);
-    EXPECT_TRUE(sink.texts().contains(kMsgClientPriceRefreshFailed)) << qPrintable(sink.texts().join(QLatin1Char('|')));
 }
 
 // The delivery's expected margin is measured against the purchase price until the approval
@@ -171,78 +134,6 @@ TEST_P(SaleEntryTest, Margins)
     Bill o = newBill(Kind::SaleOrder);
     o.add(QStringLiteral("D04"), 1, 10.5);
     EXPECT_NEAR(o.item(0, "SaleRate").toDouble(), 50, 1e-9);
-}
-
-// Only approved orders of the party that are not stopped are offered and taken; an approved
-// order is stopped by withdrawing, setting "中止", saving and approving again.
-TEST_P(SaleEntryTest, UseOrderTakesOnlyApprovedOpenOrdersOfTheParty)
-{
-    lot("01", "L2", 5, "20370101");
-    lot("01", "L1", 5, "20360101");
-    auto order = [&](Kind k, const QString& party, bool approve, int stop) {
-        Bill o = newBill(k, party);
-        o.add(QStringLiteral("A01"), 3, 11.5);
-        o.items().setValue(QStringLiteral("Agio"), 95);
-        o.items().post();
-        o.add(QStringLiteral("D04"), 2, 8);
-        o.set("IsStop", stop);
-        EXPECT_TRUE(o.save());
-        if (approve) {
-            EXPECT_EQ(o.approve(), BillAudit::Result::Done);
-        }
-        return o.billNo();
-    };
-    for (Kind k : {Kind::SaleOrder, Kind::BuyOrder}) {
-        const bool sale = k == Kind::SaleOrder;
-        const QString party = sale ? QStringLiteral("C1") : QStringLiteral("P1");
-        const QString other = sale ? QStringLiteral("C2") : QStringLiteral("P2");
-        const QString openNo = order(k, party, true, 0);
-        const QString draft = order(k, party, false, 0);
-        const QString stopped = order(k, party, true, 1);
-        const QString foreign = order(k, other, true, 0);
-        const SearchCatalogue c = sale ? SelectSaleOrder(party) : SelectBuyOrder(party);
-        EXPECT_EQ(listed(c), QStringList{openNo});
-
-        Bill target = newBill(sale ? Kind::Delivery : Kind::Receipt);
-        auto use = [&](const QString& no) {
-            return sale ? target.sale().useOrder(*target.s, no)
-                        : static_cast<TdmBuy*>(target.dm.get())->useOrder(*target.s, no);
-        };
-        for (const QString& no : {draft, stopped, foreign})
-            EXPECT_FALSE(use(no)) << qPrintable(no);
-        EXPECT_EQ(target.items().count(), 0);
-        ASSERT_TRUE(use(openNo));
-        ASSERT_TRUE(use(openNo));   // the whole order each time
-        // Every row of the order, each time (the copy reads the order whole before it looks up
-        // batches, so no row of it is lost on either engine).
-        ASSERT_EQ(target.items().count(), 4);
-        EXPECT_EQ(target.item(3, "PdtNo").toString(), QStringLiteral("D04"));
-        EXPECT_EQ(target.item(0, "OrderBillNo").toString(), openNo);
-        EXPECT_EQ(Money::fromVariant(target.item(0, "Price")), money("11.5"));
-        EXPECT_EQ(target.item(0, "Agio").toDouble(), 95);
-        if (sale) {
-            EXPECT_EQ(target.item(0, "BatchNo").toString(), QStringLiteral("L1"));
-            EXPECT_EQ(target.item(0, "AbateDate").toString(), QStringLiteral("20360101"));
-            EXPECT_TRUE(target.item(1, "BatchNo").toString().isEmpty());   // no stock of it
-        }
-        EXPECT_TRUE(target.s->ds().hasPendingChanges());
-
-        // Stopping the open order.
-        Bill o = open(k, openNo);
-        EXPECT_FALSE(o.set("IsStop", 1));   // approved: read-only
-        ASSERT_EQ(o.withdraw(), BillAudit::Result::Done);
-        ASSERT_TRUE(o.set("IsStop", 1));
-        ASSERT_TRUE(o.save());
-        ASSERT_EQ(o.approve(), BillAudit::Result::Done);
-        EXPECT_TRUE(listed(c).isEmpty());
-        EXPECT_FALSE(use(openNo));
-    }
-    // Without a customer the command says so.
-    Bill d = newBill(Kind::Delivery);
-    d.set("ClientNo", QString());
-    sink.clear();
-    EXPECT_FALSE(d.sale().useOrderCatalogue(*d.s));
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
 }
 
 // Copying into returns: the party's approved receipts and deliveries only.

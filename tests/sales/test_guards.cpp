@@ -1,4 +1,4 @@
-// The family's guards on every bill of this group: header checks, rights refused by the logic,
+// The family's guards on every bill of this group: header checks, the price history's right,
 // approved bills out of reach, and two workstations approving one delivery at once.
 
 #include "tests/sales/SaleFixture.h"
@@ -11,7 +11,8 @@ namespace {
 
 class SaleGuardTest : public SaleTest {};
 
-TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
+// The orders and returns (the receipt's and the delivery's checks are trade tests, per side).
+TEST_P(SaleGuardTest, HeaderChecksOfOrdersAndReturns)
 {
     const QString no = QStringLiteral("单号不能为空!"), emp = QStringLiteral("业务员不能为空!"),
                   missing = QStringLiteral("仓库不存在!");
@@ -24,8 +25,6 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
         {Kind::BuyBack,
          {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("供商名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
         {Kind::SaleOrder, {no, QStringLiteral("预售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp}},
-        {Kind::Delivery,
-         {no, QStringLiteral("销售日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("销售仓库不能为空!"), missing}},
         {Kind::SaleBack,
          {no, QStringLiteral("退货日期不能为空!"), QStringLiteral("客户名称不能为空!"), emp, QStringLiteral("退货仓库不能为空!"), missing}},
     };
@@ -43,20 +42,6 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
         EXPECT_EQ(sink.entries[0].text, c.expected.join(QLatin1Char('\n')));
     }
 
-    // The duplicate number is checked once everything else passed, against the bill's own table.
-    Bill first = newBill(Kind::Delivery);
-    first.add(QStringLiteral("A01"), 1, 10);
-    ASSERT_TRUE(first.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
-    Bill second = newBill(Kind::Delivery);
-    second.set("BillNo", first.billNo());
-    sink.clear();
-    EXPECT_FALSE(second.save());
-    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("单号不能重复!")});
-    Bill otherKind = newBill(Kind::SaleBack);
-    otherKind.set("BillNo", first.billNo());
-    otherKind.add(QStringLiteral("A01"), 1, 10);
-    EXPECT_TRUE(otherKind.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
-
     // Row checks.
     Bill rows = newBill(Kind::SaleBack);
     rows.add(QStringLiteral("ZZZ"), 0, 0);
@@ -67,29 +52,10 @@ TEST_P(SaleGuardTest, HeaderChecksOfEveryBill)
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("药品名称不能为空!\n数量必须大于零!\n单价必须大于零!\n折扣必须大于0并且少于或等于100!")});
 }
 
-// Rights are the logic's: without right 3 nothing is approved or withdrawn, without 35 (25)
-// the price history does not open from a bill, whatever the window offers.
-TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
+// The price history of the orders and returns needs its right from a bill as from the menu,
+// whatever the window offers (the receipt's and the delivery's are trade tests, per side).
+TEST_P(SaleGuardTest, PriceHistoryOfOrdersAndReturnsNeedsItsRight)
 {
-    receive(QStringLiteral("A01"), 10, 6);
-    Bill d = newBill(Kind::Delivery);
-    d.add(QStringLiteral("A01"), 2, 20);
-    ASSERT_TRUE(d.save());
-    const auto before = books();
-
-    CurrentRights = rightsWithout({3});
-    sink.clear();
-    EXPECT_EQ(d.approve(), BillAudit::Result::NoRight);
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
-    EXPECT_EQ(sink.entries[0].caption, kNoRightCaption);
-    EXPECT_EQ(books(), before);
-    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), d.billNo()), 0);
-
-    // The price history: refused without the right even with customer and drug at hand...
-    CurrentRights = rightsWithout({35});
-    sink.clear();
-    EXPECT_FALSE(TdmSale::priceHistory(*d.s));
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
     CurrentRights = rightsWithout({25});
     Bill o = newBill(Kind::BuyOrder);
     o.add(QStringLiteral("A01"), 1, 5);
@@ -100,15 +66,9 @@ TEST_P(SaleGuardTest, RightsAreRefusedByTheLogic)
     EXPECT_FALSE(TdmBuyBack::priceHistory(*pb.s));
     EXPECT_EQ(sink.texts(), (QStringList{kNoRightMsg, kNoRightMsg}));
 
-    // ...and with it, it opens for the party and the row's drug over the last year; without a
-    // party (or, on a return, a store) nothing happens and nothing is said.
+    // With it: without a party (or, on a return, a store) nothing happens and nothing is said.
     CurrentRights = rightsWithout({});
     sink.clear();
-    const auto req = TdmSale::priceHistory(*d.s);
-    ASSERT_TRUE(req);
-    EXPECT_EQ(req->party, QStringLiteral("C1"));
-    EXPECT_EQ(req->pdtNo, QStringLiteral("A01"));
-    EXPECT_EQ(req->from.daysTo(req->to), 365);
     pb.set("StoreNo", QString());
     EXPECT_FALSE(TdmBuyBack::priceHistory(*pb.s));
     EXPECT_TRUE(TdmBuyOrder::priceHistory(*o.s));

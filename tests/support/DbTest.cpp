@@ -114,7 +114,7 @@ ScratchDatabase::~ScratchDatabase()
     QSqlDatabase::removeDatabase(admin);
 }
 
-void DbEngineTest::SetUp()
+void DbEngineFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     if (isPg() && pgConnectInfo().isEmpty()) {
@@ -122,13 +122,13 @@ void DbEngineTest::SetUp()
             FAIL() << "PostgreSQL test server not reachable (MEDI_TEST_PG unset) under CI=true";
         GTEST_SKIP() << "PostgreSQL skipped: no test server (run scripts/test.sh to start one)";
     }
-    m_scratch = std::make_unique<ScratchDatabase>(GetParam(), m_dir.path());
+    m_scratch = std::make_unique<ScratchDatabase>(engine(), m_dir.path());
     ASSERT_TRUE(m_scratch->ok()) << m_scratch->error().toStdString();
     m_db = m_scratch->open(QStringLiteral("test_main_") + QUuid::createUuid().toString(QUuid::Id128));
     ASSERT_TRUE(m_db.isOpen()) << m_db.lastError().text().toStdString();
 }
 
-void DbEngineTest::TearDown()
+void DbEngineFixture::TearDown()
 {
     m_db = QSqlDatabase();
     m_scratch.reset();

@@ -46,13 +46,13 @@ private:
     QString m_error;
 };
 
-// Base of every parameterised database test: an empty database in db().
-class DbEngineTest : public ::testing::TestWithParam<schema::Engine> {
+// An empty database of the test's engine in db(); the engine comes from the test's parameter.
+class DbEngineFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    schema::Engine engine() const { return GetParam(); }
-    bool isPg() const { return GetParam() == schema::Engine::PostgreSQL; }
+    virtual schema::Engine engine() const = 0;
+    bool isPg() const { return engine() == schema::Engine::PostgreSQL; }
     QSqlDatabase db() const { return m_db; }
     QString folder() const { return m_dir.path(); }
     ScratchDatabase& scratch() { return *m_scratch; }
@@ -60,6 +60,12 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<ScratchDatabase> m_scratch;
     QSqlDatabase m_db;
+};
+
+// Base of every parameterised database test: the engine is the parameter.
+class DbEngineTest : public DbEngineFixture, public ::testing::WithParamInterface<schema::Engine> {
+protected:
+    schema::Engine engine() const override { return GetParam(); }
 };
 
 // Runs a SELECT returning one value; fails the test on an SQL error.

@@ -45,8 +45,13 @@ struct TradeBill {
     }
 };
 
-class TradeTest : public DbEngineTest {
+// Db is the database base: DbEngineTest (one engine a run), or a fixture whose parameter carries
+// the engine with more (the trade tests run once per side too).
+template <class Db>
+class TradeTestOn : public Db {
 protected:
+    using Db::db;
+
     // Everything the stock postings keep, for before/after comparisons (stock rows at 0 left
     // out: rows an approval created stay behind empty).
     QMap<QString, QString> books()
@@ -81,6 +86,7 @@ protected:
     RecordingSink sink;
     ScopedMessageSink scoped{&sink};
 };
+using TradeTest = TradeTestOn<DbEngineTest>;
 
 inline Money money(const char* text) { return Money::fromString(QString::fromLatin1(text)); }
 
