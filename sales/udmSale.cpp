@@ -167,7 +167,7 @@ BillDef TdmSale::salePickDef()
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
     };
-    d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
+    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindSalePick(); };
     return d;
@@ -320,10 +320,10 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
         return std::nullopt;
     // Chosen here rather than by ORDER BY: the engines disagree on where NULL sorts and
     // PostgreSQL compares text by its collation, while the dates are compared as plain text.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
-                                           "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
-                            {storeNo, pdtNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
+                                    "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
+                     {storeNo, pdtNo});
     const QList<QVariantList> rows = readAll(q);
     // Batches that may not be sold (on a stop-sale notice, expired) are never proposed: the
     // approval would refuse them.
@@ -355,9 +355,9 @@ std::optional<Money> TdmSale::deliveryCost(const QString& pickBillNo, const QStr
     const std::optional<double> rate = unitRate(m_db, pdtNo, unitName);
     if (!rate)
         return std::nullopt;
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT UnitName, Cost FROM T_Sale_PickItem WHERE BillNo=? AND PdtNo=? ORDER BY ID"),
-                            {pickBillNo, pdtNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT UnitName, Cost FROM T_Sale_PickItem WHERE BillNo=? AND PdtNo=? ORDER BY ID"),
+                     {pickBillNo, pdtNo});
     std::optional<Money> converted;
     for (const QVariantList& row : readAll(q)) {
         const QString unit = text(row[0]);
@@ -414,12 +414,12 @@ bool TdmSale::usePick(BillSession& s, const QString& pickBillNo)
     const QString store = text(s.head().value(QStringLiteral("StoreNo")));
     // The batch dates come along: approving the return writes them onto the batch's stock row,
     // which must not lose its dates because the copy had none. The return store's own row wins.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.Cost,"
-                                           " A.BillNo AS PickBillNo, COALESCE(S.ManuDate, A.ManuDate), COALESCE(S.AbateDate, A.AbateDate)"
-                                           " FROM T_Sale_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
-                                           " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
-                            {store, pickBillNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.Cost,"
+                                    " A.BillNo AS PickBillNo, COALESCE(S.ManuDate, A.ManuDate), COALESCE(S.AbateDate, A.AbateDate)"
+                                    " FROM T_Sale_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
+                                    " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
+                     {store, pickBillNo});
     RowSet& items = s.items();
     CopyingRows copying(s);
     for (const QVariantList& r : readAll(q)) {

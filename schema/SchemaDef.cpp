@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 12 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 15 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -367,6 +367,14 @@ QStringList datTo12(Engine engine)
     return out;
 }
 
+// Business store 15: the change log keeps only its index on the time. The indexes on the table
+// and key and on the operator served only the report's filters, which read a period first, and
+// cost every logged change (each counter sale) two more index pages.
+QStringList datTo15(Engine)
+{
+    return {QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_tablekey"), QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_operacc")};
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -385,6 +393,7 @@ const std::vector<Upgrade>& upgrades()
                                                   {{"TF_Pdt", "NeedTrace"}, {"TS_Setup", "TraceForce"}, {"T_Buy_PickItem", "TraceCodes"},
                                                    {"T_Buy_BackItem", "TraceCodes"}, {"T_Sale_PickItem", "TraceCodes"},
                                                    {"T_Sale_BackItem", "TraceCodes"}}},
+                                                 {15, Store::Dat, &datTo15},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

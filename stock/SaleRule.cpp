@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "schema/SchemaDef.h"
 
 #include <algorithm>
@@ -93,10 +94,10 @@ Stops Stops::load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate
         binds << p;
     // No ORDER BY: sorting by number would tempt the planner onto the number's index, a walk over
     // every notice; the few notices of a drug are put in order here.
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)")
-                                .arg(sql::placeholders(int(distinct.size()))),
-                            binds);
+    sql::Statement q(db,
+                     QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)")
+                         .arg(sql::placeholders(int(distinct.size()))),
+                     binds);
     while (q.next())
         s.add(text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3), day);
     return s;
@@ -180,14 +181,14 @@ void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src, const
         binds << src.storeNo;
     }
     binds << src.billNo;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, N.BillNo, N.BatchNo,"
-                                           " N.LiftDate FROM %1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo%4"
-                                           " AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%2, '')"
-                                           " LEFT JOIN T_GSP_SaleStop N ON N.PdtNo = A.PdtNo"
-                                           " WHERE A.BillNo = ? ORDER BY A.ID, N.BillNo")
-                                .arg(item, batch, abate, store),
-                            binds);
+    sql::Statement q(db,
+                     QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, N.BillNo, N.BatchNo,"
+                                    " N.LiftDate FROM %1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo%4"
+                                    " AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%2, '')"
+                                    " LEFT JOIN T_GSP_SaleStop N ON N.PdtNo = A.PdtNo"
+                                    " WHERE A.BillNo = ? ORDER BY A.ID, N.BillNo")
+                         .arg(item, batch, abate, store),
+                     binds);
     // Rows come once per notice of their drug; each refused row is named once.
     QStringList lines;
     auto addLine = [&lines](const QString& l) {
