@@ -156,11 +156,11 @@ TEST_P(BillNo, PostgreSqlWriterHoldsTheLockWithItsTimeoutUntilTheEnd)
         {
             WriteTransaction tx(db());
             // Waiting for the lock is bounded like SQLite's busy timeout, for this transaction only.
-            EXPECT_EQ(scalar(db(), QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("15s"));
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT current_setting('lock_timeout')")).toString(), QStringLiteral("15s"));
             EXPECT_FALSE(lockFree());
             tx.commit();
         }
-        EXPECT_EQ(scalar(db(), QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("0"));
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT current_setting('lock_timeout')")).toString(), QStringLiteral("0"));
         EXPECT_TRUE(lockFree());
         other.close();
     }

@@ -357,14 +357,15 @@ TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
     // The refresh deletes the supplier's old prices of the bill's drugs, then inserts the bill's.
     // Refused at the insert, the delete must be undone with it, while the approval stands.
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
+    // DDL runs unprepared.
     if (isPg()) {
-        execOk(db(), QStringLiteral("CREATE FUNCTION refuse_price() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$"
-                                    " LANGUAGE plpgsql"));
-        execOk(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider FOR EACH ROW"
-                                    " EXECUTE FUNCTION refuse_price()"));
+        sql::exec(db(), QStringLiteral("CREATE FUNCTION refuse_price() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$"
+                                       " LANGUAGE plpgsql"));
+        sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider FOR EACH ROW"
+                                       " EXECUTE FUNCTION refuse_price()"));
     } else {
-        execOk(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider"
-                                    " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider"
+                                       " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     auto r = newReceipt(db());
     r.add(QStringLiteral("A01"), 5, 9);
