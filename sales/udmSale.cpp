@@ -156,14 +156,7 @@ BillDef TdmSale::salePickDef()
     // The cost is stamped before the goods leave, so the sale is valued at the average cost as
     // it stood and leaves it unchanged; a withdrawal puts back the stamped value and keeps the
     // stamp (the next approval stamps the cost of its day).
-    d.posting << [](const AuditContext& c) {
-        const stock::RowSource rows = pickRows(c.billNo);
-        if (c.approving) {
-            salerule::refuseUnsellable(c.db, rows, salerule::billDay(c.db, rows));
-            stock::UpdateCost(c.db, rows);
-        }
-        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
-    };
+    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, pickRows(c.billNo), c.approving); };
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
     };
@@ -239,9 +232,11 @@ BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
-    // Orders post nothing, so only the stock bills need their units checked first.
+    // Orders post nothing. The delivery's posting checks its units first, inside its
+    // transaction; the return's units are checked before it.
     const bool posts = s.def().headerTable != QLatin1String("T_Sale_Order");
-    const BillAudit::Result r = billfamily::audit(s, wanted, posts);
+    const bool pick = s.def().headerTable == QLatin1String("T_Sale_Pick");
+    const BillAudit::Result r = billfamily::audit(s, wanted, posts && !pick);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
         s.items().reopen();

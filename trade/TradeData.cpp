@@ -246,13 +246,7 @@ void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
 {
     if (!c.approving)
         return;
-    const schema::Table* header = schema::findTable(rows.headerTable);
-    const QString column = header ? schema::canonicalColumn(header->name, rows.storeColumn) : QString();
-    if (column.isEmpty())
-        throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("no store column for ") + rows.headerTable);
-    const QString store =
-        text(sql::scalar(c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(column, header->name), {rows.billNo}));
-    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
+    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows));
     stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
 }
 
