@@ -66,7 +66,7 @@ QString slotNumber(int counter)
 namespace {
 // The columns of DrugInfo, for a condition on P.PdtNo appended to it.
 const QString kDrugSelect = QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
-                                           " C.PdtClsName, P.Manufacturer, P.CYC"
+                                           " C.PdtClsName, P.Manufacturer, P.CYC, P.NeedTrace"
                                            " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
                                            " WHERE P.PdtNo ");
 
@@ -84,6 +84,7 @@ DrugInfo readDrug(const sql::Statement& q)
     d.clsName = text(q, 7);
     d.manufacturer = text(q, 8);
     d.cyc = q.value(9).toInt();
+    d.needsCodes = q.value(10).toInt() != 0;
     return d;
 }
 
@@ -402,15 +403,17 @@ double rateOf(const QSqlDatabase& db, const QString& pdtNo, const QString& unitN
 }
 
 // No line carries more codes than packages; with the refusal setting, every drug that needs codes
-// has one per package.
-void checkTraceCodes(const QSqlDatabase& db, const QList<PosLine>& lines)
+// has one per package. A sale of drugs none of which needs codes does not read the setting.
+void checkTraceCodes(const QSqlDatabase& db, const QList<PosLine>& lines, const QHash<QString, DrugInfo>& drugs)
 {
     QList<trace::LineCodes> counts;
+    bool anyNeedsCodes = false;
     for (const PosLine& l : lines) {
         trace::checkCount(db, l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size()));
         counts << trace::LineCodes{l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size())};
+        anyNeedsCodes = anyNeedsCodes || drugs.value(l.pdtNo).needsCodes;
     }
-    if (!trace::refuseWithoutCodes(db))
+    if (!anyNeedsCodes || !trace::refuseWithoutCodes(db))
         return;
     const QStringList lacking = trace::missing(db, counts);
     if (!lacking.isEmpty())
@@ -538,7 +541,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     }
     if (prescription && !in.header.registrationComplete())
         throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
-    checkTraceCodes(db, in.lines);
+    checkTraceCodes(db, in.lines, check.drugs);
 
     // The store's stock of these drugs as it stands under the writer lock, private to this sale,
     // and the notices standing on the bill's day. A held bill is judged now, not when it was keyed.
