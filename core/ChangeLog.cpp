@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -101,12 +102,21 @@ QString hashOf(const Row& r)
     return QString::fromLatin1(QCryptographicHash::hash(canonicalText(r), QCryptographicHash::Sha256).toHex());
 }
 
+namespace {
+// The Hash of the row each connection appended last, by connection name (a connection belongs to
+// one thread). Only a guess at the chain head: the append checks it in the same statement.
+thread_local QHash<QString, QString> t_lastHash;
+
+const QString kHead = QStringLiteral("SELECT Hash FROM TS_ChangeLog ORDER BY ID DESC LIMIT 1");
+} // namespace
+
 void append(const QSqlDatabase& db, const Entry& e)
 {
     if (!enabled())
         return;
     // Joins the change's transaction; its writer lock keeps the chain head ours until the commit.
     WriteTransaction tx(db);
+    const Dialect d = Dialect::of(db);
     Row r;
     const QDateTime now = QDateTime::currentDateTime();
     r.time = now.addMSecs(-now.time().msec());
@@ -117,15 +127,34 @@ void append(const QSqlDatabase& db, const Entry& e)
     r.table = e.table.left(30);
     r.key = e.key.left(80);
     r.changes = e.changes.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(e.changes).toJson(QJsonDocument::Compact));
-    r.prevHash = sql::scalar(db, QStringLiteral("SELECT Hash FROM TS_ChangeLog ORDER BY ID DESC LIMIT 1")).toString();
-    r.hash = hashOf(r);
     // An empty text is stored as '' (the columns are NOT NULL), never as NULL.
     auto text = [](const QString& t) { return t.isNull() ? QVariant(QStringLiteral("")) : QVariant(t); };
-    sql::run(db,
-             QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName, KeyValue,"
-                            " Changes, PrevHash, Hash) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-             {Dialect::of(db).dateValue(r.time), text(r.operAcc), text(r.workstation), text(r.programName), text(r.action),
-              text(r.table), text(r.key), text(r.changes), text(r.prevHash), r.hash});
+    auto values = [&] {
+        return QVariantList{d.dateValue(r.time), text(r.operAcc), text(r.workstation), text(r.programName), text(r.action),
+                            text(r.table), text(r.key), text(r.changes), text(r.prevHash), r.hash};
+    };
+    const QString columns = QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName,"
+                                           " KeyValue, Changes, PrevHash, Hash) ");
+    // Usually the head is still the row this connection wrote last (one till, one back office):
+    // then one statement both checks that and appends. Another workstation's row or a rolled-back
+    // change makes the check fail, and the head is read.
+    bool appended = false;
+    const auto last = t_lastHash.constFind(db.connectionName());
+    if (last != t_lastHash.cend()) {
+        r.prevHash = *last;
+        r.hash = hashOf(r);
+        const QString time = d.isPg() ? QStringLiteral("CAST(? AS TIMESTAMP(0))") : QStringLiteral("?");
+        appended = sql::execAffected(db,
+                                     columns + QStringLiteral("SELECT %1,?,?,?,?,?,?,?,?,? WHERE COALESCE((%2), '') = ?").arg(time, kHead),
+                                     values() << text(r.prevHash))
+            == 1;
+    }
+    if (!appended) {
+        r.prevHash = sql::scalar(db, kHead).toString();
+        r.hash = hashOf(r);
+        sql::run(db, columns + QStringLiteral("VALUES (?,?,?,?,?,?,?,?,?,?)"), values());
+    }
+    t_lastHash.insert(db.connectionName(), r.hash);
     tx.commit();
 }
 

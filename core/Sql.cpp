@@ -31,6 +31,17 @@ void prepare(QSqlQuery& q, const QString& text)
         fail(q, text);
 }
 
+// Statements both engines prepare: a read or a row change. Anything else without values (DDL,
+// PRAGMA, SET, a transaction's own words) runs unprepared.
+bool preparable(const QString& text)
+{
+    const QStringView t = QStringView(text).trimmed();
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})
+        if (t.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool changesSchema(const QString& text)
 {
     const QStringView t = QStringView(text).trimmed();
@@ -132,7 +143,7 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& 
 
 Statement::Statement(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
 {
-    if (binds.isEmpty()) {
+    if (binds.isEmpty() && !preparable(text)) {
         m_own = std::make_unique<QSqlQuery>(exec(db, text));
         m_q = m_own.get();
         return;

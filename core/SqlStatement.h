@@ -18,8 +18,9 @@ void run(const QSqlDatabase& db, const QString& text, const QVariantList& binds 
 // prepared statement instead of PREPARE, EXECUTE and DEALLOCATE on every call). The object holds
 // the prepared query while it lives and gives it back, finished, when it goes: read its rows
 // before then. While it lives, the same text asked again (a nested call) gets a fresh query of
-// its own, so neither clobbers the other's rows. A statement without values runs unprepared and
-// uncached, as in exec(). A failed execution drops the cached query, so the next call prepares
+// its own, so neither clobbers the other's rows. A read or row change without values is cached
+// too; any other statement without values (DDL, PRAGMA, SET) runs unprepared and uncached, as in
+// exec(). A failed execution drops the cached query, so the next call prepares
 // anew. The cache is bounded (kStatementCacheSize per connection, the least recently used one
 // goes), is forgotten when the connection closes or is opened anew, and after DDL.
 class Statement {

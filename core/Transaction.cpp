@@ -44,8 +44,11 @@ WriteTransaction::WriteTransaction(const QSqlDatabase& db) : m_db(db), m_name(db
         run(db, QStringLiteral("BEGIN"));
         try {
             // The writer lock is waited for as long as SQLite's busy timeout, not without limit.
-            run(db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(failure::kBusyTimeoutMs));
-            run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
+            // One round trip: the subquery sets the timeout (for this transaction) before the
+            // lock is asked for.
+            run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1) FROM (SELECT set_config('lock_timeout', '%2', true)) AS T")
+                        .arg(kWriterLockKey)
+                        .arg(failure::kBusyTimeoutMs));
         } catch (...) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             throw;

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "schema/SchemaDef.h"
 
 #include <QCoreApplication>
@@ -10,31 +11,43 @@
 #include <QSqlRecord>
 #include <memory>
 
-QString BillTableOf(const QSqlDatabase& db, const QString& billKind)
+namespace {
+// The numbering rule of a bill kind: its prefix and its header table. found is false when the kind
+// has no rule; table is empty when the rule names no header table the schema knows (the name comes
+// from a table users can reach).
+struct BillRule {
+    bool found = false;
+    QString head;
+    QString table;
+};
+
+BillRule billRule(const QSqlDatabase& db, const QString& billKind)
 {
-    const QString t = sql::scalar(db,
-                                  QStringLiteral("SELECT TableName FROM TS_BillNo WHERE BillName=? "
-                                                 "AND ((Month='') OR (Month IS NULL))"),
-                                  {billKind})
-                          .toString()
-                          .trimmed();
-    // The name comes from a table users can reach; only a header table the schema knows is used.
-    const schema::Table* table = schema::findTable(t);
-    if (!table || table->store != schema::Store::Dat || schema::canonicalColumn(table->name, QStringLiteral("BillNo")).isEmpty())
-        return {};
-    return table->name;
+    BillRule r;
+    sql::Statement q(db,
+                     QStringLiteral("SELECT HeadChar, TableName FROM TS_BillNo WHERE BillName=? "
+                                    "AND ((Month='') OR (Month IS NULL))"),
+                     {billKind});
+    if (!q.next())
+        return r;
+    r.found = true;
+    r.head = q.value(0).toString().trimmed();
+    const schema::Table* table = schema::findTable(q.value(1).toString().trimmed());
+    if (table && table->store == schema::Store::Dat && !schema::canonicalColumn(table->name, QStringLiteral("BillNo")).isEmpty())
+        r.table = table->name;
+    return r;
 }
+} // namespace
+
+QString BillTableOf(const QSqlDatabase& db, const QString& billKind) { return billRule(db, billKind).table; }
 
 QString NewBillNo(const QSqlDatabase& db, const QString& billKind, const QDate& today)
 {
-    const QVariant head = sql::scalar(db,
-                                      QStringLiteral("SELECT HeadChar FROM TS_BillNo WHERE BillName=? "
-                                                     "AND ((Month='') OR (Month IS NULL))"),
-                                      {billKind});
-    const QString table = BillTableOf(db, billKind);
-    if (!head.isValid() || table.isEmpty())
+    const BillRule rule = billRule(db, billKind);
+    const QString& table = rule.table;
+    if (!rule.found || table.isEmpty())
         throw DbError(QStringLiteral("单据编号规则不存在: ") + billKind);
-    const QString prefix = head.toString().trimmed() + today.toString(QStringLiteral("yyyyMM"));
+    const QString prefix = rule.head + today.toString(QStringLiteral("yyyyMM"));
     const Dialect d = Dialect::of(db);
     // Only numbers of our own form count: a number typed by hand with another tail is ignored
     // rather than restarting the sequence on top of existing numbers. The range lets the index

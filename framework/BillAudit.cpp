@@ -10,6 +10,42 @@
 #include "core/uPublic_Var.h"
 #include "framework/MDataSet.h"
 
+#include <exception>
+
+namespace {
+// How a step's failure after the approval itself is shown: a rule's own message, else the cause
+// in words.
+std::function<void()> afterApprovalFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BusinessError& e) {
+        return [message = e.message(), caption = e.caption()] { ShowMsg(message, caption); };
+    } catch (const std::exception& e) {
+        return [text = failure::describe(e, QStringLiteral("after approval"))] {
+            ShowMsg(text, QStringLiteral("错误"), MsgIcon::Error);
+        };
+    } catch (...) {
+        return [] { failure::describeUnknown(QStringLiteral("after approval")); };
+    }
+}
+
+// Runs a side step under a savepoint: when it fails, only its own writes are undone (on
+// PostgreSQL this also clears the failed state of the transaction) and how to tell of it is kept.
+void runAside(const QSqlDatabase& db, const BillAudit::Step& step, const AuditContext& ctx,
+              QList<std::function<void()>>& failures)
+{
+    sql::exec(db, QStringLiteral("SAVEPOINT side_step"));
+    try {
+        step(ctx);
+    } catch (...) {
+        failures << afterApprovalFailure(std::current_exception());
+        sql::exec(db, QStringLiteral("ROLLBACK TO SAVEPOINT side_step"));
+    }
+    sql::exec(db, QStringLiteral("RELEASE SAVEPOINT side_step"));
+}
+} // namespace
+
 BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
 {
     if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
@@ -38,6 +74,7 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
     const int newState = ctx.approving ? 1 : 0;
     const QString keyColumn = schema::canonicalColumn(ctx.headerTable, ds.MasterID);
 
+    QList<std::function<void()>> sideFailures;   // messages of side steps undone, shown after the commit
     try {
         WriteTransaction tx(db);
         const int touched = sql::execAffected(
@@ -51,6 +88,8 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
         changelog::append(db, {ctx.approving ? changelog::kApprove : changelog::kWithdraw, ctx.headerTable, ctx.billNo, change});
         for (const Step& s : postingSteps)
             s(ctx);
+        for (const Step& s : sideSteps)
+            runAside(db, s, ctx, sideFailures);
         tx.commit();
     } catch (const std::exception& e) {
         // A rule of a posting step says why; a damaged, read-only or full file or a lost
@@ -69,15 +108,13 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
     }
     head->setStoredValue(row, QStringLiteral("IsAudit"), newState);
 
+    for (const auto& show : sideFailures)
+        show();
     for (const Step& s : afterCommitSteps) {
         try {
             s(ctx);
-        } catch (const BusinessError& e) {
-            ShowMsg(e.message(), e.caption());
-        } catch (const std::exception& e) {
-            ShowMsg(failure::describe(e, QStringLiteral("after approval")), QStringLiteral("错误"), MsgIcon::Error);
         } catch (...) {
-            failure::describeUnknown(QStringLiteral("after approval"));
+            afterApprovalFailure(std::current_exception())();
         }
     }
     return Result::Done;

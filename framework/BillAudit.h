@@ -8,9 +8,10 @@
 // "UPDATE <header> SET IsAudit=<new> WHERE BillNo=? AND IsAudit=<old>", which must touch exactly
 // one row. Zero rows means another workstation approved or withdrew (or deleted) the bill
 // meanwhile: the transaction is rolled back, the conflict message shown and the record re-read,
-// so a bill is never posted twice. The bill's posting steps run in the same transaction; the
-// after-commit steps (warnings, price lists) run once it has committed, and a failure there
-// leaves the approval in place.
+// so a bill is never posted twice. The bill's posting steps run in the same transaction. The side
+// steps (the partner's price list) run in it as well, after the postings, each under a savepoint
+// of its own: a failure there undoes that step alone and leaves the approval in place, its message
+// shown once the approval has committed. The after-commit steps (warnings) run last.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -33,6 +34,7 @@ public:
     using Step = std::function<void(const AuditContext&)>;
 
     QList<Step> postingSteps;       // inside the transaction, in order
+    QList<Step> sideSteps;          // inside the transaction after the postings, each on its own
     QList<Step> afterCommitSteps;   // after the commit, in order
     // Approving a bill without item rows is refused with this message (empty: allowed).
     QString noItemsMessage;

@@ -90,6 +90,7 @@ BillSession::BillSession(BillDef def, const QSqlDatabase& db)
             throw ValidationError(m_def.noItemsMessage);
     };
     m_audit.postingSteps = m_def.posting;
+    m_audit.sideSteps = m_def.sidePosting;
     m_audit.noItemsMessage = m_def.noItemsMessage;
     m_audit.afterCommitSteps = m_def.afterCommit;
 }

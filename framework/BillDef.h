@@ -58,6 +58,7 @@ struct BillDef {
     std::function<void(ValidationMessages&, const RowSet& items, const QSqlDatabase& db)> validateItem;
 
     QList<BillAudit::Step> posting;       // inside the approval's transaction
+    QList<BillAudit::Step> sidePosting;   // inside it too, each undone alone when it fails
     QList<BillAudit::Step> afterCommit;   // after it
     std::function<SearchCatalogue()> findCatalogue;
 

@@ -63,17 +63,16 @@ QString slotNumber(int counter)
 
 // ---- drugs ----
 
-DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
+namespace {
+// The columns of DrugInfo, for a condition on P.PdtNo appended to it.
+const QString kDrugSelect = QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
+                                           " C.PdtClsName, P.Manufacturer, P.CYC, P.NeedTrace"
+                                           " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
+                                           " WHERE P.PdtNo ");
+
+DrugInfo readDrug(const sql::Statement& q)
 {
     DrugInfo d;
-    sql::Statement q(db,
-                            QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
-                                           " C.PdtClsName, P.Manufacturer, P.CYC"
-                                           " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
-                                           " WHERE P.PdtNo = ?"),
-                            {pdtNo});
-    if (!q.next())
-        return d;
     d.found = true;
     d.pdtNo = text(q, 0);
     d.pdtName = text(q, 1);
@@ -85,7 +84,32 @@ DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
     d.clsName = text(q, 7);
     d.manufacturer = text(q, 8);
     d.cyc = q.value(9).toInt();
+    d.needsCodes = q.value(10).toInt() != 0;
     return d;
+}
+
+// The drugs of a sale, by their stored code, in one read.
+QHash<QString, DrugInfo> drugInfos(const QSqlDatabase& db, const QStringList& pdtNos)
+{
+    QHash<QString, DrugInfo> out;
+    if (pdtNos.isEmpty())
+        return out;
+    QVariantList binds;
+    for (const QString& p : pdtNos)
+        binds << p;
+    sql::Statement q(db, kDrugSelect + QStringLiteral("IN (%1)").arg(sql::placeholders(int(pdtNos.size()))), binds);
+    while (q.next()) {
+        DrugInfo d = readDrug(q);
+        out.insert(d.pdtNo, std::move(d));
+    }
+    return out;
+}
+} // namespace
+
+DrugInfo drugInfo(const QSqlDatabase& db, const QString& pdtNo)
+{
+    sql::Statement q(db, kDrugSelect + QStringLiteral("= ?"), {pdtNo});
+    return q.next() ? readDrug(q) : DrugInfo();
 }
 
 Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
@@ -379,19 +403,42 @@ double rateOf(const QSqlDatabase& db, const QString& pdtNo, const QString& unitN
 }
 
 // No line carries more codes than packages; with the refusal setting, every drug that needs codes
-// has one per package.
-void checkTraceCodes(const QSqlDatabase& db, const QList<PosLine>& lines)
+// has one per package. A sale of drugs none of which needs codes does not read the setting.
+void checkTraceCodes(const QSqlDatabase& db, const QList<PosLine>& lines, const QHash<QString, DrugInfo>& drugs)
 {
     QList<trace::LineCodes> counts;
+    bool anyNeedsCodes = false;
     for (const PosLine& l : lines) {
         trace::checkCount(db, l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size()));
         counts << trace::LineCodes{l.pdtNo, l.unitName, l.quantity, int(l.traceCodes.size())};
+        anyNeedsCodes = anyNeedsCodes || drugs.value(l.pdtNo).needsCodes;
     }
-    if (!trace::refuseWithoutCodes(db))
+    if (!anyNeedsCodes || !trace::refuseWithoutCodes(db))
         return;
     const QStringList lacking = trace::missing(db, counts);
     if (!lacking.isEmpty())
         throw BusinessError(trace::kMissingMsg + QLatin1Char('\n') + lacking.join(QLatin1Char('\n')), QStringLiteral("提醒"));
+}
+
+// The bill's item rows, a few rows to a statement.
+void insertItems(const QSqlDatabase& db, const QString& billNo, const QList<ItemRow>& items)
+{
+    constexpr qsizetype kRowsPerStatement = 16;
+    for (qsizetype from = 0; from < items.size(); from += kRowsPerStatement) {
+        const qsizetype n = std::min(kRowsPerStatement, items.size() - from);
+        QStringList values;
+        QVariantList binds;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const ItemRow& it = items.at(i);
+            values << QStringLiteral("(?,?,?,?,?,?,?)");
+            binds << billNo << it.pdtNo << bindText(it.unitName) << bindText(it.batchNo) << it.quantity << it.price.toVariant()
+                  << it.agio;
+        }
+        sql::run(db,
+                 QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price, Agio) VALUES ")
+                     + values.join(QLatin1Char(',')),
+                 binds);
+    }
 }
 
 // The sold packages leave the register. A code scanned without a batch (never received) takes the
@@ -476,24 +523,25 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
         || !sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_Store WHERE StoreNo = ?"), {in.storeNo}))
         throw BusinessError(kUnknownStoreMsg, QStringLiteral("提醒"));
 
-    // The drugs, their base units and whether any needs a prescription.
+    // The drugs, their base units and whether any needs a prescription. A line names its drug by
+    // the stored code exactly.
     QStringList pdts;
+    for (const PosLine& l : in.lines)
+        if (!pdts.contains(l.pdtNo))
+            pdts << l.pdtNo;
     SaleCheck check;
     check.day = in.billDate;
+    check.drugs = drugInfos(db, pdts);
     bool prescription = false;
-    for (const PosLine& l : in.lines) {
-        if (check.drugs.contains(l.pdtNo))
-            continue;
-        const DrugInfo d = drugInfo(db, l.pdtNo);
-        if (!d.found || d.pdtNo != l.pdtNo)
-            throw BusinessError(kUnknownDrugMsg + l.pdtNo, QStringLiteral("提醒"));
-        check.drugs.insert(l.pdtNo, d);
-        prescription = prescription || d.isDoctor;
-        pdts << l.pdtNo;
+    for (const QString& p : pdts) {
+        const auto d = check.drugs.constFind(p);
+        if (d == check.drugs.cend())
+            throw BusinessError(kUnknownDrugMsg + p, QStringLiteral("提醒"));
+        prescription = prescription || d->isDoctor;
     }
     if (prescription && !in.header.registrationComplete())
         throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
-    checkTraceCodes(db, in.lines);
+    checkTraceCodes(db, in.lines, check.drugs);
 
     // The store's stock of these drugs as it stands under the writer lock, private to this sale,
     // and the notices standing on the bill's day. A held bill is judged now, not when it was keyed.
@@ -540,11 +588,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     res.items = allocate(alloc, pool);
     res.warnings = check.nearExpiryWarnings(res.items, sellable);
 
-    for (const ItemRow& it : res.items)
-        sql::run(db,
-                  QStringLiteral("INSERT INTO T_Sale_PosItem (BillNo, PdtNo, UnitName, BatchNo, Quantity, Price, Agio)"
-                                 " VALUES (?,?,?,?,?,?,?)"),
-                  {res.billNo, it.pdtNo, bindText(it.unitName), bindText(it.batchNo), it.quantity, it.price.toVariant(), it.agio});
+    insertItems(db, res.billNo, res.items);
 
     // Cost first, at the average before this sale; then the goods go out at that cost, so the sale
     // leaves the drugs' average cost as it was.

@@ -78,6 +78,7 @@ struct DrugInfo {
     QString clsName;
     QString manufacturer;
     int cyc = 0;          // days before expiry in which a batch is sold last (TF_Pdt.CYC)
+    bool needsCodes = false;  // each package sold carries a trace code (TF_Pdt.NeedTrace)
 
     // "P01(阿莫西林)", as the counter's refusals and warnings name a drug.
     QString label() const { return QStringLiteral("%1(%2)").arg(pdtNo, pdtName); }

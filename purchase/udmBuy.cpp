@@ -136,7 +136,7 @@ BillDef TdmBuy::buyPickDef()
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyPickKind, true}, c.approving);
     };
-    d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
+    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyPick(); };
     return d;

@@ -86,12 +86,12 @@ bool TdmBuyBack::usePick(BillSession& s, const QString& pickBillNo)
     RowSet& h = s.head();
     const QString store = text(h.value(QStringLiteral("StoreNo")));
     // The batch dates are those of the return's store, where the goods leave from.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.BillNo AS PickBillNo,"
-                                           " S.ManuDate, S.AbateDate"
-                                           " FROM T_Buy_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
-                                           " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
-                            {store, pickBillNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.BillNo AS PickBillNo,"
+                                    " S.ManuDate, S.AbateDate"
+                                    " FROM T_Buy_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
+                                    " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
+                     {store, pickBillNo});
     RowSet& items = s.items();
     billfamily::CopyingRows copying(s);
     for (const QVariantList& r : billfamily::readAll(q)) {

@@ -118,18 +118,11 @@ BillDef TdmSale::salePickDef()
     // The cost is stamped before the goods leave, so the sale is valued at the average cost as
     // it stood and leaves it unchanged; a withdrawal puts back the stamped value and keeps the
     // stamp (the next approval stamps the cost of its day).
-    d.posting << [](const AuditContext& c) {
-        const stock::RowSource rows = pickRows(c.billNo);
-        if (c.approving) {
-            salerule::refuseUnsellable(c.db, rows, salerule::billDay(c.db, rows));
-            stock::UpdateCost(c.db, rows);
-        }
-        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
-    };
+    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, pickRows(c.billNo), c.approving); };
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
     };
-    d.afterCommit << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
+    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
     d.findCatalogue = [] { return FindSalePick(); };
     return d;
@@ -180,9 +173,11 @@ BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
-    // Orders post nothing, so only the stock bills need their units checked first.
+    // Orders post nothing. The delivery's posting checks its units first, inside its
+    // transaction; the return's units are checked before it.
     const bool posts = s.def().headerTable != QLatin1String("T_Sale_Order");
-    const BillAudit::Result r = billfamily::audit(s, wanted, posts);
+    const bool pick = s.def().headerTable == QLatin1String("T_Sale_Pick");
+    const BillAudit::Result r = billfamily::audit(s, wanted, posts && !pick);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
         s.items().reopen();
@@ -261,10 +256,10 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
         return std::nullopt;
     // Chosen here rather than by ORDER BY: the engines disagree on where NULL sorts and
     // PostgreSQL compares text by its collation, while the dates are compared as plain text.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
-                                           "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
-                            {storeNo, pdtNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT BatchNo, ManuDate, AbateDate, ID FROM TF_PdtStockItem "
+                                    "WHERE StoreNo=? AND PdtNo=? AND Quantity > 0.000000001"),
+                     {storeNo, pdtNo});
     const QList<QVariantList> rows = readAll(q);
     // Batches that may not be sold (on a stop-sale notice, expired) are never proposed: the
     // approval would refuse them.
@@ -296,9 +291,9 @@ std::optional<Money> TdmSale::deliveryCost(const QString& pickBillNo, const QStr
     const std::optional<double> rate = unitRate(m_db, pdtNo, unitName);
     if (!rate)
         return std::nullopt;
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT UnitName, Cost FROM T_Sale_PickItem WHERE BillNo=? AND PdtNo=? ORDER BY ID"),
-                            {pickBillNo, pdtNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT UnitName, Cost FROM T_Sale_PickItem WHERE BillNo=? AND PdtNo=? ORDER BY ID"),
+                     {pickBillNo, pdtNo});
     std::optional<Money> converted;
     for (const QVariantList& row : readAll(q)) {
         const QString unit = text(row[0]);
@@ -348,12 +343,12 @@ bool TdmSale::usePick(BillSession& s, const QString& pickBillNo)
     const QString store = text(s.head().value(QStringLiteral("StoreNo")));
     // The batch dates come along: approving the return writes them onto the batch's stock row,
     // which must not lose its dates because the copy had none. The return store's own row wins.
-    QSqlQuery q = sql::exec(m_db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.Cost,"
-                                           " A.BillNo AS PickBillNo, COALESCE(S.ManuDate, A.ManuDate), COALESCE(S.AbateDate, A.AbateDate)"
-                                           " FROM T_Sale_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
-                                           " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
-                            {store, pickBillNo});
+    sql::Statement q(m_db,
+                     QStringLiteral("SELECT A.PdtNo, A.UnitName, A.BatchNo, A.Quantity, A.Price, A.Agio, A.Cost,"
+                                    " A.BillNo AS PickBillNo, COALESCE(S.ManuDate, A.ManuDate), COALESCE(S.AbateDate, A.AbateDate)"
+                                    " FROM T_Sale_PickItem A LEFT JOIN TF_PdtStockItem S ON S.StoreNo=? AND S.PdtNo=A.PdtNo"
+                                    " AND S.BatchNo=COALESCE(A.BatchNo, '') WHERE A.BillNo=? ORDER BY A.ID"),
+                     {store, pickBillNo});
     RowSet& items = s.items();
     CopyingRows copying(s);
     for (const QVariantList& r : readAll(q)) {

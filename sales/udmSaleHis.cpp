@@ -77,14 +77,7 @@ BillDef TdmSaleHis::saleHisDef()
 
     // As the delivery: the cost is stamped before the goods leave, so the sale leaves the average
     // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
-    d.posting << [](const AuditContext& c) {
-        const stock::RowSource rows = hisRows(c.billNo);
-        if (c.approving) {
-            salerule::refuseUnsellable(c.db, rows, salerule::billDay(c.db, rows));
-            stock::UpdateCost(c.db, rows);
-        }
-        stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Minus : stock::Sign::Plus);
-    };
+    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, hisRows(c.billNo), c.approving); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, hisRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleHis(); };
     return d;
@@ -94,7 +87,8 @@ BillSession& TdmSaleHis::saleHis() { return trade::lazySession(m_his, database()
 
 BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
 {
-    const BillAudit::Result r = billfamily::audit(s, wanted, true);
+    // The posting checks the units first, inside its transaction.
+    const BillAudit::Result r = billfamily::audit(s, wanted, false);
     // The approval stamped costs into the rows: show them.
     if (r == BillAudit::Result::Done && !s.items().hasCachedUpdates())
         s.items().reopen();

@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 13 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 14 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -380,6 +380,14 @@ QStringList datTo13(Engine engine)
     return out;
 }
 
+// Business store 14: the change log keeps only its index on the time. The indexes on the table
+// and key and on the operator served only the report's filters, which read a period first, and
+// cost every logged change (each counter sale) two more index pages.
+QStringList datTo14(Engine)
+{
+    return {QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_tablekey"), QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_operacc")};
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -399,6 +407,7 @@ const std::vector<Upgrade>& upgrades()
                                                    {"T_Buy_BackItem", "TraceCodes"}, {"T_Sale_PickItem", "TraceCodes"},
                                                    {"T_Sale_BackItem", "TraceCodes"}}},
                                                  {13, Store::Dat, &datTo13},
+                                                 {14, Store::Dat, &datTo14},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

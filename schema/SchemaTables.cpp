@@ -350,6 +350,8 @@ std::vector<Table> build()
     // The change log: one row per change to the books, appended in the change's own transaction
     // and never updated or deleted. Hash is SHA-256 over the row's canonical text and PrevHash,
     // the Hash of the row before it (by ID), so the rows form one chain (core/ChangeLog).
+    // Only the time is indexed: the report always reads a period, and its other filters narrow
+    // that period's rows; every further index would be one more page written by each sale.
     add(Def("TS_ChangeLog")
             .date("LogTime")
             .text("OperAcc", 20, true)
@@ -361,9 +363,7 @@ std::vector<Table> build()
             .memo("Changes")
             .text("PrevHash", 64, true)
             .text("Hash", 64, true)
-            .index("logtime", "LogTime")
-            .index("tablekey", "TableName,KeyValue")
-            .index("operacc", "OperAcc"));
+            .index("logtime", "LogTime"));
 
     add(Def("TS_BillNo")
             .shrt("mSort")

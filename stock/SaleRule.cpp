@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "schema/SchemaDef.h"
 
 #include <algorithm>
@@ -93,10 +94,10 @@ Stops Stops::load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate
         binds << p;
     // No ORDER BY: sorting by number would tempt the planner onto the number's index, a walk over
     // every notice; the few notices of a drug are put in order here.
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)")
-                                .arg(sql::placeholders(int(distinct.size()))),
-                            binds);
+    sql::Statement q(db,
+                     QStringLiteral("SELECT PdtNo, BillNo, BatchNo, LiftDate FROM T_GSP_SaleStop WHERE PdtNo IN (%1)")
+                         .arg(sql::placeholders(int(distinct.size()))),
+                     binds);
     while (q.next())
         s.add(text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3), day);
     return s;
@@ -152,14 +153,7 @@ QString nearExpiryText(const QString& drug, const QString& batchNo, const QStrin
 
 // ---- bills ----
 
-QDate billDay(const QSqlDatabase& db, const stock::RowSource& src)
-{
-    const QVariant v = sql::scalar(db, QStringLiteral("SELECT BillDate FROM %1 WHERE BillNo = ?").arg(tableName(src.headerTable)), {src.billNo});
-    const QDate d = v.isNull() ? QDate() : Dialect::readDate(v).date();
-    return d.isValid() ? d : QDate::currentDate();
-}
-
-void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src, const QDate& day)
+void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src)
 {
     if (src.billNo.isEmpty())
         badSource(QStringLiteral("no bill number"));
@@ -169,32 +163,43 @@ void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src, const
     column(src.itemTable, "PdtNo");
     column(src.itemTable, "BillNo");
 
-    // The batch's stock row in the bill's store carries the date the row may lack.
-    QString store;
+    // The header gives the bill's day; the batch's stock row in the bill's store carries the
+    // date the row may lack.
+    QString store = QStringLiteral(" LEFT JOIN %1 H ON H.BillNo = A.BillNo").arg(tableName(src.headerTable));
+    column(src.headerTable, "BillDate");
     QVariantList binds;
     if (!src.storeColumn.isEmpty()) {
-        store = QStringLiteral(" LEFT JOIN %1 H ON H.BillNo = A.BillNo LEFT JOIN TF_PdtStockItem S ON S.StoreNo = H.%2")
-                    .arg(tableName(src.headerTable), column(src.headerTable, src.storeColumn.toLatin1().constData()));
+        store += QStringLiteral(" LEFT JOIN TF_PdtStockItem S ON S.StoreNo = H.%1")
+                     .arg(column(src.headerTable, src.storeColumn.toLatin1().constData()));
     } else {
-        store = QStringLiteral(" LEFT JOIN TF_PdtStockItem S ON S.StoreNo = ?");
+        store += QStringLiteral(" LEFT JOIN TF_PdtStockItem S ON S.StoreNo = ?");
         binds << src.storeNo;
     }
     binds << src.billNo;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, N.BillNo, N.BatchNo,"
-                                           " N.LiftDate FROM %1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo%4"
-                                           " AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%2, '')"
-                                           " LEFT JOIN T_GSP_SaleStop N ON N.PdtNo = A.PdtNo"
-                                           " WHERE A.BillNo = ? ORDER BY A.ID, N.BillNo")
-                                .arg(item, batch, abate, store),
-                            binds);
+    sql::Statement q(db,
+                     QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, N.BillNo, N.BatchNo,"
+                                    " N.LiftDate, H.BillDate FROM %1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo%4"
+                                    " AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%2, '')"
+                                    " LEFT JOIN T_GSP_SaleStop N ON N.PdtNo = A.PdtNo"
+                                    " WHERE A.BillNo = ? ORDER BY A.ID, N.BillNo")
+                         .arg(item, batch, abate, store),
+                     binds);
     // Rows come once per notice of their drug; each refused row is named once.
     QStringList lines;
     auto addLine = [&lines](const QString& l) {
         if (!lines.contains(l))
             lines << l;
     };
+    // The day the bill is judged on: its own date, the day the goods left (a bill entered
+    // afterwards for goods delivered earlier is judged as it stood then); today when it has none.
+    QDate day;
     while (q.next()) {
+        if (!day.isValid()) {
+            const QVariant d = q.value(8);
+            day = d.isNull() ? QDate() : Dialect::readDate(d).date();
+            if (!day.isValid())
+                day = QDate::currentDate();
+        }
         const QString pdt = text(q.value(0));
         const QString drug = QStringLiteral("%1(%2)").arg(pdt, text(q.value(1)));
         const QString rowBatch = text(q.value(2));
@@ -212,6 +217,18 @@ void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src, const
     }
     if (!lines.isEmpty())
         throw BusinessError(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + kRefusedMsg, kRefusedCaption);
+}
+
+void postSale(const QSqlDatabase& db, const stock::RowSource& rows, bool approving)
+{
+    if (approving) {
+        // A unit nobody can convert is named before a stopped or expired batch.
+        stock::RefuseUnknownUnits(db, rows);
+        refuseUnsellable(db, rows);
+        stock::UpdateCost(db, rows);
+    }
+    stock::UpdateStock(db, rows, approving ? stock::Sign::Minus : stock::Sign::Plus,
+                       approving ? stock::Units::Checked : stock::Units::Check);
 }
 
 } // namespace salerule

@@ -65,11 +65,15 @@ QString nearExpiryText(const QString& drug, const QString& batchNo, const QStrin
 // The approval's refusal of a bill's rows that must not leave: a row whose drug or batch is on a
 // standing notice, or whose batch is expired (the row's own expiry date, else its batch's in the
 // bill's store). Throws BusinessError listing each such row by drug and batch, with the reason,
-// so that the approval posts nothing; returns when every row may go. One query.
-void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& rows, const QDate& day);
-// The day a bill is judged on: its own date, the day the goods left (a bill entered afterwards for
-// goods delivered earlier is judged as it stood then); today when it has none.
-QDate billDay(const QSqlDatabase& db, const stock::RowSource& rows);
+// so that the approval posts nothing; returns when every row may go. The bill is judged on its
+// own date (today when it has none). One query.
+void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& rows);
+
+// The stock posting of a sale that takes goods out (a delivery, a clinic sale). Approving: the
+// rows are refused for an unknown unit, then for a stopped or expired batch, stamped with the
+// average cost and taken out; withdrawing puts the stamped value back. Inside the caller's
+// transaction.
+void postSale(const QSqlDatabase& db, const stock::RowSource& rows, bool approving);
 
 inline const QString kRefusedCaption = QStringLiteral("错误");
 inline const QString kCounterCaption = QStringLiteral("提醒");

@@ -280,25 +280,30 @@ void UpdateBarcode(const QSqlDatabase& db, const RowSource& src)
     }
 }
 
-void UpdateStock(const QSqlDatabase& db, const RowSource& src, Sign sign)
+void RefuseUnknownUnits(const QSqlDatabase& db, const RowSource& src)
+{
+    const Round r{Dialect::of(db)};
+    Stmt s;
+    s << QStringLiteral("SELECT R.PdtNo, R.UnitName, P.PdtName FROM ")
+      << rowsTable(src, NeedUnit, r)
+      << QStringLiteral(" R LEFT JOIN TF_Pdt P ON P.PdtNo = R.PdtNo WHERE P.PdtNo IS NULL OR ")
+      << rateOf(QStringLiteral("R"), QStringLiteral("P")) << QStringLiteral(" IS NULL ORDER BY R.PdtNo, R.UnitName");
+    sql::Statement q = run(db, s);
+    QString lines;
+    while (q.next())
+        lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q, 0), text(q, 2), text(q, 1));
+    if (!lines.isEmpty())
+        throw BusinessError(lines + kUnknownUnitMsg, kUnknownUnitCaption);
+}
+
+void UpdateStock(const QSqlDatabase& db, const RowSource& src, Sign sign, Units units)
 {
     requireTransaction(db);
     const Round r{Dialect::of(db)};
 
     // 1. Rows whose unit cannot be converted would silently move nothing: refuse the bill.
-    {
-        Stmt s;
-        s << QStringLiteral("SELECT R.PdtNo, R.UnitName, P.PdtName FROM ")
-          << rowsTable(src, NeedUnit, r)
-          << QStringLiteral(" R LEFT JOIN TF_Pdt P ON P.PdtNo = R.PdtNo WHERE P.PdtNo IS NULL OR ")
-          << rateOf(QStringLiteral("R"), QStringLiteral("P")) << QStringLiteral(" IS NULL ORDER BY R.PdtNo, R.UnitName");
-        sql::Statement q = run(db, s);
-        QString lines;
-        while (q.next())
-            lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q, 0), text(q, 2), text(q, 1));
-        if (!lines.isEmpty())
-            throw BusinessError(lines + kUnknownUnitMsg, kUnknownUnitCaption);
-    }
+    if (units == Units::Check)
+        RefuseUnknownUnits(db, src);
 
     // 2. Stock per store, drug and batch: missing rows are created with the bill's quantity,
     //    existing rows take it on.
@@ -395,11 +400,12 @@ void UpdateCost(const QSqlDatabase& db, const RowSource& src)
     run(db, s);
 }
 
-QString CheckStockShort(const QSqlDatabase& db, const RowSource& src, const QString& storeNo)
+namespace {
+QString checkShort(const QSqlDatabase& db, const RowSource& src, const Stmt& store)
 {
     Stmt s;
     s << QStringLiteral("SELECT A.PdtNo, B.PdtName, B.PdtSpec, A.BatchNo FROM TF_PdtStockItem A"
-                        " INNER JOIN TF_Pdt B ON A.PdtNo = B.PdtNo WHERE A.StoreNo = ") << Bind{storeNo}
+                        " INNER JOIN TF_Pdt B ON A.PdtNo = B.PdtNo WHERE A.StoreNo = ") << store
       << QStringLiteral(" AND A.Quantity < -0.000000001 AND A.PdtNo IN ") << drugsOf(src)
       << QStringLiteral(" ORDER BY A.PdtNo, A.BatchNo");
     sql::Statement q = run(db, s);
@@ -407,6 +413,28 @@ QString CheckStockShort(const QSqlDatabase& db, const RowSource& src, const QStr
     while (q.next())
         lines += QStringLiteral("%1(%2.%3批号%4)\r\n").arg(text(q, 0), text(q, 1), text(q, 2), text(q, 3));
     return finish(lines, kStockShortMsg);
+}
+} // namespace
+
+QString CheckStockShort(const QSqlDatabase& db, const RowSource& src, const QString& storeNo)
+{
+    Stmt store;
+    store << Bind{storeNo};
+    return checkShort(db, src, store);
+}
+
+QString CheckStockShort(const QSqlDatabase& db, const RowSource& src)
+{
+    Stmt store;
+    if (src.storeColumn.isEmpty()) {
+        store << Bind{src.storeNo};
+    } else {
+        const QString header = tableName(src.headerTable);
+        store << QStringLiteral("(SELECT H.%1 FROM %2 H WHERE H.%3 = ")
+                     .arg(column(header, src.storeColumn.toLatin1().constData()), header, column(header, "BillNo"))
+              << Bind{src.billNo} << QStringLiteral(")");
+    }
+    return checkShort(db, src, store);
 }
 
 namespace {

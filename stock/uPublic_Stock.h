@@ -87,7 +87,14 @@ void UpdateBarcode(const QSqlDatabase& db, const RowSource& rows);
 // quantities and amounts per drug, and recomputes the average cost of the bill's drugs.
 // A row whose unit is not (or no longer) a unit of its drug would post a quantity nobody can
 // convert: the posting is refused with BusinessError listing those rows, and nothing is written.
-void UpdateStock(const QSqlDatabase& db, const RowSource& rows, Sign sign);
+// Units::Checked skips that check for a caller that has just made it with RefuseUnknownUnits in
+// the same transaction (to report it before refusals of its own).
+enum class Units { Check, Checked };
+void UpdateStock(const QSqlDatabase& db, const RowSource& rows, Sign sign, Units units = Units::Check);
+
+// The check UpdateStock starts with: throws BusinessError naming each row (drug, name, unit)
+// whose drug is unknown or whose unit is not one of its drug's. One query.
+void RefuseUnknownUnits(const QSqlDatabase& db, const RowSource& rows);
 
 // Creates the bill's batch rows in stock (quantity 0) and sets their manufacture and expiry
 // dates from the bill. Rows without batch have no dates. Rows of unknown drugs are skipped.
@@ -107,6 +114,8 @@ void UpdateCost(const QSqlDatabase& db, const RowSource& rows);
 // Read-only checks over the source's drugs, made after the commit. Each returns the warning text
 // (one line per offending row, each ended by CR LF, then the warning), empty when all is well.
 QString CheckStockShort(const QSqlDatabase& db, const RowSource& rows, const QString& storeNo);
+// The same in the source's own store (its header's store column, else its store).
+QString CheckStockShort(const QSqlDatabase& db, const RowSource& rows);
 QString CheckStockLower(const QSqlDatabase& db, const RowSource& rows);
 QString CheckStockUpper(const QSqlDatabase& db, const RowSource& rows);
 

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 
 #include <QRegularExpression>
@@ -27,10 +28,10 @@ void requireTransaction(const QSqlDatabase& db)
 CodeInfo readRow(const QSqlDatabase& db, const QString& code)
 {
     CodeInfo c;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT TraceCode, PdtNo, BatchNo, StoreNo, State, Backfill, InBillNo, OutBillNo"
-                                           " FROM TF_TraceCode WHERE TraceCode = ?"),
-                            {code});
+    sql::Statement q(db,
+                     QStringLiteral("SELECT TraceCode, PdtNo, BatchNo, StoreNo, State, Backfill, InBillNo, OutBillNo"
+                                    " FROM TF_TraceCode WHERE TraceCode = ?"),
+                     {code});
     if (!q.next())
         return c;
     c.found = true;
@@ -73,7 +74,7 @@ void rebuild(const QSqlDatabase& db, const QString& code)
                       q.value(5).toInt(), q.value(6).toInt(), q.value(7)};
     q.finish();
     if (flows.isEmpty()) {
-        sql::exec(db, QStringLiteral("DELETE FROM TF_TraceCode WHERE TraceCode = ?"), {code});
+        sql::run(db, QStringLiteral("DELETE FROM TF_TraceCode WHERE TraceCode = ?"), {code});
         return;
     }
     const Flow* in = nullptr;
@@ -88,12 +89,12 @@ void rebuild(const QSqlDatabase& db, const QString& code)
     }
     const Flow& last = flows.last();
     const bool backfill = flows.first().move < 0;
-    sql::exec(db,
-              QStringLiteral("UPDATE TF_TraceCode SET PdtNo = ?, BatchNo = ?, StoreNo = ?, State = ?, Backfill = ?,"
-                             " InBillNo = ?, InDate = ?, InOper = ?, OutBillNo = ?, OutDate = ?, OutOper = ? WHERE TraceCode = ?"),
-              {last.pdtNo, bindText(last.batchNo), last.storeNo, last.state, backfill ? 1 : 0, bindText(in ? in->billNo : QString()),
-               in ? in->time : QVariant(), bindText(in ? in->operAcc : QString()), bindText(out ? out->billNo : QString()),
-               out ? out->time : QVariant(), bindText(out ? out->operAcc : QString()), code});
+    sql::run(db,
+             QStringLiteral("UPDATE TF_TraceCode SET PdtNo = ?, BatchNo = ?, StoreNo = ?, State = ?, Backfill = ?,"
+                            " InBillNo = ?, InDate = ?, InOper = ?, OutBillNo = ?, OutDate = ?, OutOper = ? WHERE TraceCode = ?"),
+             {last.pdtNo, bindText(last.batchNo), last.storeNo, last.state, backfill ? 1 : 0, bindText(in ? in->billNo : QString()),
+              in ? in->time : QVariant(), bindText(in ? in->operAcc : QString()), bindText(out ? out->billNo : QString()),
+              out ? out->time : QVariant(), bindText(out ? out->operAcc : QString()), code});
 }
 
 } // namespace
@@ -167,12 +168,12 @@ void post(const QSqlDatabase& db, const Movement& m, const QList<Move>& moves)
         const bool backfill = !m.in && !c.found;
         try {
             if (!c.found) {
-                sql::exec(db,
-                          QStringLiteral("INSERT INTO TF_TraceCode (TraceCode, PdtNo, BatchNo, StoreNo, State, Backfill, InBillNo,"
-                                         " InDate, InOper, OutBillNo, OutDate, OutOper) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                          {mv.code, mv.pdtNo, bindText(batch), m.storeNo, state, backfill ? 1 : 0,
-                           bindText(m.in ? m.billNo : QString()), m.in ? now : QVariant(), bindText(m.in ? m.operAcc : QString()),
-                           bindText(m.in ? QString() : m.billNo), m.in ? QVariant() : now, bindText(m.in ? QString() : m.operAcc)});
+                sql::run(db,
+                         QStringLiteral("INSERT INTO TF_TraceCode (TraceCode, PdtNo, BatchNo, StoreNo, State, Backfill, InBillNo,"
+                                        " InDate, InOper, OutBillNo, OutDate, OutOper) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                         {mv.code, mv.pdtNo, bindText(batch), m.storeNo, state, backfill ? 1 : 0,
+                          bindText(m.in ? m.billNo : QString()), m.in ? now : QVariant(), bindText(m.in ? m.operAcc : QString()),
+                          bindText(m.in ? QString() : m.billNo), m.in ? QVariant() : now, bindText(m.in ? QString() : m.operAcc)});
             } else if (m.in) {
                 const int n = sql::execAffected(
                     db,
@@ -199,11 +200,11 @@ void post(const QSqlDatabase& db, const Movement& m, const QList<Move>& moves)
                 throw;
             throw BusinessError((m.in ? kInStockMsg : kSoldMsg) + mv.code, kCaption);
         }
-        sql::exec(db,
-                  QStringLiteral("INSERT INTO TF_TraceFlow (TraceCode, PdtNo, BatchNo, StoreNo, BillNo, BillKind, Move, State,"
-                                 " Backfill, BillDate, MoveTime, OperAcc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                  {mv.code, mv.pdtNo, bindText(batch), m.storeNo, m.billNo, m.billKind, m.in ? 1 : -1, state, backfill ? 1 : 0,
-                   billDate, now, bindText(m.operAcc)});
+        sql::run(db,
+                 QStringLiteral("INSERT INTO TF_TraceFlow (TraceCode, PdtNo, BatchNo, StoreNo, BillNo, BillKind, Move, State,"
+                                " Backfill, BillDate, MoveTime, OperAcc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                 {mv.code, mv.pdtNo, bindText(batch), m.storeNo, m.billNo, m.billKind, m.in ? 1 : -1, state, backfill ? 1 : 0,
+                  billDate, now, bindText(m.operAcc)});
     }
 }
 
@@ -212,7 +213,7 @@ void withdraw(const QSqlDatabase& db, const QString& billNo)
     requireTransaction(db);
     QStringList codes;
     {
-        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT DISTINCT TraceCode FROM TF_TraceFlow WHERE BillNo = ?"), {billNo});
+        sql::Statement q(db, QStringLiteral("SELECT DISTINCT TraceCode FROM TF_TraceFlow WHERE BillNo = ?"), {billNo});
         while (q.next())
             codes << q.value(0).toString();
     }
@@ -229,7 +230,7 @@ void withdraw(const QSqlDatabase& db, const QString& billNo)
             throw BusinessError(kMovedMsg + code + QStringLiteral(" (") + stateText(c.state) + QLatin1Char(')'), kCaption);
         }
     }
-    sql::exec(db, QStringLiteral("DELETE FROM TF_TraceFlow WHERE BillNo = ?"), {billNo});
+    sql::run(db, QStringLiteral("DELETE FROM TF_TraceFlow WHERE BillNo = ?"), {billNo});
     for (const QString& code : codes)
         rebuild(db, code);
 }
@@ -266,11 +267,11 @@ void postBill(const QSqlDatabase& db, const BillTrace& b, bool approving)
     QList<Move> moves;
     QStringList all;
     {
-        QSqlQuery q = sql::exec(db,
-                                QStringLiteral("SELECT PdtNo, BatchNo, UnitName, Quantity, TraceCodes FROM %1"
-                                               " WHERE BillNo = ? ORDER BY ID")
-                                    .arg(b.itemTable),
-                                {b.billNo});
+        sql::Statement q(db,
+                         QStringLiteral("SELECT PdtNo, BatchNo, UnitName, Quantity, TraceCodes FROM %1"
+                                        " WHERE BillNo = ? ORDER BY ID")
+                             .arg(b.itemTable),
+                         {b.billNo});
         struct Row {
             QString pdtNo, batchNo, unitName;
             double quantity;
@@ -297,8 +298,8 @@ void postBill(const QSqlDatabase& db, const BillTrace& b, bool approving)
     m.billKind = b.billKind;
     m.in = b.in;
     m.outState = b.outState;
-    QSqlQuery h = sql::exec(db, QStringLiteral("SELECT StoreNo, BillDate, OperAcc FROM %1 WHERE BillNo = ?").arg(b.headerTable),
-                            {b.billNo});
+    sql::Statement h(db, QStringLiteral("SELECT StoreNo, BillDate, OperAcc FROM %1 WHERE BillNo = ?").arg(b.headerTable),
+                     {b.billNo});
     if (h.next()) {
         m.storeNo = text(h.value(0));
         m.billDate = Dialect::readDate(h.value(1)).date();

@@ -281,7 +281,9 @@ CopyingRows::~CopyingRows()
 
 // ---------------------------------------------------------------- units
 
-QList<QVariantList> readAll(QSqlQuery& q)
+namespace {
+template <typename Query>
+QList<QVariantList> readRows(Query& q)
 {
     QList<QVariantList> out;
     const int n = q.record().count();
@@ -294,6 +296,11 @@ QList<QVariantList> readAll(QSqlQuery& q)
     }
     return out;
 }
+} // namespace
+
+QList<QVariantList> readAll(QSqlQuery& q) { return readRows(q); }
+
+QList<QVariantList> readAll(sql::Statement& q) { return readRows(q); }
 
 std::optional<double> unitRate(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName)
 {

@@ -6,6 +6,7 @@
 // Each bill's data module declares its own fields and postings and calls these.
 
 #include "core/Money.h"
+#include "core/SqlStatement.h"
 #include "framework/BillDef.h"
 
 #include <QDate>
@@ -115,6 +116,7 @@ private:
 // Every row of a query, read before anything else runs on the connection (PostgreSQL's driver
 // drops the rest of a result when another statement runs while it is being read).
 QList<QVariantList> readAll(QSqlQuery& q);
+QList<QVariantList> readAll(sql::Statement& q);
 
 // ---- units ----
 // How many of the unit make one base unit of the drug (1 for the drug's own unit); nullopt when

@@ -47,12 +47,12 @@ void refuseOverpayment(const AuditContext& c, const PaySide& p)
         return;
     const QString party = text(h.value(0));
     const int payType = h.value(1).toInt();
-    QSqlQuery q = sql::exec(c.db,
-                            QStringLiteral("SELECT T.PickBillNo, T.Amt, V.CopeAmt FROM (SELECT PickBillNo, SUM(PaySum) AS Amt"
-                                           " FROM %1 WHERE BillNo=? GROUP BY PickBillNo) T"
-                                           " LEFT JOIN %2 V ON V.PickBillNo=T.PickBillNo AND V.%3=? ORDER BY T.PickBillNo")
-                                .arg(p.items, p.view, p.side->partyColumn),
-                            {c.billNo, party});
+    sql::Statement q(c.db,
+                     QStringLiteral("SELECT T.PickBillNo, T.Amt, V.CopeAmt FROM (SELECT PickBillNo, SUM(PaySum) AS Amt"
+                                    " FROM %1 WHERE BillNo=? GROUP BY PickBillNo) T"
+                                    " LEFT JOIN %2 V ON V.PickBillNo=T.PickBillNo AND V.%3=? ORDER BY T.PickBillNo")
+                         .arg(p.items, p.view, p.side->partyColumn),
+                     {c.billNo, party});
     Money applied;
     for (const QVariantList& r : billfamily::readAll(q)) {
         const QString pick = text(r[0]);
@@ -267,11 +267,11 @@ int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
     }
     if (party.isEmpty() || binds.size() < 2)
         return 0;
-    QSqlQuery q = sql::exec(s.db(),
-                            QStringLiteral("SELECT PickBillNo, BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1"
-                                           " WHERE %2=? AND CopeAmt>0 AND PickBillNo IN (%3) ORDER BY PickBillNo")
-                                .arg(p.view, p.side->partyColumn, sql::placeholders(int(binds.size()) - 1)),
-                            binds);
+    sql::Statement q(s.db(),
+                     QStringLiteral("SELECT PickBillNo, BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1"
+                                    " WHERE %2=? AND CopeAmt>0 AND PickBillNo IN (%3) ORDER BY PickBillNo")
+                         .arg(p.view, p.side->partyColumn, sql::placeholders(int(binds.size()) - 1)),
+                     binds);
     const QList<QVariantList> rows = billfamily::readAll(q);
     if (rows.isEmpty())
         return 0;

@@ -131,22 +131,20 @@ void takeBatchDates(RowSet& s, int row, const QSqlDatabase& db)
 void refreshPriceList(const AuditContext& c, const Side& side)
 {
     try {
-        WriteTransaction tx(c.db);
-        const QString party = text(sql::scalar(
-            c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(side.partyColumn, side.pickHeader), {c.billNo}));
         // The bill's few rows drive the delete: joined, the engine may start from every past row
-        // of the partner's drugs.
+        // of the partner's drugs. The partner is the bill's, read by each statement.
+        const QString party = QStringLiteral("(SELECT %1 FROM %2 WHERE BillNo=?)").arg(side.partyColumn, side.pickHeader);
         sql::run(c.db,
-                  QStringLiteral("DELETE FROM %1 WHERE %2=? AND (PdtNo, UnitName) IN "
-                                 "(SELECT PdtNo, UnitName FROM %3 WHERE BillNo=?)")
-                      .arg(side.priceListTable, side.partyColumn, side.pickItems),
-                  {party, c.billNo});
+                 QStringLiteral("DELETE FROM %1 WHERE %2=%3 AND (PdtNo, UnitName) IN "
+                                "(SELECT PdtNo, UnitName FROM %4 WHERE BillNo=?)")
+                     .arg(side.priceListTable, side.partyColumn, party, side.pickItems),
+                 {c.billNo, c.billNo});
         sql::run(c.db,
-                  QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) "
-                                 "SELECT PdtNo, UnitName, Price, CAST(? AS VARCHAR(15)) FROM %3 WHERE BillNo=? ORDER BY ID")
-                      .arg(side.priceListTable, side.partyColumn, side.pickItems),
-                  {party, c.billNo});
-        tx.commit();
+                 QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) "
+                                "SELECT A.PdtNo, A.UnitName, A.Price, H.%2 FROM %3 A INNER JOIN %4 H ON H.BillNo=A.BillNo"
+                                " WHERE A.BillNo=? ORDER BY A.ID")
+                     .arg(side.priceListTable, side.partyColumn, side.pickItems, side.pickHeader),
+                 {c.billNo});
     } catch (const DbError& e) {
         qWarning("partner price list: %s %s", qPrintable(e.message()), qPrintable(e.detail()));
         throw BusinessError(side.priceListFailed, QStringLiteral("错误"));
@@ -199,11 +197,11 @@ std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, c
                           .arg(side.orderHeader, side.partyColumn),
                       {orderBillNo, *party}))
         return std::nullopt;
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, A.Quantity, A.Price, A.Agio, A.BillNo AS OrderBillNo "
-                                           "FROM %1 A WHERE A.BillNo=? ORDER BY A.ID")
-                                .arg(side.orderItems),
-                            {orderBillNo});
+    sql::Statement q(db,
+                     QStringLiteral("SELECT A.PdtNo, A.UnitName, A.Quantity, A.Price, A.Agio, A.BillNo AS OrderBillNo "
+                                    "FROM %1 A WHERE A.BillNo=? ORDER BY A.ID")
+                         .arg(side.orderItems),
+                     {orderBillNo});
     return billfamily::readAll(q);
 }
 
@@ -248,13 +246,7 @@ void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
 {
     if (!c.approving)
         return;
-    const schema::Table* header = schema::findTable(rows.headerTable);
-    const QString column = header ? schema::canonicalColumn(header->name, rows.storeColumn) : QString();
-    if (column.isEmpty())
-        throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("no store column for ") + rows.headerTable);
-    const QString store =
-        text(sql::scalar(c.db, QStringLiteral("SELECT %1 FROM %2 WHERE BillNo=?").arg(column, header->name), {rows.billNo}));
-    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, store));
+    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows));
     stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
 }
 

@@ -62,9 +62,9 @@ void drugAndUnit(RowSet& items, int row, const QString& column, PdtCache& pdts, 
 void takeBatchDates(RowSet& items, int row, const QSqlDatabase& db);
 
 // After the approval of a receipt or delivery: the partner's list prices of the bill's drugs and
-// units become the bill's prices. Its own transaction, after the approval's, so a failure here
-// cannot lose the partner's last prices and cannot undo the approval; it is reported with the
-// side's message (BusinessError).
+// units become the bill's prices. A side step of the approval (BillAudit::sideSteps): it runs in
+// the approval's transaction under a savepoint, so a failure here cannot lose the partner's last
+// prices and cannot undo the approval; it is reported with the side's message (BusinessError).
 void refreshPriceList(const AuditContext& c, const Side& side);
 
 // The party of a bill that is to take copied rows; nullopt when the bill cannot take rows now,

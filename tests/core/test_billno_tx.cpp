@@ -142,6 +142,31 @@ TEST_P(BillNo, FailedInnerStepRollsBackTheWhole)
     EXPECT_FALSE(WriteTransaction::active(db()));
 }
 
+TEST_P(BillNo, PostgreSqlWriterHoldsTheLockWithItsTimeoutUntilTheEnd)
+{
+    if (!isPg())
+        GTEST_SKIP() << "SQLite's writer lock is its BEGIN IMMEDIATE";
+    const QString name = QStringLiteral("lock_probe");
+    {
+        QSqlDatabase other = scratch().open(name);
+        // Outside a transaction the probe's own lock ends with its statement.
+        auto lockFree = [&] {
+            return sql::scalar(other, QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"), {kWriterLockKey}).toBool();
+        };
+        {
+            WriteTransaction tx(db());
+            // Waiting for the lock is bounded like SQLite's busy timeout, for this transaction only.
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT current_setting('lock_timeout')")).toString(), QStringLiteral("15s"));
+            EXPECT_FALSE(lockFree());
+            tx.commit();
+        }
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT current_setting('lock_timeout')")).toString(), QStringLiteral("0"));
+        EXPECT_TRUE(lockFree());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 TEST_P(BillNo, DuplicateNumberIsRefusedByTheDatabase)
 {
     addReceipt(QStringLiteral("D1"));

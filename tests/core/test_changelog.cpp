@@ -100,6 +100,32 @@ TEST_P(ChangeLogTest, RolledBackChangeLeavesNeitherTheChangeNorItsRow)
     EXPECT_TRUE(changelog::verify(db()).intact());
 }
 
+// Each connection remembers the row it appended last as its guess at the chain head; a row
+// appended meanwhile by another workstation, or its own rolled-back one, must never be linked to.
+TEST_P(ChangeLogTest, TurnsOfTwoWorkstationsAndARollbackKeepOneChain)
+{
+    const QString name = QStringLiteral("other_ws");
+    {
+        QSqlDatabase other = scratch().open(name);
+        change(db(), QStringLiteral("A1"));
+        change(db(), QStringLiteral("A2"));      // follows its own row
+        change(other, QStringLiteral("B1"));     // its first row: the head is read
+        change(db(), QStringLiteral("A3"));      // its guess (A2) is no longer the head
+        {
+            WriteTransaction tx(other);
+            changelog::append(other, {changelog::kSave, QStringLiteral("TF_Store"), QStringLiteral("X"), {}, QString()});
+        }   // rolled back: other's guess names a row that does not exist
+        change(other, QStringLiteral("B2"));
+        change(other, QStringLiteral("B3"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(rows(), 6);
+    const changelog::Verification v = changelog::verify(db());
+    EXPECT_TRUE(v.intact()) << v.message().toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT PrevHash) FROM TS_ChangeLog")).toInt(), 6);
+}
+
 // Two workstations, each on its own connection, appending as fast as they can: every row must
 // link to the one before it, so no two rows may share a predecessor.
 TEST_P(ChangeLogTest, TwoWorkstationsWritingAtOnceKeepOneChain)

@@ -85,6 +85,36 @@ TEST_P(StatementCache, SameRowsAsAFreshStatementAndNeverAnEarlierValue)
               1);
 }
 
+TEST_P(StatementCache, AReadWithoutValuesIsCachedAndSeesLaterWrites)
+{
+    // The newest-row reads (the change log's chain head, the settings row) bind nothing: cached,
+    // they must still see every row written since their last run, in and out of a transaction.
+    const QString newest = QStringLiteral("SELECT K FROM T_Cache ORDER BY V DESC LIMIT 1");
+    EXPECT_EQ(sql::scalar(db(), newest).toString(), S("k5"));
+    sql::run(db(), kInsert, {S("k6"), 60});
+    {
+        sql::Statement again(db(), newest);
+        EXPECT_TRUE(again.reused());
+        ASSERT_TRUE(again.next());
+        EXPECT_EQ(again.value(0).toString(), S("k6"));
+    }
+    {
+        WriteTransaction tx(db());
+        sql::run(db(), kInsert, {S("k7"), 70});
+        EXPECT_EQ(sql::scalar(db(), newest).toString(), S("k7"));
+    }   // rolled back
+    EXPECT_EQ(sql::scalar(db(), newest).toString(), S("k6"));
+    // A row change without values goes through the cache as well.
+    const QString bumpAll = QStringLiteral("UPDATE T_Cache SET V = V + 1");
+    EXPECT_EQ(sql::execAffected(db(), bumpAll), 6);
+    EXPECT_EQ(sql::execAffected(db(), bumpAll), 6);
+    EXPECT_EQ(sql::scalar(db(), QStringLiteral("SELECT V FROM T_Cache WHERE K = ?"), {S("k1")}).toInt(), 12);
+    // DDL without values still runs unprepared and forgets what was prepared.
+    sql::exec(db(), QStringLiteral("CREATE INDEX ix_t_cache_v ON T_Cache (V)"));
+    EXPECT_EQ(sql::cachedStatementCount(db()), 0);
+    EXPECT_EQ(sql::scalar(db(), newest).toString(), S("k6"));
+}
+
 TEST_P(StatementCache, ANestedCallOfTheSameTextGetsAQueryOfItsOwn)
 {
     const QString text = QStringLiteral("SELECT K FROM T_Cache WHERE V >= ? ORDER BY K");

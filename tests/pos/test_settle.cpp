@@ -88,6 +88,22 @@ protected:
     }
 };
 
+// The item rows go in a few rows to a statement: a sale of more rows than one statement takes
+// writes each row once, in its order, and takes each off the stock.
+TEST_P(PosSettle, ASaleOfMoreRowsThanOneStatementTakesWritesEachOnceInOrder)
+{
+    QList<PosLine> lines;
+    QStringList expected;
+    for (int i = 1; i <= 20; ++i) {
+        lines << sale(P2, i / 100.0, "5");
+        expected << QStringLiteral(":") + QString::number(i / 100.0);
+    }
+    const pos::SettleResult r = settle(lines);
+    EXPECT_EQ(items(r.billNo), expected);
+    EXPECT_NEAR(drugQty(P2), 4 - 2.1, 1e-9);
+    EXPECT_TRUE(datacheck::run(db()).isEmpty());
+}
+
 TEST_P(PosSettle, WritesAnApprovedBillWithCostedItemsAndTakesStockFirstExpiringFirst)
 {
     pos::PosHeader h;

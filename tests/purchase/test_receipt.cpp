@@ -3,6 +3,7 @@
 // and two workstations at once (the checks, the refusals, the use of an order and the price
 // list are trade tests, per side).
 
+#include "core/ChangeLog.h"
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Transaction.h"
@@ -218,6 +219,39 @@ TEST_P(Receipt, StockAboveTheUpperLimitWarnsAfterTheApproval)
     // Above the upper limit of 100.
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("A01(阿莫西林胶囊.0.25g*24)\r\n库存已高于库存上限！")});
     EXPECT_EQ(isAudit(r.billNo()), 1);
+}
+
+TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
+{
+    // The refresh deletes the supplier's old prices of the bill's drugs, then inserts the bill's.
+    // Refused at the insert, the delete must be undone with it, while the approval stands.
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
+    // DDL runs unprepared.
+    if (isPg()) {
+        sql::exec(db(), QStringLiteral("CREATE FUNCTION refuse_price() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$"
+                                       " LANGUAGE plpgsql"));
+        sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider FOR EACH ROW"
+                                       " EXECUTE FUNCTION refuse_price()"));
+    } else {
+        sql::exec(db(), QStringLiteral("CREATE TRIGGER refuse_price BEFORE INSERT ON TF_PdtPriceProvider"
+                                       " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    auto r = newReceipt(db());
+    r.add(QStringLiteral("A01"), 5, 9);
+    ASSERT_TRUE(r.save());
+    sink.clear();
+    ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
+    EXPECT_EQ(sink.texts(), QStringList{kMsgPriceRefreshFailed});
+    EXPECT_EQ(isAudit(r.billNo()), 1);
+    EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 5);
+    const QList<QVariantMap> prices = sql::rows(db(), QStringLiteral("SELECT Price FROM TF_PdtPriceProvider WHERE ProviderNo='P1'"));
+    ASSERT_EQ(prices.size(), 1);
+    EXPECT_EQ(Money::fromVariant(prices[0].first()), money("8"));
+    // The approval's change log row is there.
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE KeyValue=? AND Action=?"),
+                     {r.billNo(), changelog::kApprove})
+                  .toInt(),
+              1);
 }
 
 TEST_P(Receipt, CurrentDrugAndFind)

@@ -119,6 +119,30 @@ TEST_P(SaleStopTest, EveryRefusedRowIsNamedAndWithdrawalIsNeverRefused)
     EXPECT_EQ(ok.withdraw(), BillAudit::Result::Done);
 }
 
+// A row whose unit is no longer one of its drug's is named before a stopped batch, alone and
+// with the unit message, and the bill posts nothing: the posting checks the units first.
+TEST_P(SaleStopTest, UnknownUnitIsNamedBeforeStoppedBatch)
+{
+    notice(QStringLiteral("G1"), QStringLiteral("A01"), QStringLiteral("L1"));
+    for (Kind k : {Kind::Delivery, Kind::Clinic}) {
+        SCOPED_TRACE(headerTable(k));
+        const auto before = books();
+        Bill b = newBill(k);
+        b.add(QStringLiteral("A01"), 1, 12, QStringLiteral("L1"));
+        b.add(QStringLiteral("D04"), 1, 9, QStringLiteral("K1"));
+        ASSERT_TRUE(b.save());
+        execOk(db(), QStringLiteral("UPDATE %1Item SET UnitName='桶' WHERE BillNo=? AND PdtNo='D04'").arg(QLatin1String(headerTable(k))),
+               {b.billNo()});
+        sink.clear();
+        EXPECT_EQ(b.approve(), BillAudit::Result::Conflict);
+        ASSERT_EQ(sink.entries.size(), 1);
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“桶”\r\n") + stock::kUnknownUnitMsg);
+        EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
+        EXPECT_EQ(isAudit(QString::fromLatin1(headerTable(k)), b.billNo()), 0);
+        EXPECT_EQ(books(), before);
+    }
+}
+
 // A bill is judged on its own date: goods delivered before their batch expired may be entered and
 // approved afterwards (catching up on paper bills, the demo's history), not goods delivered after.
 TEST_P(SaleStopTest, ExpiryIsJudgedOnTheBillsDate)
