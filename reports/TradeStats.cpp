@@ -161,16 +161,16 @@ void summedLines(Query& q, const Words& w, const Context& c, const QVariant& beg
 }
 
 // Per drug (K): the amounts and the quantity in base units (Q), from each branch's sums per drug
-// and unit, every such sum divided by its unit's rate once.
+// and unit (S), every such sum divided by its unit's rate once (the rate's own lookup is named U).
 void drugSums(Query& q, const Words& w, const Context& c, bool withCost)
 {
-    q << QStringLiteral("SELECT U.PdtNo AS K, SUM(U.Q/NULLIF(%1, 0)) AS Q, SUM(U.Amt) AS Amt%2 FROM (")
-             .arg(stock::UnitRateSql(L("U"), L("C")), withCost ? L(", SUM(U.CostAmt) AS CostAmt") : QString());
+    q << QStringLiteral("SELECT S.PdtNo AS K, SUM(S.Q/NULLIF(%1, 0)) AS Q, SUM(S.Amt) AS Amt%2 FROM (")
+             .arg(stock::UnitRateSql(L("S"), L("C")), withCost ? L(", SUM(S.CostAmt) AS CostAmt") : QString());
     summedLines(q, w, c, c.begin, c.end,
                 QStringLiteral("A.PdtNo AS PdtNo, A.UnitName AS UnitName, SUM(A.Quantity) AS Q, SUM(A.Amt) AS Amt%1")
                     .arg(withCost ? L(", SUM(A.CostAmt) AS CostAmt") : QString()),
                 L("A.PdtNo, A.UnitName"));
-    q << QStringLiteral(") U LEFT JOIN TF_Pdt C ON C.PdtNo = U.PdtNo GROUP BY U.PdtNo");
+    q << QStringLiteral(") S LEFT JOIN TF_Pdt C ON C.PdtNo = S.PdtNo GROUP BY S.PdtNo");
 }
 
 Declaration base(const Words& w, const QString& caption, const char* cls, int layoutOffset)
