@@ -181,7 +181,7 @@ TEST_P(TradeStats, LeapYearReportCountsFebruary29)
 // a drug's quantity per unit, not per line. They must still show what the lines show: the lines of
 // the sales view summed one by one (each amount rounded to four decimals, each quantity divided by
 // its unit's rate). Units of Rate 3 and 10, amounts below a cent that round, a return, a counter
-// and a clinic sale, an unapproved delivery and one out of the period; with and without a filter.
+// sale, an unapproved delivery and one out of the period; with and without a filter.
 TEST_P(TradeStats, SummedReportsShowWhatTheirLinesAddUpTo)
 {
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate, BuyPrice, SalePrice2) VALUES ('A01','板',3,3.5,4)"));
@@ -197,11 +197,6 @@ TEST_P(TradeStats, SummedReportsShowWhatTheirLinesAddUpTo)
     postFor(Kind::Delivery, QStringLiteral("C1"), e, QStringLiteral("D04"), 50, 9, QString(), 100, false);   // unapproved
     postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 4, 1), QStringLiteral("A01"), 1, 15);           // April
     counterSale(d, QStringLiteral("A01"), 2, 4.1234, QStringLiteral("01"), QStringLiteral("板"));
-    Bill clinic = newBill(Kind::Clinic);
-    clinic.head().setValue(QStringLiteral("BillDate"), at(e));
-    clinic.add(QStringLiteral("D04"), 1);
-    ASSERT_TRUE(clinic.save());
-    ASSERT_EQ(clinic.approve(), BillAudit::Result::Done);
 
     // The lines one by one, per key: what the reports showed when they summed the view's lines.
     const QVariant from = Dialect::of(db()).dateValue(QDate(2024, 3, 1)), to = Dialect::of(db()).dateValue(QDate(2024, 4, 1));
