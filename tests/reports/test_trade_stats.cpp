@@ -250,14 +250,15 @@ TEST_P(TradeStats, SummedReportsShowWhatTheirLinesAddUpTo)
                     got[r.rows[i].value(QString::fromLatin1(c.keyField)).toString()] = num(r.rows[i], c.field);
             ASSERT_EQ(got.keys(), want.keys()) << c.report << " " << c.field << " " << f.filter;
             for (auto it = want.begin(); it != want.end(); ++it)
-                EXPECT_NEAR(got.value(it.key()), it.value(), 1e-9) << c.report << " " << c.field << " " << f.filter << " "
+                // Amounts to the last decimal; quantities as the report rounds them (six decimals).
+                EXPECT_NEAR(got.value(it.key()), it.value(), c.value == baseQty ? 5e-7 : 1e-9) << c.report << " " << c.field << " " << f.filter << " "
                                                                   << it.key().toStdString();
         }
     }
 
     // Three lines of a third of a box are one box; the return (a third) counts against its drug.
     const report::Result drugs = run("药品销售汇总表", QDate(2024, 3, 1), QDate(2024, 3, 31));
-    EXPECT_NEAR(num(rowOf(drugs, QStringLiteral("A01")), "Quantity"), 1 + 0.7 + 2 - 1.0 / 3 + 2.0 / 3, 1e-9);
+    EXPECT_NEAR(num(rowOf(drugs, QStringLiteral("A01")), "Quantity"), 1 + 0.7 + 2 - 1.0 / 3 + 2.0 / 3, 5e-7);
 
     // The year report's months are the same lines summed per month.
     const report::Result year = report::run(db(), *report::find(QStringLiteral("销售年度报表")), [] {
