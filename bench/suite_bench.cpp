@@ -628,7 +628,9 @@ void registerReports(Shop* shop, const std::string& e)
 }
 
 // Sales lines (deliveries, returns negative, counter sales) in [?, ?), summed per customer or per
-// drug straight from the bill tables: what the sales statistics read at least.
+// drug straight from the bill tables: what the sales statistics read at least. Per drug (the gross
+// profit) the sums are per drug and unit with the quantity too: a base quantity needs each line's
+// unit, so that is the least the report can read.
 QString salesFloor(const char* key, bool withCost)
 {
     QStringList branches;
@@ -637,14 +639,16 @@ QString salesFloor(const char* key, bool withCost)
         const char* items;
         const char* sign;
     } src[] = {{"T_Sale_Pick", "T_Sale_PickItem", ""}, {"T_Sale_Back", "T_Sale_BackItem", "-"}, {"T_Sale_Pos", "T_Sale_PosItem", ""}};
-    const QString k = QString::fromLatin1(key);
+    const bool drug = QString::fromLatin1(key) == QLatin1String("PdtNo");
     for (const auto& x : src)
-        branches << QStringLiteral("SELECT %1 AS K, %2B.Quantity*B.Price*B.Agio/100 AS Amt, %2B.Quantity*B.Cost AS CostAmt FROM %3 A"
-                                   " JOIN %4 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0 AND A.BillDate >= ? AND A.BillDate < ?")
-                        .arg(k == QLatin1String("PdtNo") ? QStringLiteral("B.PdtNo") : QStringLiteral("A.ClientNo"),
-                             QString::fromLatin1(x.sign), QString::fromLatin1(x.header), QString::fromLatin1(x.items));
-    return QStringLiteral("SELECT K, SUM(Amt)%1 FROM (%2) V GROUP BY K ORDER BY K")
-        .arg(withCost ? QStringLiteral(", SUM(CostAmt)") : QString(), branches.join(QStringLiteral(" UNION ALL ")));
+        branches << QStringLiteral("SELECT %1 AS K, B.UnitName AS U, %2B.Quantity AS Q, %2B.Quantity*B.Price*B.Agio/100 AS Amt,"
+                                   " %2B.Quantity*B.Cost AS CostAmt FROM %3 A JOIN %4 B ON B.BillNo = A.BillNo"
+                                   " WHERE A.IsAudit <> 0 AND A.BillDate >= ? AND A.BillDate < ?")
+                        .arg(drug ? QStringLiteral("B.PdtNo") : QStringLiteral("A.ClientNo"), QString::fromLatin1(x.sign),
+                             QString::fromLatin1(x.header), QString::fromLatin1(x.items));
+    return QStringLiteral("SELECT K%1, SUM(Amt)%2 FROM (%3) V GROUP BY K%1 ORDER BY K%1")
+        .arg(drug ? QStringLiteral(", U") : QString(), withCost ? QStringLiteral(", SUM(Q), SUM(CostAmt)") : QString(),
+             branches.join(QStringLiteral(" UNION ALL ")));
 }
 
 void registerStatistics(Shop* shop, const std::string& e)

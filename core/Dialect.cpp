@@ -57,6 +57,14 @@ QString Dialect::yyyymmdd(const QString& dateExpr) const
     return QStringLiteral("strftime('%Y%m%d', %1)").arg(dateExpr);
 }
 
+QString Dialect::monthOf(const QString& dateExpr) const
+{
+    if (isPg())
+        return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(dateExpr);
+    // Stored as yyyy-MM-dd HH:mm:ss: the month is the text's sixth and seventh characters.
+    return QStringLiteral("CAST(substr(%1, 6, 2) AS INTEGER)").arg(dateExpr);
+}
+
 QString Dialect::daysBetween(const QString& fromExpr, const QString& toExpr) const
 {
     if (isPg())

@@ -31,6 +31,8 @@ public:
     QString addDays(const QString& dateExpr, const QString& daysExpr) const;
     // A date column formatted as yyyymmdd text, to compare with expiry dates.
     QString yyyymmdd(const QString& dateExpr) const;
+    // The month (1 to 12) of a date-time column, as an integer.
+    QString monthOf(const QString& dateExpr) const;
     // Whole days from a to b (b - a).
     QString daysBetween(const QString& fromExpr, const QString& toExpr) const;
     // True when the text expression is exactly six decimal digits.

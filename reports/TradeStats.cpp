@@ -5,6 +5,11 @@
 // The line reports read v_Buy_Item / v_Sale_Item A with the partner B, the drug C, the salesman D
 // and the store E as left joins, the aliases the filter catalogues name. Quantities in base units
 // divide by the stock engine's unit rate (stock::UnitRateSql), so they count what the postings moved.
+//
+// The totals, the gross profit and the year reports read the bill tables themselves, one branch
+// per bill kind the line view unites, each summed on its own before the branches are added up:
+// the same lines, the same per-line rounding, without carrying every line through the view. The
+// base quantity divides each drug and unit's summed quantity by the rate once.
 
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
@@ -42,6 +47,45 @@ Words wordsOf(const trade::Side& s)
     return {s, L("v_Sale_Item"), S("客户"), S("销售"), L("TfrmSaleRpt"), 62, 311, S("往来销售;销售退货;前台零售")};
 }
 
+// One kind of bill the side's line view counts: its header H and items I, and whether its
+// quantities count negative (returns). The clinic's sale has no party and no salesman.
+struct Branch {
+    const char* type;
+    QString header, items;
+    bool minus;
+    bool named;
+};
+
+QList<Branch> branchesOf(const Words& w)
+{
+    const trade::Side& s = w.side;
+    if (s.buying)
+        return {{"进货入库", s.pickHeader, s.pickItems, false, true}, {"进货退货", s.backHeader, s.backItems, true, true}};
+    return {{"往来销售", s.pickHeader, s.pickItems, false, true},
+            {"销售退货", s.backHeader, s.backItems, true, true},
+            {"前台零售", L("T_Sale_Pos"), L("T_Sale_PosItem"), false, true},
+            {"门诊销售", L("T_Sale_His"), L("T_Sale_HisItem"), false, false}};
+}
+
+// The approved lines of one branch with the columns of the line view, under the same names: the
+// filter's conditions and the sums read them alike. Amounts are rounded per line as the bills
+// show them; the engines fold this into the query around it, so only the columns read are made.
+QString branchLines(const Words& w, const Branch& b, const Dialect& d)
+{
+    const QString qty = b.minus ? L("(-I.Quantity)") : L("I.Quantity");
+    const QString party = b.named ? L("H.") + w.side.partyColumn : L("''");
+    QString s = QStringLiteral("(SELECT CAST('%1' AS VARCHAR(10)) AS BillType, H.BillNo AS BillNo, H.BillDate AS BillDate,"
+                               " CAST(%2 AS VARCHAR(20)) AS %3, CAST(%4 AS VARCHAR(15)) AS EmpNo, H.StoreNo AS StoreNo,"
+                               " I.PdtNo AS PdtNo, I.UnitName AS UnitName, I.BatchNo AS BatchNo, %5 AS Quantity, I.Price AS Price,"
+                               " I.Agio AS Agio, %6 AS Amt")
+                    .arg(QString::fromUtf8(b.type), party, w.side.partyColumn, b.named ? L("H.EmpNo") : L("''"), qty,
+                         d.round(QStringLiteral("%1*I.Price*I.Agio/100").arg(qty), 4));
+    if (!w.side.buying)
+        s += QStringLiteral(", I.Cost AS Cost, %1 AS CostAmt").arg(d.round(QStringLiteral("%1*I.Cost").arg(qty), 4));
+    s += QStringLiteral(" FROM %1 H JOIN %2 I ON I.BillNo = H.BillNo WHERE H.IsAudit <> 0)").arg(b.header, b.items);
+    return s;
+}
+
 QList<CatalogueEntry> empEntries()
 {
     return {entry("业务员职务", "D.Duty"), entry("业务员性别", "D.Sex"), entry("业务员教育程度", "D.EduLevel"),
@@ -74,12 +118,13 @@ enum Joins { JoinNone = 0, JoinPartner = 1, JoinDrug = 2, JoinEmp = 4, JoinStore
 // FROM the line view with its joins, the period, the store and the bracketed filter. The totals
 // name the partner, drug or salesman after summing, so per line they join only what the filter
 // (or their own expression) reads: every join left out is a lookup less on every line.
-void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, int joins = JoinAll)
+void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, int joins = JoinAll,
+                const QString& lines = {})
 {
     auto filterReads = [&c](const char* alias) {
         return c.filter.text.contains(QRegularExpression(QStringLiteral("\\b%1\\.").arg(QLatin1String(alias))));
     };
-    q << QStringLiteral(" FROM %1 A").arg(w.view);
+    q << QStringLiteral(" FROM %1 A").arg(lines.isEmpty() ? w.view : lines);
     if ((joins & JoinPartner) || filterReads("B"))
         q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2").arg(w.side.partyTable, w.side.partyColumn);
     if ((joins & JoinDrug) || filterReads("C"))
@@ -97,6 +142,36 @@ void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begi
 }
 
 QString baseQty() { return QStringLiteral("A.Quantity/NULLIF(%1, 0)").arg(stock::UnitRateSql(L("A"), L("C"))); }
+
+// The lines of the period summed per key, branch by branch: "SELECT <select> FROM <lines> ...
+// GROUP BY <groupBy>" for each kind of bill, united. The filter and its values go into every
+// branch. Read the result as a derived table and add the branches' rows up per key.
+void summedLines(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, const QString& select,
+                 const QString& groupBy, int joins = JoinNone)
+{
+    bool first = true;
+    for (const Branch& b : branchesOf(w)) {
+        if (!first)
+            q << QStringLiteral(" UNION ALL ");
+        first = false;
+        q << QStringLiteral("SELECT ") << select;
+        lineSource(q, w, c, begin, end, joins, branchLines(w, b, c.dialect));
+        q << QStringLiteral(" GROUP BY ") << groupBy;
+    }
+}
+
+// Per drug (K): the amounts and the quantity in base units (Q), from each branch's sums per drug
+// and unit (S), every such sum divided by its unit's rate once (the rate's own lookup is named U).
+void drugSums(Query& q, const Words& w, const Context& c, bool withCost)
+{
+    q << QStringLiteral("SELECT S.PdtNo AS K, SUM(S.Q/NULLIF(%1, 0)) AS Q, SUM(S.Amt) AS Amt%2 FROM (")
+             .arg(stock::UnitRateSql(L("S"), L("C")), withCost ? L(", SUM(S.CostAmt) AS CostAmt") : QString());
+    summedLines(q, w, c, c.begin, c.end,
+                QStringLiteral("A.PdtNo AS PdtNo, A.UnitName AS UnitName, SUM(A.Quantity) AS Q, SUM(A.Amt) AS Amt%1")
+                    .arg(withCost ? L(", SUM(A.CostAmt) AS CostAmt") : QString()),
+                L("A.PdtNo, A.UnitName"));
+    q << QStringLiteral(") S LEFT JOIN TF_Pdt C ON C.PdtNo = S.PdtNo GROUP BY S.PdtNo");
+}
 
 Declaration base(const Words& w, const QString& caption, const char* cls, int layoutOffset)
 {
@@ -162,21 +237,25 @@ Query totalQuery(const Words& w, By by, const Context& c)
                             " B.Postalcode AS Postalcode, B.Artificial AS Artificial, B.LinkMan AS LinkMan, B.Phone AS Phone,"
                             " B.Fax AS Fax, B.Email AS Email, B.TaxPayNo AS TaxPayNo, B.Bank AS Bank, B.ACC AS ACC FROM (")
                  .arg(party);
-        q << QStringLiteral("SELECT A.%1 AS K, SUM(A.Amt) AS Amt, 0 AS Q").arg(party);
         break;
     case By::Drug:
         q << QStringLiteral("SELECT G.K AS PdtNo, C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, C.UnitName AS UnitName,"
                             " C.Manufacturer AS Manufacturer, G.Q AS Quantity, G.Amt AS Amt FROM (");
-        q << QStringLiteral("SELECT A.PdtNo AS K, SUM(A.Amt) AS Amt, SUM(%1) AS Q").arg(baseQty());
         break;
     case By::Emp:
         q << QStringLiteral("SELECT G.K AS EmpNo, D.EmpName AS EmpName, G.Amt AS Amt, D.Duty AS Duty, D.Sex AS Sex,"
                             " D.EduLevel AS EduLevel, D.Birthday AS Birthday, D.JoinDate AS JoinDate FROM (");
-        q << QStringLiteral("SELECT A.EmpNo AS K, SUM(A.Amt) AS Amt, 0 AS Q");
         break;
     }
-    lineSource(q, w, c, c.begin, c.end, by == By::Drug ? JoinDrug : JoinNone);
-    q << QStringLiteral(" GROUP BY K) G");
+    if (by == By::Drug) {
+        drugSums(q, w, c, false);
+    } else {
+        const QString key = by == By::Partner ? L("A.") + party : L("A.EmpNo");
+        q << QStringLiteral("SELECT U.K AS K, SUM(U.Amt) AS Amt FROM (");
+        summedLines(q, w, c, c.begin, c.end, key + L(" AS K, SUM(A.Amt) AS Amt"), key);
+        q << QStringLiteral(") U GROUP BY U.K");
+    }
+    q << QStringLiteral(") G");
     switch (by) {
     case By::Partner: q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = G.K").arg(w.side.partyTable, party); break;
     case By::Drug: q << QStringLiteral(" LEFT JOIN TF_Pdt C ON C.PdtNo = G.K"); break;
@@ -286,21 +365,20 @@ Declaration detail(const Words& w, By by, bool profit = false)
 }
 
 // ---- year reports ----
-// Twelve months of the year (Params::year, else the current year), each summed over its own
-// bound dates, and "合计" from the engine.
+// Twelve months of the year (Params::year, else the current year): the year's lines summed per
+// month in one pass, each month shown (0 when nothing was traded), and "合计" from the engine.
 Query yearQuery(const Words& w, const Context& c)
 {
     const int year = c.params.year > 0 ? c.params.year : c.params.today.year();
     Query q;
-    for (int m = 1; m <= 12; ++m) {
-        if (m > 1)
-            q << QStringLiteral(" UNION ALL ");
-        q << QStringLiteral("SELECT CAST(%1 AS VARCHAR(4)) AS YearText, %2 AS MonthNo, COALESCE(SUM(A.Amt), 0) AS Amt")
-                 .arg(QString::number(year), QString::number(m));
-        const QDate first(year, m, 1);
-        lineSource(q, w, c, c.date(first), c.date(first.addMonths(1)), JoinNone);
-    }
-    q << QStringLiteral(" ORDER BY YearText, MonthNo");
+    q << QStringLiteral("SELECT CAST(%1 AS VARCHAR(4)) AS YearText, M.MonthNo AS MonthNo, COALESCE(G.Amt, 0) AS Amt FROM (")
+             .arg(year);
+    for (int m = 1; m <= 12; ++m)
+        q << (m > 1 ? QStringLiteral(" UNION ALL SELECT %1").arg(m) : QStringLiteral("SELECT 1 AS MonthNo"));
+    q << QStringLiteral(") M LEFT JOIN (SELECT U.M AS M, SUM(U.Amt) AS Amt FROM (");
+    const QString month = c.dialect.monthOf(L("A.BillDate"));
+    summedLines(q, w, c, c.date(QDate(year, 1, 1)), c.date(QDate(year + 1, 1, 1)), month + L(" AS M, SUM(A.Amt) AS Amt"), month);
+    q << QStringLiteral(") U GROUP BY U.M) G ON G.M = M.MonthNo ORDER BY M.MonthNo");
     return q;
 }
 
@@ -328,11 +406,9 @@ Query profitQuery(const Words& w, const Context& c)
     Query q;
     q << QStringLiteral("SELECT G.K AS PdtNo, C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, C.UnitName AS UnitName,"
                         " C.Manufacturer AS Manufacturer, G.Q AS Quantity, G.Amt AS Amt, G.CostAmt AS CostAmt,"
-                        " G.Amt - G.CostAmt AS Profit FROM (SELECT A.PdtNo AS K, SUM(%1) AS Q, SUM(A.Amt) AS Amt,"
-                        " SUM(A.CostAmt) AS CostAmt")
-             .arg(baseQty());
-    lineSource(q, w, c, c.begin, c.end, JoinDrug);
-    q << QStringLiteral(" GROUP BY A.PdtNo) G LEFT JOIN TF_Pdt C ON C.PdtNo = G.K ORDER BY G.K");
+                        " G.Amt - G.CostAmt AS Profit FROM (");
+    drugSums(q, w, c, true);
+    q << QStringLiteral(") G LEFT JOIN TF_Pdt C ON C.PdtNo = G.K ORDER BY G.K");
     return q;
 }
 

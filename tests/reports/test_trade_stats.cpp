@@ -177,6 +177,104 @@ TEST_P(TradeStats, LeapYearReportCountsFebruary29)
     EXPECT_DOUBLE_EQ(num(buy.rows[0], "Amt"), 200);
 }
 
+// The totals, the gross profit and the year report sum each kind of bill on its own and convert
+// a drug's quantity per unit, not per line. They must still show what the lines show: the lines of
+// the sales view summed one by one (each amount rounded to four decimals, each quantity divided by
+// its unit's rate). Units of Rate 3 and 10, amounts below a cent that round, a return, a counter
+// sale, an unapproved delivery and one out of the period; with and without a filter.
+TEST_P(TradeStats, SummedReportsShowWhatTheirLinesAddUpTo)
+{
+    execOk(db(), QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate, BuyPrice, SalePrice2) VALUES ('A01','板',3,3.5,4)"));
+    const QDate d(2024, 3, 5), e(2024, 3, 20);
+    postFor(Kind::Receipt, QStringLiteral("P1"), QDate(2024, 3, 1), QStringLiteral("A01"), 100, 10);
+    postFor(Kind::Receipt, QStringLiteral("P1"), QDate(2024, 3, 1), QStringLiteral("D04"), 100, 7);
+    for (int i = 0; i < 3; ++i)   // a third of a box each: 1.2345 at 33 % is 0.407385, shown 0.4074
+        postFor(Kind::Delivery, QStringLiteral("C1"), d, QStringLiteral("A01"), 1, 1.2345, QStringLiteral("板"), 33);
+    postFor(Kind::Delivery, QStringLiteral("C1"), d, QStringLiteral("A01"), 7, 1.3333, QStringLiteral("片"), 87);
+    postFor(Kind::Delivery, QStringLiteral("C2"), e, QStringLiteral("A01"), 2, 15.005, QString(), 95);
+    postFor(Kind::Delivery, QStringLiteral("C2"), e, QStringLiteral("D04"), 3, 9.99, QString(), 66.6);
+    postFor(Kind::SaleBack, QStringLiteral("C2"), e, QStringLiteral("A01"), 1, 4.4449, QStringLiteral("板"), 40);
+    postFor(Kind::Delivery, QStringLiteral("C1"), e, QStringLiteral("D04"), 50, 9, QString(), 100, false);   // unapproved
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 4, 1), QStringLiteral("A01"), 1, 15);           // April
+    counterSale(d, QStringLiteral("A01"), 2, 4.1234, QStringLiteral("01"), QStringLiteral("板"));
+
+    // The lines one by one, per key: what the reports showed when they summed the view's lines.
+    const QVariant from = Dialect::of(db()).dateValue(QDate(2024, 3, 1)), to = Dialect::of(db()).dateValue(QDate(2024, 4, 1));
+    auto perLine = [&](const QString& key, const QString& value, const QString& where) {
+        QMap<QString, double> out;
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT %1, SUM(%2) FROM v_Sale_Item A LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo"
+                                 " LEFT JOIN TF_Client B ON B.ClientNo = A.ClientNo WHERE A.BillDate >= ? AND A.BillDate < ?%3 GROUP BY %1")
+                      .arg(key, value, where));
+        q.addBindValue(from);
+        q.addBindValue(to);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        while (q.next())
+            out[q.value(0).toString()] = q.value(1).toDouble();
+        return out;
+    };
+    const QString baseQty = QStringLiteral("A.Quantity/%1").arg(stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("C")));
+    const struct {
+        const char* report;
+        const char* keyField;   // the report's key column
+        const char* key;        // the same key over the lines
+        const char* field;
+        QString value;
+    } cases[] = {
+        {"客户销售汇总表", "ClientNo", "A.ClientNo", "Amt", QStringLiteral("A.Amt")},
+        {"业务员销售汇总表", "EmpNo", "A.EmpNo", "Amt", QStringLiteral("A.Amt")},
+        {"药品销售汇总表", "PdtNo", "A.PdtNo", "Amt", QStringLiteral("A.Amt")},
+        {"药品销售汇总表", "PdtNo", "A.PdtNo", "Quantity", baseQty},
+        {"销售毛利汇总表", "PdtNo", "A.PdtNo", "Quantity", baseQty},
+        {"销售毛利汇总表", "PdtNo", "A.PdtNo", "Amt", QStringLiteral("A.Amt")},
+        {"销售毛利汇总表", "PdtNo", "A.PdtNo", "CostAmt", QStringLiteral("A.CostAmt")},
+    };
+    // No filter, a filter on the drug's name (reads the drug table per line) and one on the customer.
+    const struct {
+        const char* filter;
+        const char* where;
+    } filters[] = {{"", ""}, {"药品名称 包含 阿莫西林", " AND C.PdtName LIKE '%阿莫西林%'"}, {"客户简称 等于 仁和大药房", " AND B.ShortName = '仁和大药房'"}};
+    for (const auto& f : filters) {
+        for (const auto& c : cases) {
+            const report::Declaration* decl = report::find(QString::fromUtf8(c.report));
+            report::Params p;
+            p.from = QDate(2024, 3, 1);
+            p.to = QDate(2024, 3, 31);
+            if (*f.filter && report::addFilter(*decl, p.conditions, QString::fromUtf8(f.filter)))
+                continue;   // a report without that filter entry
+            const report::Result r = report::run(db(), *decl, p);
+            const QMap<QString, double> want = perLine(QString::fromLatin1(c.key), c.value, QString::fromUtf8(f.where));
+            QMap<QString, double> got;
+            for (int i = 0; i < r.rows.size(); ++i)
+                if (r.kinds[i] == RowKind::Data)
+                    got[r.rows[i].value(QString::fromLatin1(c.keyField)).toString()] = num(r.rows[i], c.field);
+            ASSERT_EQ(got.keys(), want.keys()) << c.report << " " << c.field << " " << f.filter;
+            for (auto it = want.begin(); it != want.end(); ++it)
+                // Amounts to the last decimal; quantities as the report rounds them (six decimals).
+                EXPECT_NEAR(got.value(it.key()), it.value(), c.value == baseQty ? 5e-7 : 1e-9) << c.report << " " << c.field << " " << f.filter << " "
+                                                                  << it.key().toStdString();
+        }
+    }
+
+    // Three lines of a third of a box are one box; the return (a third) counts against its drug.
+    const report::Result drugs = run("药品销售汇总表", QDate(2024, 3, 1), QDate(2024, 3, 31));
+    EXPECT_NEAR(num(rowOf(drugs, QStringLiteral("A01")), "Quantity"), 1 + 0.7 + 2 - 1.0 / 3 + 2.0 / 3, 5e-7);
+
+    // The year report's months are the same lines summed per month.
+    const report::Result year = report::run(db(), *report::find(QStringLiteral("销售年度报表")), [] {
+        report::Params p;
+        p.year = 2024;
+        return p;
+    }());
+    ASSERT_EQ(year.rows.size(), 13);
+    double march = 0;
+    for (double v : perLine(QStringLiteral("A.ClientNo"), QStringLiteral("A.Amt"), QString()))
+        march += v;
+    EXPECT_NEAR(num(year.rows[2], "Amt"), march, 1e-9);
+    EXPECT_DOUBLE_EQ(num(year.rows[3], "Amt"), 15);   // April
+    EXPECT_NEAR(num(year.rows[12], "Amt"), march + 15, 1e-9);
+}
+
 TEST_P(TradeStats, OrderExecutionStates)
 {
     const QDate d(2024, 3, 5);
