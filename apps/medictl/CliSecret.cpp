@@ -1,5 +1,7 @@
 #include "apps/medictl/CliSecret.h"
 
+#include "core/Login.h"
+
 #include <QByteArray>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,6 +42,12 @@ QString readSecret(const char* envName, const QString& prompt)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);
+}
+
+bool logIn(const QSqlDatabase& db, const QString& user)
+{
+    login::Session session(db);
+    return session.attempt(user, readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) == login::Result::Success;
 }
 
 } // namespace medictl

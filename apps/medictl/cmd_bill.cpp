@@ -2,7 +2,6 @@
 // operator named by --user, with that operator's rights, through the bills' own logic.
 
 #include "core/BillKinds.h"
-#include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
@@ -41,12 +40,6 @@ void print(const QJsonObject& o)
 {
     const QByteArray s = QJsonDocument(o).toJson(QJsonDocument::Indented);
     std::fwrite(s.constData(), 1, size_t(s.size()), stdout);
-}
-
-// MEDICTL_PASSWORD, else typed at the terminal without echo; never an argument.
-QString password()
-{
-    return medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "));
 }
 
 bool readJson(const QString& file, QJsonObject* out)
@@ -105,8 +98,7 @@ int cmdBill(const QString& dataDir, const QString& user, const QStringList& args
     if (!sys.connected())
         return kUsage;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, password()) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return kUsage;
     // The bill's own right, as opening its window needs it (0: a bill anyone may open, as the
     // clinic sale); approval checks right 3 itself.

@@ -3,7 +3,6 @@
 #include "apps/medictl/CliSecret.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
-#include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
@@ -51,8 +50,7 @@ bool open(ToolSession& s, const QString& dataDir, const QString& user)
     if (!s.sys->connected())
         return false;
     s.setup = std::make_unique<TdmSetup>(*s.sys, false);
-    login::Session session(s.sys->cnn());
-    return session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) == login::Result::Success;
+    return medictl::logIn(s.sys->cnn(), user);
 }
 
 // FILE and the partial options; the whole books without any of them.

@@ -2,7 +2,6 @@
 
 #include "core/Failure.h"
 #include "core/DbError.h"
-#include "core/Login.h"
 #include "core/udmSys.h"
 #include "masterdata/Import.h"
 
@@ -25,19 +24,12 @@ int failWith(const QString& message)
     return 2;
 }
 
-// MEDICTL_PASSWORD, else typed at the terminal without echo; never an argument.
-QString password()
-{
-    return medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "));
-}
-
 // Logs the operator in when one is named; the rights of the records are checked by the import.
 bool loginIfNamed(TdmSys& sys, const QString& user)
 {
     if (user.trimmed().isEmpty())
         return true;
-    login::Session session(sys.cnn());
-    return session.attempt(user, password()) == login::Result::Success;
+    return medictl::logIn(sys.cnn(), user);
 }
 
 QString tableNames()

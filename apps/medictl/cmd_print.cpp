@@ -2,7 +2,6 @@
 // The pages are the ones the windows preview and print.
 
 #include "core/CommandTable.h"
-#include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
@@ -50,8 +49,7 @@ int loginWithRight(TdmSys& sys, const QString& user, int right)
 {
     if (user.trimmed().isEmpty())
         return usage(QStringLiteral("请用 --user 指定操作员"));
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return kUsage;
     if (!TYqString::HasRight(CurrentRights, right)) {
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
@@ -160,8 +158,7 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
     if (!sys.connected())
         return kUsage;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return kUsage;
     // Printing a bill needs the right that opens its window.
     if (!TYqString::HasRight(CurrentRights, commands::RightOfCommand(kind))) {
@@ -239,8 +236,7 @@ int cmdLayout(const QString& dataDir, const QString& user, const QStringList& ar
         }
         return 0;
     }
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return kUsage;
     // Designing a kind's print needs the right that opens its window.
     if (!TYqString::HasRight(CurrentRights, commands::RightOfCommand(args[1]))) {

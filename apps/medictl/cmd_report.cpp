@@ -3,7 +3,6 @@
 
 #include "core/DbError.h"
 #include "core/Failure.h"
-#include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
@@ -149,8 +148,7 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return 2;
     if (d->right > 0 && !TYqString::HasRight(CurrentRights, d->right))
         return refuse(kNoRightMsg);
@@ -214,8 +212,7 @@ int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args)
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return 2;
     if (!TYqString::HasRight(CurrentRights, 5))
         return refuse(kNoRightMsg);

@@ -3,7 +3,6 @@
 
 #include "core/DbError.h"
 #include "core/Failure.h"
-#include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
@@ -50,8 +49,7 @@ int exportDay(const QString& dataDir, const QString& user, const QStringList& ar
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, medictl::readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return 2;
     if (!TYqString::HasRight(CurrentRights, kGspRight)) {
         std::fprintf(stderr, "%s\n", kNoRightMsg.toUtf8().constData());

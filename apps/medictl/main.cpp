@@ -11,7 +11,6 @@
 #include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "stock/StockView.h"
-#include "core/Login.h"
 #include "core/udmSetup.h"
 #include "core/uPublic_Var.h"
 #include "pos/PosJson.h"
@@ -364,8 +363,7 @@ int cmdPos(const QString& dataDir, const QString& user, const QStringList& args)
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    login::Session session(sys.cnn());
-    if (session.attempt(user, readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) != login::Result::Success)
+    if (!medictl::logIn(sys.cnn(), user))
         return 2;
     // A refusal of the sale's rules or a failed settlement (rolled back whole) is a refusal: 1.
     try {
