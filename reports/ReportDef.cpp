@@ -53,6 +53,37 @@ Query& Query::andCond(const SqlCondition& c)
 
 QVariant Context::date(const QDate& d) const { return dialect.dateValue(QDateTime(d, QTime(0, 0))); }
 
+Row::Fields::Fields(const QStringList& n) : names(n)
+{
+    for (int i = 0; i < names.size(); ++i)
+        index.insert(names[i], i);   // a repeated name reads its last field, as a map's last insert
+}
+
+Row::Row(std::shared_ptr<const Fields> fields) : m_fields(std::move(fields)), m_values(m_fields->names.size()) {}
+
+QVariant Row::value(const QString& field) const
+{
+    const int i = m_fields ? m_fields->of(field) : -1;
+    return i >= 0 ? m_values[i] : QVariant();
+}
+
+bool Row::isEmpty() const
+{
+    for (const QVariant& v : m_values)
+        if (v.isValid())
+            return false;
+    return true;
+}
+
+QVariantMap Row::toMap() const
+{
+    QVariantMap m;
+    for (qsizetype i = 0; i < m_values.size(); ++i)
+        if (m_values[i].isValid())
+            m.insert(m_fields->names[i], m_values[i]);
+    return m;
+}
+
 int Result::dataRows() const
 {
     int n = 0;
@@ -195,14 +226,14 @@ struct Sums {
                 qty[i] += cells[i].toDouble();
         }
     }
-    QVariantMap row(const QList<Column>& cols, const QString& labelField, const QString& label) const
+    Row row(const std::shared_ptr<const Row::Fields>& fields, const QList<Column>& cols, int labelField, const QString& label) const
     {
-        QVariantMap r;
+        Row r(fields);
         for (qsizetype i = 0; i < cols.size(); ++i) {
             if (cols[i].sum)
-                r.insert(cols[i].field, cols[i].fmt == Fmt::Money ? QVariant(money[i].toDouble()) : normalise(cols[i], qty[i]));
+                r.set(int(i), cols[i].fmt == Fmt::Money ? QVariant(money[i].toDouble()) : normalise(cols[i], qty[i]));
         }
-        r.insert(labelField, label);
+        r.set(labelField, label);
         return r;
     }
 };
@@ -222,6 +253,16 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     const Query q = d.query(ctx);
     QSqlQuery rs = sql::exec(db, q.text, q.binds);
 
+    // The rows' fields: the columns, then the label and the sheet's fields that are no column.
+    QStringList names;
+    for (const Column& c : r.columns)
+        names << c.field;
+    for (const QString& f : QStringList{d.labelField} + d.sheetFields)
+        if (!f.isEmpty() && !names.contains(f))
+            names << f;
+    const auto fields = std::make_shared<const Row::Fields>(names);
+    const int label = fields->of(d.labelField);
+
     // Result columns by name, whatever case the engine gives them.
     const QSqlRecord rec = rs.record();
     auto indexOf = [&rec](const QString& f) {
@@ -235,42 +276,42 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
         colIdx << indexOf(c.field);
     const int kindIdx = d.kindField.isEmpty() ? -1 : indexOf(d.kindField);
     const int groupIdx = d.groupField.isEmpty() ? -1 : indexOf(d.groupField);
-    QStringList fields;   // every result column, lower case: what a group header reads
+    QStringList lowerNames;   // every result column, lower case: what a group header reads
     for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i).toLower();
-    QList<int> sheetIdx;
+        lowerNames << rec.fieldName(i).toLower();
+    QList<std::pair<int, int>> sheetIdx;   // (query column, row field)
     for (const QString& f : d.sheetFields)
-        sheetIdx << indexOf(f);
+        if (const int i = indexOf(f); i >= 0)
+            sheetIdx.append({i, fields->of(f)});
 
     Sums total(r.columns.size()), group(r.columns.size());
     QString currentGroup;
     bool inGroup = false;
+    auto add = [&r](Row row, RowKind kind) {
+        r.rows.append(std::move(row));
+        r.kinds.append(kind);
+    };
     auto closeGroup = [&] {
         if (!inGroup)
             return;
-        if (d.subtotals) {
-            r.rows << group.row(r.columns, d.labelField, QStringLiteral("小计"));
-            r.kinds << RowKind::Subtotal;
-        }
-        if (d.blankAfterGroup) {
-            r.rows << QVariantMap();
-            r.kinds << RowKind::Blank;
-        }
+        if (d.subtotals)
+            add(group.row(fields, r.columns, label, QStringLiteral("小计")), RowKind::Subtotal);
+        if (d.blankAfterGroup)
+            add(Row(fields), RowKind::Blank);
         group = Sums(r.columns.size());
         inGroup = false;
     };
 
-    QList<QVariant> cells(r.columns.size());   // the row's values by column, for its map and the sums
+    QList<QVariant> cells(r.columns.size());   // the row's values by column, for the row and the sums
     while (rs.next()) {
         for (qsizetype i = 0; i < r.columns.size(); ++i)   // a NULL stays empty: PostgreSQL's typed NULL would read as 0
             cells[i] = colIdx[i] < 0 || rs.isNull(colIdx[i]) ? QVariant() : normalise(r.columns[i], rs.value(colIdx[i]));
-        QVariantMap row;
+        Row row(fields);
         for (qsizetype i = 0; i < r.columns.size(); ++i)
-            if (colIdx[i] >= 0)
-                row.insert(r.columns[i].field, cells[i]);
-        for (int k = 0; k < sheetIdx.size(); ++k)
-            if (const int i = sheetIdx[k]; i >= 0 && !rs.isNull(i))
-                row.insert(d.sheetFields[k], rs.value(i));
+            row.set(int(i), cells[i]);
+        for (const auto& [i, f] : sheetIdx)
+            if (!rs.isNull(i))
+                row.set(f, rs.value(i));
         const RowKind kind = kindIdx >= 0 && d.kindOf ? d.kindOf(rs.value(kindIdx).toInt()) : RowKind::Data;
         if (groupIdx >= 0) {
             const QString key = rs.value(groupIdx).toString();
@@ -280,31 +321,27 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
                 inGroup = true;
                 if (d.groupHeader) {
                     QVariantMap raw;
-                    for (int i = 0; i < fields.size(); ++i)
-                        raw.insert(fields[i], rs.value(i));
-                    QVariantMap h;
-                    h.insert(d.labelField, d.groupHeader(raw));
-                    r.rows << h;
-                    r.kinds << RowKind::GroupHeader;
+                    for (int i = 0; i < lowerNames.size(); ++i)
+                        raw.insert(lowerNames[i], rs.value(i));
+                    Row h(fields);
+                    h.set(label, d.groupHeader(raw));
+                    add(std::move(h), RowKind::GroupHeader);
                 }
             }
         }
         if (kind == RowKind::Opening)
-            row.insert(d.labelField, QStringLiteral("上期结存"));
+            row.set(label, QStringLiteral("上期结存"));
         else if (kind == RowKind::Closing)
-            row.insert(d.labelField, QStringLiteral("本期结存"));
+            row.set(label, QStringLiteral("本期结存"));
         if (kind == RowKind::Data) {
             total.add(r.columns, cells);
             group.add(r.columns, cells);
         }
-        r.rows << row;
-        r.kinds << kind;
+        add(std::move(row), kind);
     }
     closeGroup();
-    if (d.total) {
-        r.rows << total.row(r.columns, d.labelField, QStringLiteral("合计"));
-        r.kinds << RowKind::Total;
-    }
+    if (d.total)
+        add(total.row(fields, r.columns, label, QStringLiteral("合计")), RowKind::Total);
     return r;
 }
 
@@ -393,7 +430,7 @@ QList<OrderLine> shortageOrderLines(const QSqlDatabase& db, const Params& p)
     for (int i = 0; i < r.rows.size(); ++i) {
         if (r.kinds[i] != RowKind::Data)
             continue;
-        const QVariantMap& row = r.rows[i];
+        const Row& row = r.rows[i];
         const double q = row.value(QStringLiteral("LowerLimit")).toDouble() - row.value(QStringLiteral("Quantity")).toDouble();
         const QString pdt = row.value(QStringLiteral("PdtNo")).toString(), unit = row.value(QStringLiteral("UnitName")).toString();
         out << OrderLine{pdt, unit, std::round(q * 1e6) / 1e6, trade::defaultPrice(db, trade::buySide(), pdt, unit, QString())};

@@ -13,6 +13,7 @@
 #include "framework/SqlCondition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace report {
@@ -193,9 +195,40 @@ QStringList commandsOf(const Declaration& d);
 bool hasDetail(const Declaration& d);
 bool hasSheet(const Declaration& d);   // a sheet printed from the window's own commands
 
+// One row of a result. Its fields are the result's, shared by every row: the columns' fields in
+// column order, then the label field and the sheet's fields where they are no column. A field the
+// row has no value for (a NULL, a marker row's empty cell, a name the result does not have) reads
+// as an empty QVariant, as from a map. A row is one list of values, not a map per row: a report
+// of 20,000 rows builds and frees 20,000 lists instead of a quarter of a million map nodes.
+class Row {
+public:
+    struct Fields {
+        QStringList names;
+        QHash<QString, int> index;
+        explicit Fields(const QStringList& names);
+        int of(const QString& name) const { return index.value(name, -1); }
+    };
+
+    Row() = default;
+    explicit Row(std::shared_ptr<const Fields> fields);
+    QVariant value(const QString& field) const;
+    void set(int field, const QVariant& v)   // nothing for -1 (a name the result has no field for)
+    {
+        if (field >= 0)
+            m_values[field] = v;
+    }
+    bool isEmpty() const;   // no field has a value (a blank row)
+    // The fields that have a value, by name: for what takes a row as a map (a sheet, "明细", "单据").
+    QVariantMap toMap() const;
+
+private:
+    std::shared_ptr<const Fields> m_fields;
+    QList<QVariant> m_values;
+};
+
 struct Result {
     QList<Column> columns;
-    QList<QVariantMap> rows;
+    QList<Row> rows;
     QList<RowKind> kinds;
     int dataRows() const;
 };

@@ -409,7 +409,7 @@ void TfrmBaseRpt::printSheets(bool print)
     QList<QVariantMap> rows;
     for (int i = 0; i < m_r.rows.size(); ++i)
         if (m_r.kinds.value(i) == report::RowKind::Data)
-            rows << m_r.rows[i];
+            rows << m_r.rows[i].toMap();
     printing::output(gsp::listSheets(*sheet, rows, CompanyName), print, this);
 }
 
@@ -465,10 +465,10 @@ void TfrmBaseRpt::cmdDetail()
     if (!m_d.detailDialog.isEmpty()) {
         const DetailDialogOpener open = detailDialogs().value(m_d.detailDialog);
         if (open && m_r.kinds[r] == report::RowKind::Data)
-            open(m_db, m_r.rows[r], this);
+            open(m_db, m_r.rows[r].toMap(), this);
         return;
     }
-    const auto drill = report::detailOf(m_d, m_p, m_r.rows[r], m_r.kinds[r]);
+    const auto drill = report::detailOf(m_d, m_p, m_r.rows[r].toMap(), m_r.kinds[r]);
     if (!drill)
         return;
     const FormFactory make = WindowRegistry::instance().factory(drill->target->caption);
@@ -484,7 +484,7 @@ void TfrmBaseRpt::cmdBill()
     if (r < 0)
         return;
     QString refusal;
-    const auto open = report::billToOpen(m_d, m_r.rows[r], m_r.kinds[r], CurrentRights, &refusal);
+    const auto open = report::billToOpen(m_d, m_r.rows[r].toMap(), m_r.kinds[r], CurrentRights, &refusal);
     if (!open) {
         if (!refusal.isEmpty())
             ShowMsg(refusal, report::kWarningCaption, MsgIcon::Warning);

@@ -101,7 +101,7 @@ int printSheets(const QString& dataDir, const QString& user, const QString& titl
     QList<QVariantMap> rows;
     for (int i = 0; i < r.rows.size(); ++i)
         if (r.kinds.value(i) == report::RowKind::Data)
-            rows << r.rows[i];
+            rows << r.rows[i].toMap();
     return written(gsp::listSheets(*gsp::sheetOfTitle(title), rows, CompanyName), pdf);
 }
 

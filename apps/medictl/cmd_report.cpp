@@ -160,7 +160,7 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
         for (const report::Column& c : r.columns)
             line << csvField(c.title);
         out += line.join(QLatin1Char(',')).toUtf8() + '\n';
-        for (const QVariantMap& row : r.rows) {
+        for (const report::Row& row : r.rows) {
             line.clear();
             for (const report::Column& c : r.columns)
                 line << csvField(report::display(c, row.value(c.field)));
@@ -170,7 +170,7 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
         QJsonArray cols, rows;
         for (const report::Column& c : r.columns)
             cols.append(c.title);
-        for (const QVariantMap& row : r.rows) {
+        for (const report::Row& row : r.rows) {
             QJsonObject o;
             for (const report::Column& c : r.columns)
                 o.insert(c.title, jsonValue(c, row.value(c.field)));

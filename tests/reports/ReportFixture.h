@@ -119,14 +119,14 @@ protected:
     }
 
     // The data row of a drug in a result keyed by PdtNo.
-    static QVariantMap rowOf(const report::Result& r, const QString& pdt)
+    static report::Row rowOf(const report::Result& r, const QString& pdt)
     {
         for (int i = 0; i < r.rows.size(); ++i)
             if (r.kinds[i] == report::RowKind::Data && r.rows[i].value(QStringLiteral("PdtNo")).toString() == pdt)
                 return r.rows[i];
         return {};
     }
-    static double num(const QVariantMap& row, const char* f) { return row.value(QString::fromLatin1(f)).toDouble(); }
+    static double num(const report::Row& row, const char* f) { return row.value(QString::fromLatin1(f)).toDouble(); }
 };
 
 } // namespace medi::test

@@ -45,7 +45,7 @@ protected:
             .toDouble();
     }
 
-    static QVariantMap rowWith(const report::Result& r, const char* field, const QString& value)
+    static report::Row rowWith(const report::Result& r, const char* field, const QString& value)
     {
         for (int i = 0; i < r.rows.size(); ++i)
             if (r.kinds[i] == RowKind::Data && r.rows[i].value(QString::fromLatin1(field)).toString() == value)
@@ -76,7 +76,7 @@ TEST_P(FinanceReports, PayablesSummaryDetailAndOpenAmountsAgree)
     const QDate from(2024, 3, 1), to(2024, 3, 31);
     const report::Result s = run("应付款汇总表", from, to);
     ASSERT_EQ(s.rows.size(), 2);
-    const QVariantMap p1 = s.rows[0];
+    const report::Row p1 = s.rows[0];
     EXPECT_EQ(p1.value(QStringLiteral("ProviderNo")).toString(), P1);
     EXPECT_DOUBLE_EQ(num(p1, "OpenAmt"), 700);
     EXPECT_DOUBLE_EQ(num(p1, "ThisCopeAmt"), 550);   // 500 + 30 cash + 20 refunded
@@ -87,12 +87,12 @@ TEST_P(FinanceReports, PayablesSummaryDetailAndOpenAmountsAgree)
     EXPECT_DOUBLE_EQ(openAmount("v_Buy_Cope", "ProviderNo", P1), 790);
 
     // "明细" opens the account of P1 for the same period.
-    const auto drill = report::detailOf(*report::find(QStringLiteral("应付款汇总表")), report::Params{from, to}, p1, RowKind::Data);
+    const auto drill = report::detailOf(*report::find(QStringLiteral("应付款汇总表")), report::Params{from, to}, p1.toMap(), RowKind::Data);
     ASSERT_TRUE(drill);
     EXPECT_EQ(drill->params.party, P1);
     const report::Result d = report::run(db(), *drill->target, drill->params);
     QStringList lines;
-    for (const QVariantMap& row : d.rows)
+    for (const report::Row& row : d.rows)
         lines << row.value(QStringLiteral("BillType")).toString() + QLatin1Char(' ') + row.value(QStringLiteral("ThisCopeAmt")).toString()
                      + QLatin1Char(' ') + row.value(QStringLiteral("ThisPaidAmt")).toString() + QLatin1Char(' ')
                      + QString::number(num(row, "Balance"));
@@ -152,7 +152,7 @@ TEST_P(FinanceReports, OverdueByTermFromTheDayAfterItsDueDay)
             EXPECT_EQ(r.rows[0].value(QStringLiteral("DueDate")).toString(), QStringLiteral("2024-03-11"));
             EXPECT_DOUBLE_EQ(num(r.rows[0], "CopeAmt"), 30);
             QString refusal;
-            const auto open = report::billToOpen(*d, r.rows[0], RowKind::Data, rightsWithout({}), &refusal);
+            const auto open = report::billToOpen(*d, r.rows[0].toMap(), RowKind::Data, rightsWithout({}), &refusal);
             ASSERT_TRUE(open);
             EXPECT_EQ(open->target.command, QStringLiteral("销售单"));
         }
@@ -199,7 +199,7 @@ TEST_P(FinanceReports, AgeingBandsTotalsAndRatios)
         p.ageKind = kind;
         const report::Result r = report::run(db(), *d, p);
         QStringList out;
-        for (const QVariantMap& row : r.rows) {
+        for (const report::Row& row : r.rows) {
             QStringList cells;
             for (const report::Column& c : r.columns)
                 cells << report::display(c, row.value(c.field));

@@ -47,7 +47,7 @@ TEST_P(GspReports, PurchaseListsTakeOnlyApprovedReceipts)
 
     const report::Result one = runFor("药品购进记录", QStringLiteral("P1"));
     ASSERT_EQ(one.dataRows(), 1);
-    const QVariantMap& r = one.rows[0];
+    const report::Row& r = one.rows[0];
     EXPECT_DOUBLE_EQ(num(r, "Quantity"), 3);
     EXPECT_DOUBLE_EQ(num(r, "NetPrice"), 10);   // 12.50 at 80 %
     EXPECT_EQ(r.value(QStringLiteral("EmpName")).toString(), QStringLiteral("张三"));
@@ -112,8 +112,8 @@ TEST_P(GspReports, AgeIsTheNearestWholeYear)
                {QString::fromLatin1(c.no), QStringLiteral("员工"), c.birthday.isValid() ? dl.dateValue(at(c.birthday)) : QVariant()});
     const report::Result r = runFor("健康检查汇总表", QString(), false, today);
     for (const Case& c : cases) {
-        QVariantMap row;
-        for (const QVariantMap& x : r.rows)
+        report::Row row;
+        for (const report::Row& x : r.rows)
             if (x.value(QStringLiteral("EmpNo")).toString() == QString::fromLatin1(c.no))
                 row = x;
         ASSERT_FALSE(row.isEmpty()) << c.no;
@@ -162,7 +162,7 @@ TEST_P(GspReports, SheetsOfTheListsAndTheReturnNoticeTotal)
     QList<QVariantMap> rows;
     for (int i = 0; i < r.rows.size(); ++i)
         if (r.kinds[i] == report::RowKind::Data)
-            rows << r.rows[i];
+            rows << r.rows[i].toMap();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_DOUBLE_EQ(sql::value(rows[0], QStringLiteral("NetPrice")).toDouble(), 10);
 
@@ -176,7 +176,7 @@ TEST_P(GspReports, SheetsOfTheListsAndTheReturnNoticeTotal)
     EXPECT_EQ(gsp::returnTotalLine(Money()), QStringLiteral("合计金额：￥ 零元整"));
 
     const report::Result accepted = runFor("药品质量验收记录", QString());
-    const printing::Document sheets = gsp::listSheets(gsp::Sheet::QualityAccept, {accepted.rows[0]}, QStringLiteral("仁和药店"));
+    const printing::Document sheets = gsp::listSheets(gsp::Sheet::QualityAccept, {accepted.rows[0].toMap()}, QStringLiteral("仁和药店"));
     ASSERT_EQ(sheets.pages.size(), 1);
     EXPECT_TRUE(sheets.pages[0].hasText(QStringLiteral("胶囊剂")));
     EXPECT_TRUE(sheets.pages[0].hasText(QStringLiteral("到货日期：2024-03-02"))) << sheets.pages[0].texts().join(QLatin1Char('|')).toStdString();

@@ -32,7 +32,7 @@ protected:
             EXPECT_FALSE(report::addFilter(*d, p.conditions, filter));
         const report::Result r = report::run(db(), *d, p);
         QStringList out;
-        for (const QVariantMap& row : r.rows)
+        for (const report::Row& row : r.rows)
             out << row.value(QStringLiteral("BillNo")).toString();
         return out;
     }

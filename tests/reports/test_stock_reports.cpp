@@ -83,7 +83,7 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
 
     // All stores: the transfer moves nothing.
     const report::Result all = run("库存汇总表", mar1, mar31);
-    const QVariantMap a = rowOf(all, QStringLiteral("A01"));
+    const report::Row a = rowOf(all, QStringLiteral("A01"));
     ASSERT_FALSE(a.isEmpty());
     EXPECT_DOUBLE_EQ(num(a, "OpenQty"), 100);
     EXPECT_DOUBLE_EQ(num(a, "InQty"), 50 + 2 + 5 + 10);   // receipts, sales return, transfer in
@@ -96,10 +96,10 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
     EXPECT_NEAR(num(a, "OpenAmt") + num(a, "InAmt") - num(a, "OutAmt"), num(a, "CloseAmt"), 0.01);
 
     // One store: the transfer goes out of 01 and into 02.
-    const QVariantMap s1 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("01")), QStringLiteral("A01"));
+    const report::Row s1 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("01")), QStringLiteral("A01"));
     EXPECT_DOUBLE_EQ(num(s1, "InQty"), 57);
     EXPECT_DOUBLE_EQ(num(s1, "OutQty"), 49);
-    const QVariantMap s2 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("02")), QStringLiteral("A01"));
+    const report::Row s2 = rowOf(run("库存汇总表", mar1, mar31, QStringLiteral("02")), QStringLiteral("A01"));
     EXPECT_DOUBLE_EQ(num(s2, "OpenQty"), 0);
     EXPECT_DOUBLE_EQ(num(s2, "InQty"), 10);
     EXPECT_DOUBLE_EQ(num(s2, "CloseQty"), 10);
@@ -133,7 +133,7 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
     EXPECT_DOUBLE_EQ(num(l.rows[closing], "Quantity"), 100 + 57 - 49);
     EXPECT_EQ(l.kinds.last(), RowKind::Blank);
     // Sales show negated, in the bill's unit; the receipt in tablets shows 20 片.
-    for (const QVariantMap& r : l.rows) {
+    for (const report::Row& r : l.rows) {
         if (r.value(QStringLiteral("BillType")).toString() == QStringLiteral("往来销售")) {
             EXPECT_DOUBLE_EQ(num(r, "Quantity"), -30);
         }
@@ -192,10 +192,10 @@ TEST_P(StockReports, RandomMixBalancesPerStore)
         const report::Result last = run("库存汇总表", mid2.addDays(1), today, s);
         for (const QString& p : drugs) {
             const QString at = (s + QLatin1Char('/') + p);
-            const QVariantMap b = rowOf(before, p), f = rowOf(first, p), m = rowOf(second, p), l = rowOf(last, p);
+            const report::Row b = rowOf(before, p), f = rowOf(first, p), m = rowOf(second, p), l = rowOf(last, p);
             EXPECT_NEAR(num(b, "CloseQty"), 0, 1e-6) << at.toStdString();
             EXPECT_NEAR(num(f, "OpenQty"), 0, 1e-6) << at.toStdString();
-            for (const QVariantMap& r : {f, m, l})
+            for (const report::Row& r : {f, m, l})
                 EXPECT_NEAR(num(r, "OpenQty") + num(r, "InQty") - num(r, "OutQty"), num(r, "CloseQty"), 1e-6) << at.toStdString();
             EXPECT_NEAR(num(f, "CloseQty"), num(m, "OpenQty"), 1e-6) << at.toStdString();
             EXPECT_NEAR(num(m, "CloseQty"), num(l, "OpenQty"), 1e-6) << at.toStdString();
@@ -277,7 +277,7 @@ TEST_P(StockReports, SummaryAgreesWithLineByLineConversion)
     EXPECT_NEAR(inQ, 0.7 + 1 + 2.0 / 3 + 2.0 / 3, 1e-9);
     EXPECT_NEAR(outQ, 7.0 / 3 + 0.5, 1e-9);
 
-    const QVariantMap r = rowOf(run("库存汇总表", mar1, mar31), d04);
+    const report::Row r = rowOf(run("库存汇总表", mar1, mar31), d04);
     ASSERT_FALSE(r.isEmpty());
     // Shown as the report shows them: quantities to six decimals, amounts to four.
     const struct {
@@ -416,7 +416,7 @@ TEST_P(StockReports, ExpiredAndSellDownLists)
     auto batches = [&](const char* caption, const QString& store = QString()) {
         QStringList out;
         const report::Result r = run(caption, today, today, store);
-        for (const QVariantMap& row : r.rows)
+        for (const report::Row& row : r.rows)
             out << row.value(QStringLiteral("BatchNo")).toString();
         return out;
     };
@@ -493,7 +493,7 @@ TEST_P(StockReports, StockPlaceColumnsPerStore)
         for (int c = 5; c < r.columns.size(); ++c)   // after the drug's five columns
             head << r.columns[c].title;
         out << head.join(QLatin1Char(' '));
-        for (const QVariantMap& row : r.rows) {
+        for (const report::Row& row : r.rows) {
             QStringList cells{row.value(QStringLiteral("PdtNo")).toString()};
             for (int c = 5; c < r.columns.size(); ++c)
                 cells << report::display(r.columns[c], row.value(r.columns[c].field));

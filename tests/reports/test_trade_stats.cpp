@@ -41,7 +41,7 @@ protected:
     static QStringList column(const report::Result& r, const char* field)
     {
         QStringList out;
-        for (const QVariantMap& row : r.rows)
+        for (const report::Row& row : r.rows)
             out << row.value(QString::fromLatin1(field)).toString();
         return out;
     }
@@ -72,7 +72,7 @@ TEST_P(TradeStats, SupplierAndDrugTotals)
     report::Params p;
     p.from = from;
     p.to = to;
-    const auto drill = report::detailOf(*total, p, s.rows[1], RowKind::Data);
+    const auto drill = report::detailOf(*total, p, s.rows[1].toMap(), RowKind::Data);
     ASSERT_TRUE(drill);
     EXPECT_EQ(drill->target->caption, QStringLiteral("供应商供货明细表"));
     const report::Result only = report::run(db(), *drill->target, drill->params);
@@ -132,7 +132,7 @@ TEST_P(TradeStats, GrossProfitWithReturnAndCounterSale)
     postFor(Kind::SaleBack, QStringLiteral("C1"), d, QStringLiteral("A01"), 1, 15);   // -15, cost -10
     counterSale(d, QStringLiteral("A01"), 1, 16);                                      // 16, cost 10
     const report::Result s = run("销售毛利汇总表", d, d);
-    const QVariantMap a = rowOf(s, QStringLiteral("A01"));
+    const report::Row a = rowOf(s, QStringLiteral("A01"));
     EXPECT_DOUBLE_EQ(num(a, "Amt"), 61);
     EXPECT_DOUBLE_EQ(num(a, "CostAmt"), 40);
     EXPECT_DOUBLE_EQ(num(a, "Profit"), 21);
@@ -301,7 +301,7 @@ TEST_P(TradeStats, OrderExecutionStates)
     EXPECT_DOUBLE_EQ(num(r.rows[1], "PickAmt"), 40);
     // "单据" opens the order with the order window's right.
     QString refusal;
-    const auto open = report::billToOpen(*report::find(QStringLiteral("订购单清单")), r.rows[1], RowKind::Data, rightsWithout({}), &refusal);
+    const auto open = report::billToOpen(*report::find(QStringLiteral("订购单清单")), r.rows[1].toMap(), RowKind::Data, rightsWithout({}), &refusal);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->target.command, QStringLiteral("订购单"));
     EXPECT_EQ(open->billNo, o2);

@@ -191,7 +191,7 @@ TEST_P(TraceTest, SoldReturnedByTheCustomerAndSoldAgain)
         return p;
     }());
     QStringList seen;
-    for (const QVariantMap& r : h.rows)
+    for (const report::Row& r : h.rows)
         seen << r.value(QStringLiteral("BillKind")).toString() + QLatin1Char(':') + r.value(QStringLiteral("BillNo")).toString();
     const QString receipt = scalar(db(), QStringLiteral("SELECT BillNo FROM T_Buy_Pick")).toString();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("进货单:") + receipt, QStringLiteral("零售单:") + first.billNo,
@@ -340,7 +340,7 @@ TEST_P(TraceTest, TheBatchReportAnswersWhoGotTheBatch)
     const report::Result r = report::run(db(), *report::find(QStringLiteral("批号流向")), p);
     QStringList data;
     for (int i = 0; i < r.rows.size(); ++i) {
-        const QVariantMap& row = r.rows[i];
+        const report::Row& row = r.rows[i];
         if (r.kinds[i] != report::RowKind::Data)
             continue;
         data << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -360,7 +360,7 @@ TEST_P(TraceTest, TheBatchReportAnswersWhoGotTheBatch)
             headers << r.rows[i].value(QStringLiteral("BillDate")).toString();
     EXPECT_EQ(headers, (QStringList{QStringLiteral("仓库：一号库"), QStringLiteral("仓库：二号库")}));
     // The counter sale's package code is counted on its row.
-    for (const QVariantMap& row : r.rows)
+    for (const report::Row& row : r.rows)
         if (row.value(QStringLiteral("BillNo")).toString() == posBill)
             EXPECT_EQ(row.value(QStringLiteral("Codes")).toInt(), 1);
 }
