@@ -5,13 +5,12 @@
 #include "core/Money.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
+#include "core/SqlReader.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
 #include "trade/TradeData.h"
 #include "trade/TradeSide.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cmath>
 
 namespace report {
@@ -251,7 +250,7 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     Result r;
     r.columns = d.dynamicColumns ? d.dynamicColumns(ctx) : d.columns;
     const Query q = d.query(ctx);
-    QSqlQuery rs = sql::exec(db, q.text, q.binds);
+    sql::Reader rs(db, q.text, q.binds);
 
     // The rows' fields: the columns, then the label and the sheet's fields that are no column.
     QStringList names;
@@ -264,21 +263,15 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     const int label = fields->of(d.labelField);
 
     // Result columns by name, whatever case the engine gives them.
-    const QSqlRecord rec = rs.record();
-    auto indexOf = [&rec](const QString& f) {
-        for (int i = 0; i < rec.count(); ++i)
-            if (rec.fieldName(i).compare(f, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
+    auto indexOf = [&rs](const QString& f) { return rs.indexOf(f); };
     QList<int> colIdx;
     for (const Column& c : r.columns)
         colIdx << indexOf(c.field);
     const int kindIdx = d.kindField.isEmpty() ? -1 : indexOf(d.kindField);
     const int groupIdx = d.groupField.isEmpty() ? -1 : indexOf(d.groupField);
     QStringList lowerNames;   // every result column, lower case: what a group header reads
-    for (int i = 0; i < rec.count(); ++i)
-        lowerNames << rec.fieldName(i).toLower();
+    for (const QString& n : rs.columns())
+        lowerNames << n.toLower();
     QList<std::pair<int, int>> sheetIdx;   // (query column, row field)
     for (const QString& f : d.sheetFields)
         if (const int i = indexOf(f); i >= 0)
