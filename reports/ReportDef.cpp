@@ -263,18 +263,17 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     const int label = fields->of(d.labelField);
 
     // Result columns by name, whatever case the engine gives them.
-    auto indexOf = [&rs](const QString& f) { return rs.indexOf(f); };
     QList<int> colIdx;
     for (const Column& c : r.columns)
-        colIdx << indexOf(c.field);
-    const int kindIdx = d.kindField.isEmpty() ? -1 : indexOf(d.kindField);
-    const int groupIdx = d.groupField.isEmpty() ? -1 : indexOf(d.groupField);
+        colIdx << rs.indexOf(c.field);
+    const int kindIdx = d.kindField.isEmpty() ? -1 : rs.indexOf(d.kindField);
+    const int groupIdx = d.groupField.isEmpty() ? -1 : rs.indexOf(d.groupField);
     QStringList lowerNames;   // every result column, lower case: what a group header reads
     for (const QString& n : rs.columns())
         lowerNames << n.toLower();
     QList<std::pair<int, int>> sheetIdx;   // (query column, row field)
     for (const QString& f : d.sheetFields)
-        if (const int i = indexOf(f); i >= 0)
+        if (const int i = rs.indexOf(f); i >= 0)
             sheetIdx.append({i, fields->of(f)});
 
     Sums total(r.columns.size()), group(r.columns.size());
