@@ -19,6 +19,7 @@
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -97,8 +98,11 @@ void fillFrom(const QString& sourceFile, Shop& shop)
             if (t.store != schema::Store::Dat || t.name == QLatin1String("TS_SchemaVersion"))
                 continue;
             sql::exec(shop.db, QStringLiteral("DELETE FROM %1").arg(t.name));
-            CopyRows(src, shop.db, QStringLiteral("SELECT * FROM %1").arg(t.name), t.name);
+            if (sql::tableExists(src, t.name))   // a demo made before a table was added
+                CopyRows(src, shop.db, QStringLiteral("SELECT * FROM %1").arg(t.name), t.name);
         }
+        // The day sums as the upgrade of an older demo makes them.
+        daysum::rebuild(shop.db);
         tx.commit();
         src.close();
     }

@@ -1,6 +1,7 @@
 #include "maintenance/Backup.h"
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -465,6 +466,7 @@ void Backup(const Books& books, const QString& target, const Options& o, const P
                               p.binds(books.engine));
                 sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + g.header + p.where(QString()), p.binds(books.engine));
             }
+            daysum::rebuild(books.cnn);
             write->commit();
         }
         c.finish();
@@ -557,6 +559,8 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
             for (const QString& t : masterTables())
                 sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + t);
         copyPart(file->db(), schema::Engine::SQLite, books.cnn, books.engine, o, p, c);
+        if (o.bills)
+            daysum::rebuild(books.cnn);
         wt.commit();
         c.finish();
     } catch (const std::exception& e) {

@@ -99,9 +99,14 @@ QString joinStock(Query& q, const Context& c)
 // quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
 // rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
 // drop out, as the postings refused such rows.
+// The movements are read from the kept day sums (T_DaySum) when the filter names nothing they do
+// not keep (the batch): the same lines summed per day, drug, unit and direction, the sales'
+// kinds of bill told apart so that their sums take the stock's sign. The views serve the rest.
 // lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
 // already kept by the store and filter, to read instead of the views (the ledger's, which has them
 // at hand); their amounts are 0.
+bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringLiteral("PdtNo"), QStringLiteral("StoreNo")}); }
+
 void movements(Query& q, const Context& c, const QString& lines = QString())
 {
     struct Src {
@@ -109,11 +114,15 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         const char* sign;
         const char* amt;
     };
-    const QList<Src> srcs = lines.isEmpty() ? QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
-                                                         {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
-                                                         {QStringLiteral("v_Store_Item"), "", "A.Amt"}}
-                                            : QList<Src>{{lines, "", "0"}};
+    const bool kept = lines.isEmpty() && fromDaySums(c);
+    const QString sale = QStringLiteral("A.BillType IN (%1)").arg(parts::typeList(QStringLiteral("v_Sale_Item")));
+    const QList<Src> srcs = !lines.isEmpty() ? QList<Src>{{lines, "", "0"}}
+                          : kept             ? QList<Src>{{QStringLiteral("T_DaySum"), "", ""}}
+                                             : QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
+                                                          {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
+                                                          {QStringLiteral("v_Store_Item"), "", "A.Amt"}};
     const QString rate = stock::UnitRateSql(QStringLiteral("L"), QStringLiteral("B"));
+    const QString date = kept ? QStringLiteral("A.BillDay") : QStringLiteral("A.BillDate");
     bool first = true;
     for (const Src& s : srcs) {
         if (!first)
@@ -121,17 +130,26 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         first = false;
         q << QStringLiteral("SELECT G.PdtNo AS PdtNo, G.Span AS Span, %1G.Quantity/G.Rate AS Q, %1G.Amt AS Amt FROM ("
                             "SELECT L.PdtNo AS PdtNo, L.Span AS Span, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
-                            "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN A.BillDate >= ")
-                 .arg(QString::fromLatin1(s.sign), rate);
-        q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
-                                        " SUM(%1) AS Amt FROM %2 A")
-                             .arg(QString::fromLatin1(s.amt), s.from);
+                            "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN %3 >= ")
+                 .arg(QString::fromLatin1(s.sign), rate, date);
+        q.bind(c.end);
+        if (kept)
+            // Grouped by whether the lines are sales as well, so a group never mixes the stock's signs.
+            q << QStringLiteral(" THEN 0 WHEN A.Dir = 1 THEN 1 ELSE -1 END AS Span, CASE WHEN %1 THEN 1 ELSE 0 END AS Sale,"
+                                " SUM(CASE WHEN %1 THEN -A.Quantity ELSE A.Quantity END) AS Quantity,"
+                                " SUM(CASE WHEN %1 THEN -A.CostAmt ELSE A.Amt END) AS Amt FROM T_DaySum A")
+                     .arg(sale);
+        else
+            q << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
+                                " SUM(%1) AS Amt FROM %2 A")
+                     .arg(QString::fromLatin1(s.amt), s.from);
         if (lines.isEmpty()) {
-            q << drugJoinFor(c) << QStringLiteral(" WHERE A.BillDate >= ");
+            q << drugJoinFor(c) << QStringLiteral(" WHERE %1 >= ").arg(date);
             q.bind(c.begin);
             rowConds(q, c);
         }
-        q << QStringLiteral(" GROUP BY 1, 2, 3) L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
+        q << (kept ? QStringLiteral(" GROUP BY 1, 2, 3, 4") : QStringLiteral(" GROUP BY 1, 2, 3"))
+          << QStringLiteral(") L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
     }
 }
 
