@@ -41,7 +41,7 @@ void post(const QSqlDatabase& db, const QString& headerTable, const QString& bil
 
 void rebuild(const QSqlDatabase& db)
 {
-    sql::exec(db, QStringLiteral("DELETE FROM T_DaySum"));
+    sql::exec(db, QStringLiteral("DELETE FROM TS_DaySum"));
     sql::exec(db, schema::daySumFill(Dialect::of(db).engine()));
 }
 
@@ -50,7 +50,7 @@ QStringList differences(const QSqlDatabase& db, double tolerance)
     const QString key = QStringLiteral("BillDay, BillType, StoreNo, PartyNo, EmpNo, PdtNo, UnitName, Dir");
     QSqlQuery q = sql::exec(db,
                      QStringLiteral("SELECT %1, SUM(X.Lines), SUM(X.Quantity), SUM(X.Amt), SUM(X.CostAmt) FROM ("
-                                    "SELECT %1, Lines, Quantity, Amt, CostAmt FROM T_DaySum UNION ALL"
+                                    "SELECT %1, Lines, Quantity, Amt, CostAmt FROM TS_DaySum UNION ALL"
                                     " SELECT %1, -Lines, -Quantity, -Amt, -CostAmt FROM (%2) V) X GROUP BY %1"
                                     " HAVING SUM(X.Lines) <> 0 OR ABS(SUM(X.Quantity)) > ? OR ABS(SUM(X.Amt)) > ? OR ABS(SUM(X.CostAmt)) > ?"
                                     " ORDER BY %1")

@@ -1,5 +1,5 @@
 #pragma once
-// The approved bill lines summed per day (T_DaySum, schema::daySumLines): kept in the same
+// The approved bill lines summed per day (TS_DaySum, schema::daySumLines): kept in the same
 // transaction as every approval, withdrawal and counter sale, so the summaries read a few rows per
 // day and drug instead of every bill line, and always agree with the movement views.
 

@@ -346,10 +346,11 @@ QList<BillGroup> billGroups()
 QStringList masterTables()
 {
     // Not master data: the version row, the shared scratch table, login failure counts, grid
-    // layouts, the change log (a whole backup carries it; no restore replaces it).
+    // layouts, the change log (a whole backup carries it; no restore replaces it), the bill lines'
+    // day sums (made again from the bills a partial restore brings).
     static const QSet<QString> skip{QStringLiteral("TS_SchemaVersion"), QStringLiteral("TF_StockTemp"),
                                     QStringLiteral("TS_LoginFail"), QStringLiteral("TS_Custom"),
-                                    QStringLiteral("TS_ChangeLog")};
+                                    QStringLiteral("TS_ChangeLog"), QStringLiteral("TS_DaySum")};
     QStringList out;
     for (const auto& t : schema::tables()) {
         if (t.store != schema::Store::Dat || skip.contains(t.name))

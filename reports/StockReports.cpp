@@ -99,7 +99,7 @@ QString joinStock(Query& q, const Context& c)
 // quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
 // rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
 // drop out, as the postings refused such rows.
-// The movements are read from the kept day sums (T_DaySum) when the filter names nothing they do
+// The movements are read from the kept day sums (TS_DaySum) when the filter names nothing they do
 // not keep (the batch): the same lines summed per day, drug, unit and direction, the sales'
 // kinds of bill told apart so that their sums take the stock's sign. The views serve the rest.
 // lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
@@ -117,7 +117,7 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
     const bool kept = lines.isEmpty() && fromDaySums(c);
     const QString sale = QStringLiteral("A.BillType IN (%1)").arg(parts::typeList(QStringLiteral("v_Sale_Item")));
     const QList<Src> srcs = !lines.isEmpty() ? QList<Src>{{lines, "", "0"}}
-                          : kept             ? QList<Src>{{QStringLiteral("T_DaySum"), "", ""}}
+                          : kept             ? QList<Src>{{QStringLiteral("TS_DaySum"), "", ""}}
                                              : QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
                                                           {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
                                                           {QStringLiteral("v_Store_Item"), "", "A.Amt"}};
@@ -137,7 +137,7 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
             // Grouped by whether the lines are sales as well, so a group never mixes the stock's signs.
             q << QStringLiteral(" THEN 0 WHEN A.Dir = 1 THEN 1 ELSE -1 END AS Span, CASE WHEN %1 THEN 1 ELSE 0 END AS Sale,"
                                 " SUM(CASE WHEN %1 THEN -A.Quantity ELSE A.Quantity END) AS Quantity,"
-                                " SUM(CASE WHEN %1 THEN -A.CostAmt ELSE A.Amt END) AS Amt FROM T_DaySum A")
+                                " SUM(CASE WHEN %1 THEN -A.CostAmt ELSE A.Amt END) AS Amt FROM TS_DaySum A")
                      .arg(sale);
         else
             q << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"

@@ -146,7 +146,7 @@ QString baseQty() { return QStringLiteral("A.Quantity/NULLIF(%1, 0)").arg(stock:
 // The lines of the period summed per key, branch by branch: "SELECT <select> FROM <lines> ...
 // GROUP BY <groupBy>" for each kind of bill, united. The filter and its values go into every
 // branch. Read the result as a derived table and add the branches' rows up per key.
-// When the filter names only what the kept day sums (T_DaySum) keep (bill type, store, partner,
+// When the filter names only what the kept day sums (TS_DaySum) keep (bill type, store, partner,
 // salesman, drug and the joined names), they are the one source instead: the same lines already
 // summed per day, under the line view's column names.
 void summedLines(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, const QString& select,
@@ -156,7 +156,7 @@ void summedLines(Query& q, const Words& w, const Context& c, const QVariant& beg
     if (parts::readsOnly(c.filter, {L("BillType"), L("StoreNo"), w.side.partyColumn, L("EmpNo"), L("PdtNo")}))
         sources << QStringLiteral("(SELECT K.BillDay AS BillDate, K.BillType AS BillType, K.StoreNo AS StoreNo, K.PartyNo AS %1,"
                                   " K.EmpNo AS EmpNo, K.PdtNo AS PdtNo, K.UnitName AS UnitName, K.Quantity AS Quantity, K.Amt AS Amt,"
-                                  " K.CostAmt AS CostAmt FROM T_DaySum K WHERE K.BillType IN (%2))")
+                                  " K.CostAmt AS CostAmt FROM TS_DaySum K WHERE K.BillType IN (%2))")
                        .arg(w.side.partyColumn, parts::typeList(w.view));
     else
         for (const Branch& b : branchesOf(w))

@@ -385,11 +385,11 @@ QStringList datTo14(Engine)
     return {QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_tablekey"), QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_operacc")};
 }
 
-// Business store 15: the approved bill lines summed per day (T_DaySum), made where missing and
+// Business store 15: the approved bill lines summed per day (TS_DaySum), made where missing and
 // filled from the movement views (a store whose version was set back is filled again).
 QStringList datTo15(Engine engine)
 {
-    return tablesIfMissing({"T_DaySum"}, engine) << QStringLiteral("DELETE FROM T_DaySum") << daySumFill(engine);
+    return tablesIfMissing({"TS_DaySum"}, engine) << QStringLiteral("DELETE FROM TS_DaySum") << daySumFill(engine);
 }
 
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a

@@ -107,13 +107,13 @@ QString addColumnStatement(const QString& table, const QString& column, Engine e
 // DROP VIEW IF EXISTS and CREATE VIEW of one view at the current version (for upgrade steps).
 QStringList viewStatements(const QString& view, Engine engine);
 
-// The kept sums of the approved bill lines per day (T_DaySum): the lines of v_Buy_Item,
+// The kept sums of the approved bill lines per day (TS_DaySum): the lines of v_Buy_Item,
 // v_Sale_Item and v_Store_Item summed per day, bill type, store, partner, salesman, drug, unit and
 // direction (Dir 1: quantity > 0), with Lines the number of lines summed. Quantities stay in the
 // line's unit and the view's sign; Amt and CostAmt are the sums of the views' per-line amounts.
-// The views' lines grouped the way T_DaySum keeps them, its columns by name (to fill it, to check it).
+// The views' lines grouped the way TS_DaySum keeps them, its columns by name (to fill it, to check it).
 QString daySumLines(Engine engine);
-// INSERT INTO T_DaySum of daySumLines: the kept sums of an empty T_DaySum made from the bills.
+// INSERT INTO TS_DaySum of daySumLines: the kept sums of an empty TS_DaySum made from the bills.
 QString daySumFill(Engine engine);
 // The statements that add (approving) or take away one bill's lines, read from the same branches
 // as the views, whatever the bill's IsAudit; each binds the bill number once. Empty for a header

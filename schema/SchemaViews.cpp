@@ -325,7 +325,7 @@ QString buyItem(Engine e) { return movementSelect(e, "v_Buy_Item"); }
 QString saleItem(Engine e) { return movementSelect(e, "v_Sale_Item"); }
 QString storeItem(Engine e) { return movementSelect(e, "v_Store_Item"); }
 
-// ---- the kept sums per day (T_DaySum) ----
+// ---- the kept sums per day (TS_DaySum) ----
 // The day of a bill date: midnight of its day, in the column's own form on each engine.
 QString dayOf(Engine e, const QString& date)
 {
@@ -336,7 +336,7 @@ QString dayOf(Engine e, const QString& date)
 const char* const kDaySumKey = "BillDay, BillType, StoreNo, PartyNo, EmpNo, PdtNo, UnitName, Dir";
 const char* const kDaySumSums = "Lines, Quantity, Amt, CostAmt";
 
-// Lines L of one movement view (or one of its branches) grouped as T_DaySum keeps them, in its
+// Lines L of one movement view (or one of its branches) grouped as TS_DaySum keeps them, in its
 // column order; minus: every sum taken away. Lines without a date are in no period and left out.
 QString daySumGroup(Engine e, const MovementView& v, const QString& lines, bool minus)
 {
@@ -452,7 +452,7 @@ QString daySumLines(Engine engine)
 
 QString daySumFill(Engine engine)
 {
-    return QStringLiteral("INSERT INTO T_DaySum (%1, %2) %3").arg(QString::fromLatin1(kDaySumKey), QString::fromLatin1(kDaySumSums),
+    return QStringLiteral("INSERT INTO TS_DaySum (%1, %2) %3").arg(QString::fromLatin1(kDaySumKey), QString::fromLatin1(kDaySumSums),
                                                                 daySumLines(engine));
 }
 
@@ -463,14 +463,14 @@ QStringList daySumPosting(const QString& headerTable, bool approving, Engine eng
     for (const MovementView& v : movementViews())
         for (const ItemBranch& b : v.branches)
             if (headerTable.compare(QString::fromLatin1(b.header), Qt::CaseInsensitive) == 0)
-                out << QStringLiteral("INSERT INTO T_DaySum (%1, %2) %3 ON CONFLICT (%1) DO UPDATE SET"
-                                      " Lines = T_DaySum.Lines + excluded.Lines, Quantity = T_DaySum.Quantity + excluded.Quantity,"
-                                      " Amt = ROUND(T_DaySum.Amt + excluded.Amt, 4), CostAmt = ROUND(T_DaySum.CostAmt + excluded.CostAmt, 4)")
+                out << QStringLiteral("INSERT INTO TS_DaySum (%1, %2) %3 ON CONFLICT (%1) DO UPDATE SET"
+                                      " Lines = TS_DaySum.Lines + excluded.Lines, Quantity = TS_DaySum.Quantity + excluded.Quantity,"
+                                      " Amt = ROUND(TS_DaySum.Amt + excluded.Amt, 4), CostAmt = ROUND(TS_DaySum.CostAmt + excluded.CostAmt, 4)")
                            .arg(key, QString::fromLatin1(kDaySumSums),
                                 daySumGroup(engine, v, branchOf(engine, v, b, QStringLiteral("A.BillNo = ?")), !approving));
     // A withdrawal leaves the groups that held only its lines at no line at all: they go.
     if (!out.isEmpty() && !approving)
-        out << QStringLiteral("DELETE FROM T_DaySum WHERE BillDay IN (SELECT %1 FROM %2 A WHERE A.BillNo = ?) AND Lines = 0")
+        out << QStringLiteral("DELETE FROM TS_DaySum WHERE BillDay IN (SELECT %1 FROM %2 A WHERE A.BillNo = ?) AND Lines = 0")
                    .arg(dayOf(engine, QStringLiteral("A.BillDate")), headerTable);
     return out;
 }

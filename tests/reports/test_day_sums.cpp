@@ -1,4 +1,4 @@
-// The day sums kept by the postings (T_DaySum): after any mix of approvals, withdrawals and
+// The day sums kept by the postings (TS_DaySum): after any mix of approvals, withdrawals and
 // approvals again of every kind of bill they are the movement views' lines grouped per day; the
 // upgrade makes them from the bills of an older store; the summaries read from them show what
 // the views show.
@@ -117,8 +117,8 @@ TEST_P(DaySums, FollowEveryApprovalAndWithdrawal)
     // Every kind of bill is in the kept sums, and nothing is left of the groups fully withdrawn.
     for (const QString& t : schema::movementTypes(QStringLiteral("v_Buy_Item")) + schema::movementTypes(QStringLiteral("v_Sale_Item"))
                                 + schema::movementTypes(QStringLiteral("v_Store_Item")))
-        EXPECT_GT(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_DaySum WHERE BillType=?"), {t}).toInt(), 0) << t.toStdString();
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_DaySum WHERE Lines=0")).toInt(), 0);
+        EXPECT_GT(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_DaySum WHERE BillType=?"), {t}).toInt(), 0) << t.toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_DaySum WHERE Lines=0")).toInt(), 0);
     EXPECT_TRUE(datacheck::run(db()).isEmpty());
 
     expectSameFromBoth(start.addDays(3), start.addDays(8));
@@ -139,19 +139,19 @@ TEST_P(DaySums, UpgradeMakesThemFromTheApprovedBills)
     Bill open = newBill(Kind::Receipt);   // never approved: not counted
     open.add(QStringLiteral("A01"), 99, 10);
     ASSERT_TRUE(open.save());
-    const QList<QVariantMap> kept = sql::rows(db(), QStringLiteral("SELECT * FROM T_DaySum ORDER BY ID"));
+    const QList<QVariantMap> kept = sql::rows(db(), QStringLiteral("SELECT * FROM TS_DaySum ORDER BY ID"));
     ASSERT_EQ(kept.size(), 6);
 
-    sql::exec(db(), QStringLiteral("DROP TABLE T_DaySum"));
+    sql::exec(db(), QStringLiteral("DROP TABLE TS_DaySum"));
     execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=14"));
     schemasetup::ensure(db(), schema::Store::Dat);
     EXPECT_EQ(schemasetup::version(db()), 15);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_DaySum")).toInt(), 6);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_DaySum")).toInt(), 6);
     EXPECT_EQ(differences(), QString());
     // Run again over the table it made (a store whose version was set back): the same rows.
     execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=14"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_DaySum")).toInt(), 6);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_DaySum")).toInt(), 6);
     EXPECT_EQ(differences(), QString());
 }
 
@@ -160,7 +160,7 @@ TEST_P(DaySums, CheckReportsKeptSumsThatDifferFromTheBills)
 {
     post(Kind::Receipt, QDate(2024, 2, 5), QStringLiteral("A01"), 30, 5);
     EXPECT_TRUE(datacheck::run(db()).isEmpty());
-    execOk(db(), QStringLiteral("UPDATE T_DaySum SET Amt = Amt + 0.01"));
+    execOk(db(), QStringLiteral("UPDATE TS_DaySum SET Amt = Amt + 0.01"));
     const QList<datacheck::Problem> problems = datacheck::run(db());
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems[0].rule, QStringLiteral("day sums"));
@@ -201,7 +201,7 @@ TEST_P(DaySums, TwoWorkstationsApprovingTheSameDayAndDrugAddUp)
     a.join();
     b.join();
     ASSERT_EQ(done.load(), 2) << qPrintable(shared.texts.join(QLatin1Char('|')));
-    const QList<QVariantMap> kept = sql::rows(db(), QStringLiteral("SELECT Lines, Quantity, Amt FROM T_DaySum"));
+    const QList<QVariantMap> kept = sql::rows(db(), QStringLiteral("SELECT Lines, Quantity, Amt FROM TS_DaySum"));
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(sql::value(kept[0], QStringLiteral("Lines")).toInt(), 2);
     EXPECT_DOUBLE_EQ(sql::value(kept[0], QStringLiteral("Quantity")).toDouble(), 7);
