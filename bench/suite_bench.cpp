@@ -436,7 +436,8 @@ void DrugUsedFloor(benchmark::State& st, Shop* shop, const QString& code)
 {
     std::vector<std::unique_ptr<sql::Prepared>> asks;
     for (const auto& [t, c] : md::referencingColumns(QStringLiteral("TF_Pdt")))
-        asks.push_back(std::make_unique<sql::Prepared>(shop->db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, c)));
+        if (t != QLatin1String("TS_DaySum"))   // indexed only case-blind; it holds a drug only where bill lines do
+            asks.push_back(std::make_unique<sql::Prepared>(shop->db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, c)));
     for (auto _ : st) {
         bool used = false;
         for (auto& a : asks)
