@@ -87,8 +87,8 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
         QJsonObject change;
         changelog::addChange(change, QStringLiteral("IsAudit"), oldState, newState);
         changelog::append(db, {ctx.approving ? changelog::kApprove : changelog::kWithdraw, ctx.headerTable, ctx.billNo, change});
-        // The kept day sums follow the lines as the views show them: those an approval's postings
-        // leave (the sales' cost is set by them), those a withdrawal's find.
+        // The kept day sums take the lines as the views show them: after an approval's postings
+        // (they stamp the sales' cost), and before a withdrawal's, as the approval left them.
         if (!ctx.approving)
             daysum::post(db, ctx.headerTable, ctx.billNo, false);
         for (const Step& s : postingSteps)

@@ -2,8 +2,9 @@
 //
 // The stock summary and the stock ledger work backwards from the current stock: the stock at a
 // date is the current stock minus every movement dated on or after it. Movements are the rows of
-// v_Buy_Item, v_Sale_Item and v_Store_Item brought to the drug's base unit and to the stock's
-// sign (receipts and stock-ins positive, sales positive in their view and so negated here).
+// v_Buy_Item, v_Sale_Item and v_Store_Item (or their sums per day, TS_DaySum) brought to the
+// drug's base unit and to the stock's sign (receipts and stock-ins positive, sales positive in
+// their view and so negated here).
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
@@ -88,6 +89,9 @@ QString joinStock(Query& q, const Context& c)
     return QStringLiteral("S.PdtNo IS NOT NULL");
 }
 
+// Whether the kept day sums hold all the filter asks of a movement.
+bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringLiteral("PdtNo"), QStringLiteral("StoreNo")}); }
+
 // The movements since the period's start, summed per drug, unit and Span: PdtNo, Span, Q (base
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost).
 //   Span 0   dated on or after the period's end
@@ -100,13 +104,12 @@ QString joinStock(Query& q, const Context& c)
 // rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
 // drop out, as the postings refused such rows.
 // The movements are read from the kept day sums (TS_DaySum) when the filter names nothing they do
-// not keep (the batch): the same lines summed per day, drug, unit and direction, the sales'
-// kinds of bill told apart so that their sums take the stock's sign. The views serve the rest.
+// not keep (the batch): the same lines summed per day, drug, unit and direction, one source for
+// every kind of bill, the sales told apart so that their sums take the stock's sign. The views
+// serve the rest.
 // lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
 // already kept by the store and filter, to read instead of the views (the ledger's, which has them
 // at hand); their amounts are 0.
-bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringLiteral("PdtNo"), QStringLiteral("StoreNo")}); }
-
 void movements(Query& q, const Context& c, const QString& lines = QString())
 {
     struct Src {

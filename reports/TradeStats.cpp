@@ -8,8 +8,9 @@
 //
 // The totals, the gross profit and the year reports read the bill tables themselves, one branch
 // per bill kind the line view unites, each summed on its own before the branches are added up:
-// the same lines, the same per-line rounding, without carrying every line through the view. The
-// base quantity divides each drug and unit's summed quantity by the rate once.
+// the same lines, the same per-line rounding, without carrying every line through the view; or,
+// when the filter allows, the lines' sums per day kept by the postings (TS_DaySum). The base
+// quantity divides each drug and unit's summed quantity by the rate once.
 
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
