@@ -19,6 +19,7 @@
 // PostgreSQL (when MEDI_TEST_PG names a server, as for the tests) on a new database filled from it.
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -97,8 +98,11 @@ void fillFrom(const QString& sourceFile, Shop& shop)
             if (t.store != schema::Store::Dat || t.name == QLatin1String("TS_SchemaVersion"))
                 continue;
             sql::exec(shop.db, QStringLiteral("DELETE FROM %1").arg(t.name));
-            CopyRows(src, shop.db, QStringLiteral("SELECT * FROM %1").arg(t.name), t.name);
+            if (sql::tableExists(src, t.name))   // a demo made before a table was added
+                CopyRows(src, shop.db, QStringLiteral("SELECT * FROM %1").arg(t.name), t.name);
         }
+        // The day sums as the upgrade of an older demo makes them.
+        daysum::rebuild(shop.db);
         tx.commit();
         src.close();
     }
@@ -432,7 +436,8 @@ void DrugUsedFloor(benchmark::State& st, Shop* shop, const QString& code)
 {
     std::vector<std::unique_ptr<sql::Prepared>> asks;
     for (const auto& [t, c] : md::referencingColumns(QStringLiteral("TF_Pdt")))
-        asks.push_back(std::make_unique<sql::Prepared>(shop->db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, c)));
+        if (t != QLatin1String("TS_DaySum"))   // indexed only case-blind; it holds a drug only where bill lines do
+            asks.push_back(std::make_unique<sql::Prepared>(shop->db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, c)));
     for (auto _ : st) {
         bool used = false;
         for (auto& a : asks)

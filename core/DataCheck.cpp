@@ -1,5 +1,6 @@
 #include "core/DataCheck.h"
 
+#include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "schema/SchemaDef.h"
@@ -47,6 +48,9 @@ QList<Problem> run(const QSqlDatabase& db)
                            QStringLiteral("StoreNo=%1 PdtNo=%2 BatchNo=%3")
                                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())};
     }
+    // The kept day sums are the approved lines grouped per day.
+    for (const QString& d : daysum::differences(db))
+        out << Problem{QStringLiteral("day sums"), d};
     // No duplicate bill numbers in any header table (the unique indexes say so; old data may not).
     for (const schema::Table& t : schema::tables()) {
         if (t.store != schema::Store::Dat || !t.name.startsWith(QLatin1String("T_"))

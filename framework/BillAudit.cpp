@@ -1,6 +1,7 @@
 #include "framework/BillAudit.h"
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
@@ -86,8 +87,14 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
         QJsonObject change;
         changelog::addChange(change, QStringLiteral("IsAudit"), oldState, newState);
         changelog::append(db, {ctx.approving ? changelog::kApprove : changelog::kWithdraw, ctx.headerTable, ctx.billNo, change});
+        // The kept day sums take the lines as the views show them: after an approval's postings
+        // (they stamp the sales' cost), and before a withdrawal's, as the approval left them.
+        if (!ctx.approving)
+            daysum::post(db, ctx.headerTable, ctx.billNo, false);
         for (const Step& s : postingSteps)
             s(ctx);
+        if (ctx.approving)
+            daysum::post(db, ctx.headerTable, ctx.billNo, true);
         for (const Step& s : sideSteps)
             runAside(db, s, ctx, sideFailures);
         tx.commit();

@@ -1,6 +1,7 @@
 #include "maintenance/Backup.h"
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -345,10 +346,11 @@ QList<BillGroup> billGroups()
 QStringList masterTables()
 {
     // Not master data: the version row, the shared scratch table, login failure counts, grid
-    // layouts, the change log (a whole backup carries it; no restore replaces it).
+    // layouts, the change log (a whole backup carries it; no restore replaces it), the bill lines'
+    // day sums (made again from the bills a partial restore brings).
     static const QSet<QString> skip{QStringLiteral("TS_SchemaVersion"), QStringLiteral("TF_StockTemp"),
                                     QStringLiteral("TS_LoginFail"), QStringLiteral("TS_Custom"),
-                                    QStringLiteral("TS_ChangeLog")};
+                                    QStringLiteral("TS_ChangeLog"), QStringLiteral("TS_DaySum")};
     QStringList out;
     for (const auto& t : schema::tables()) {
         if (t.store != schema::Store::Dat || skip.contains(t.name))
@@ -465,6 +467,7 @@ void Backup(const Books& books, const QString& target, const Options& o, const P
                               p.binds(books.engine));
                 sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + g.header + p.where(QString()), p.binds(books.engine));
             }
+            daysum::rebuild(books.cnn);
             write->commit();
         }
         c.finish();
@@ -557,6 +560,8 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
             for (const QString& t : masterTables())
                 sql::exec(books.cnn, QStringLiteral("DELETE FROM ") + t);
         copyPart(file->db(), schema::Engine::SQLite, books.cnn, books.engine, o, p, c);
+        if (o.bills)
+            daysum::rebuild(books.cnn);
         wt.commit();
         c.finish();
     } catch (const std::exception& e) {

@@ -22,7 +22,8 @@ QStringList billTables()
             out << t.name + QStringLiteral("Item");
         out << t.name;
     }
-    out << QStringLiteral("TF_PdtPriceClient") << QStringLiteral("TF_PdtPriceProvider");
+    // The lines' day sums go with the lines.
+    out << QStringLiteral("TF_PdtPriceClient") << QStringLiteral("TF_PdtPriceProvider") << QStringLiteral("TS_DaySum");
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ChangeLog.h"
 #include "core/FieldRules.h"
 
+#include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -596,6 +597,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
                                                          res.billNo, stock::AmountKind::Cost);
     stock::UpdateCost(db, rows);
     stock::UpdateStock(db, rows, stock::Sign::Minus);
+    daysum::post(db, QStringLiteral("T_Sale_Pos"), res.billNo, true);
     postTraceCodes(db, in, res);
     {
         QJsonObject change;

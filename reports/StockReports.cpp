@@ -2,8 +2,9 @@
 //
 // The stock summary and the stock ledger work backwards from the current stock: the stock at a
 // date is the current stock minus every movement dated on or after it. Movements are the rows of
-// v_Buy_Item, v_Sale_Item and v_Store_Item brought to the drug's base unit and to the stock's
-// sign (receipts and stock-ins positive, sales positive in their view and so negated here).
+// v_Buy_Item, v_Sale_Item and v_Store_Item (or their sums per day, TS_DaySum) brought to the
+// drug's base unit and to the stock's sign (receipts and stock-ins positive, sales positive in
+// their view and so negated here).
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
@@ -88,6 +89,9 @@ QString joinStock(Query& q, const Context& c)
     return QStringLiteral("S.PdtNo IS NOT NULL");
 }
 
+// Whether the kept day sums hold all the filter asks of a movement.
+bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringLiteral("PdtNo"), QStringLiteral("StoreNo")}); }
+
 // The movements since the period's start, summed per drug, unit and Span: PdtNo, Span, Q (base
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost).
 //   Span 0   dated on or after the period's end
@@ -99,6 +103,10 @@ QString joinStock(Query& q, const Context& c)
 // quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
 // rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
 // drop out, as the postings refused such rows.
+// The movements are read from the kept day sums (TS_DaySum) when the filter names nothing they do
+// not keep (the batch): the same lines summed per day, drug, unit and direction, one source for
+// every kind of bill, the sales told apart so that their sums take the stock's sign. The views
+// serve the rest.
 // lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
 // already kept by the store and filter, to read instead of the views (the ledger's, which has them
 // at hand); their amounts are 0.
@@ -109,11 +117,15 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         const char* sign;
         const char* amt;
     };
-    const QList<Src> srcs = lines.isEmpty() ? QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
-                                                         {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
-                                                         {QStringLiteral("v_Store_Item"), "", "A.Amt"}}
-                                            : QList<Src>{{lines, "", "0"}};
+    const bool kept = lines.isEmpty() && fromDaySums(c);
+    const QString sale = QStringLiteral("A.BillType IN (%1)").arg(parts::typeList(QStringLiteral("v_Sale_Item")));
+    const QList<Src> srcs = !lines.isEmpty() ? QList<Src>{{lines, "", "0"}}
+                          : kept             ? QList<Src>{{QStringLiteral("TS_DaySum"), "", ""}}
+                                             : QList<Src>{{QStringLiteral("v_Buy_Item"), "", "A.Amt"},
+                                                          {QStringLiteral("v_Sale_Item"), "-", "A.CostAmt"},
+                                                          {QStringLiteral("v_Store_Item"), "", "A.Amt"}};
     const QString rate = stock::UnitRateSql(QStringLiteral("L"), QStringLiteral("B"));
+    const QString date = kept ? QStringLiteral("A.BillDay") : QStringLiteral("A.BillDate");
     bool first = true;
     for (const Src& s : srcs) {
         if (!first)
@@ -121,17 +133,26 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         first = false;
         q << QStringLiteral("SELECT G.PdtNo AS PdtNo, G.Span AS Span, %1G.Quantity/G.Rate AS Q, %1G.Amt AS Amt FROM ("
                             "SELECT L.PdtNo AS PdtNo, L.Span AS Span, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
-                            "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN A.BillDate >= ")
-                 .arg(QString::fromLatin1(s.sign), rate);
-        q.bind(c.end) << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
-                                        " SUM(%1) AS Amt FROM %2 A")
-                             .arg(QString::fromLatin1(s.amt), s.from);
+                            "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN %3 >= ")
+                 .arg(QString::fromLatin1(s.sign), rate, date);
+        q.bind(c.end);
+        if (kept)
+            // Grouped by whether the lines are sales as well, so a group never mixes the stock's signs.
+            q << QStringLiteral(" THEN 0 WHEN A.Dir = 1 THEN 1 ELSE -1 END AS Span, CASE WHEN %1 THEN 1 ELSE 0 END AS Sale,"
+                                " SUM(CASE WHEN %1 THEN -A.Quantity ELSE A.Quantity END) AS Quantity,"
+                                " SUM(CASE WHEN %1 THEN -A.CostAmt ELSE A.Amt END) AS Amt FROM TS_DaySum A")
+                     .arg(sale);
+        else
+            q << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
+                                " SUM(%1) AS Amt FROM %2 A")
+                     .arg(QString::fromLatin1(s.amt), s.from);
         if (lines.isEmpty()) {
-            q << drugJoinFor(c) << QStringLiteral(" WHERE A.BillDate >= ");
+            q << drugJoinFor(c) << QStringLiteral(" WHERE %1 >= ").arg(date);
             q.bind(c.begin);
             rowConds(q, c);
         }
-        q << QStringLiteral(" GROUP BY 1, 2, 3) L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
+        q << (kept ? QStringLiteral(" GROUP BY 1, 2, 3, 4") : QStringLiteral(" GROUP BY 1, 2, 3"))
+          << QStringLiteral(") L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
     }
 }
 

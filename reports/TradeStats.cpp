@@ -8,8 +8,9 @@
 //
 // The totals, the gross profit and the year reports read the bill tables themselves, one branch
 // per bill kind the line view unites, each summed on its own before the branches are added up:
-// the same lines, the same per-line rounding, without carrying every line through the view. The
-// base quantity divides each drug and unit's summed quantity by the rate once.
+// the same lines, the same per-line rounding, without carrying every line through the view; or,
+// when the filter allows, the lines' sums per day kept by the postings (TS_DaySum). The base
+// quantity divides each drug and unit's summed quantity by the rate once.
 
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
@@ -146,16 +147,28 @@ QString baseQty() { return QStringLiteral("A.Quantity/NULLIF(%1, 0)").arg(stock:
 // The lines of the period summed per key, branch by branch: "SELECT <select> FROM <lines> ...
 // GROUP BY <groupBy>" for each kind of bill, united. The filter and its values go into every
 // branch. Read the result as a derived table and add the branches' rows up per key.
+// When the filter names only what the kept day sums (TS_DaySum) keep (bill type, store, partner,
+// salesman, drug and the joined names), they are the one source instead: the same lines already
+// summed per day, under the line view's column names.
 void summedLines(Query& q, const Words& w, const Context& c, const QVariant& begin, const QVariant& end, const QString& select,
                  const QString& groupBy, int joins = JoinNone)
 {
+    QStringList sources;
+    if (parts::readsOnly(c.filter, {L("BillType"), L("StoreNo"), w.side.partyColumn, L("EmpNo"), L("PdtNo")}))
+        sources << QStringLiteral("(SELECT K.BillDay AS BillDate, K.BillType AS BillType, K.StoreNo AS StoreNo, K.PartyNo AS %1,"
+                                  " K.EmpNo AS EmpNo, K.PdtNo AS PdtNo, K.UnitName AS UnitName, K.Quantity AS Quantity, K.Amt AS Amt,"
+                                  " K.CostAmt AS CostAmt FROM TS_DaySum K WHERE K.BillType IN (%2))")
+                       .arg(w.side.partyColumn, parts::typeList(w.view));
+    else
+        for (const Branch& b : branchesOf(w))
+            sources << branchLines(w, b, c.dialect);
     bool first = true;
-    for (const Branch& b : branchesOf(w)) {
+    for (const QString& lines : sources) {
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
         q << QStringLiteral("SELECT ") << select;
-        lineSource(q, w, c, begin, end, joins, branchLines(w, b, c.dialect));
+        lineSource(q, w, c, begin, end, joins, lines);
         q << QStringLiteral(" GROUP BY ") << groupBy;
     }
 }

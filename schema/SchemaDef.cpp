@@ -250,7 +250,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 14 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 15 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -341,31 +341,28 @@ QStringList datTo11(Engine engine) { return datTo8(engine); }
 // added by the step's column list); no statement beyond it.
 QStringList datTo9(Engine) { return {}; }
 
-// Business store 10: the change log (TS_ChangeLog), made only where it is missing.
-QStringList datTo10(Engine engine)
+// CREATE TABLE and CREATE INDEX of tables at the current version, each IF NOT EXISTS: a store
+// whose version was set back runs the step over tables it has.
+QStringList tablesIfMissing(std::initializer_list<const char*> names, Engine engine)
 {
     QStringList out;
-    for (QString s : tableStatements(QStringLiteral("TS_ChangeLog"), engine))
-        out << s.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
-                   .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
-    return out;
-}
-
-// Business store 12: drug trace codes. The register and the movements of each code
-// (TF_TraceCode, TF_TraceFlow); the drug's "需扫追溯码" (TF_Pdt.NeedTrace), the codes scanned per bill
-// row (TraceCodes of the receipt, purchase return, delivery and sales return rows) and whether a
-// sale without its codes is refused at the counter (TS_Setup.TraceForce) come from the column list.
-// IF NOT EXISTS: a store whose version was set back runs the step over tables it has.
-QStringList datTo12(Engine engine)
-{
-    QStringList out;
-    for (const char* name : {"TF_TraceCode", "TF_TraceFlow"})
+    for (const char* name : names)
         for (QString st : tableStatements(QString::fromLatin1(name), engine))
             out << st.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "))
                        .replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "))
                        .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
     return out;
 }
+
+// Business store 10: the change log (TS_ChangeLog), made only where it is missing.
+QStringList datTo10(Engine engine) { return tablesIfMissing({"TS_ChangeLog"}, engine); }
+
+// Business store 12: drug trace codes. The register and the movements of each code
+// (TF_TraceCode, TF_TraceFlow); the drug's "需扫追溯码" (TF_Pdt.NeedTrace), the codes scanned per bill
+// row (TraceCodes of the receipt, purchase return, delivery and sales return rows) and whether a
+// sale without its codes is refused at the counter (TS_Setup.TraceForce) come from the column list.
+// IF NOT EXISTS: a store whose version was set back runs the step over tables it has.
+QStringList datTo12(Engine engine) { return tablesIfMissing({"TF_TraceCode", "TF_TraceFlow"}, engine); }
 
 // Business store 13: the expired list reads the stock batches by their expiry date
 // (ix_tf_pdtstockitem_abatedate) instead of every batch. IF NOT EXISTS: a store whose version was
@@ -388,6 +385,13 @@ QStringList datTo14(Engine)
     return {QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_tablekey"), QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_operacc")};
 }
 
+// Business store 15: the approved bill lines summed per day (TS_DaySum), made where missing and
+// filled from the movement views (a store whose version was set back is filled again).
+QStringList datTo15(Engine engine)
+{
+    return tablesIfMissing({"TS_DaySum"}, engine) << QStringLiteral("DELETE FROM TS_DaySum") << daySumFill(engine);
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -408,6 +412,7 @@ const std::vector<Upgrade>& upgrades()
                                                    {"T_Sale_BackItem", "TraceCodes"}}},
                                                  {13, Store::Dat, &datTo13},
                                                  {14, Store::Dat, &datTo14},
+                                                 {15, Store::Dat, &datTo15},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

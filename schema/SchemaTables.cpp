@@ -365,6 +365,29 @@ std::vector<Table> build()
             .text("Hash", 64, true)
             .index("logtime", "LogTime"));
 
+    // The approved bill lines summed per day, kept by the approvals in their own transaction
+    // (schema::daySumPosting); the summaries read them instead of every line. The key is the
+    // unique index, the day first (the summaries read a period); a group whose lines were all
+    // withdrawn goes.
+    add(Def("TS_DaySum")
+            .date("BillDay")
+            .key("BillType", 10)
+            .key("StoreNo", 3)
+            .key("PartyNo", 20)
+            .key("EmpNo", 15)
+            .key("PdtNo", 15)
+            .key("UnitName", 8)
+            .byte("Dir")
+            .lng("Lines")
+            .dbl("Quantity")
+            .money("Amt")
+            .money("CostAmt")
+            .unique("key", "BillDay,BillType,StoreNo,PartyNo,EmpNo,PdtNo,UnitName,Dir")
+            // One drug's sums (a summary filtered by the drug code, compared whatever its letter
+            // case). Not named *_pdtno_ci: the upgrade steps that make those come before this table.
+            .index("drug", "UPPER(PdtNo)")
+            .check("BillDay IS NOT NULL"));
+
     add(Def("TS_BillNo")
             .shrt("mSort")
             .key("BillName", 30)

@@ -246,7 +246,9 @@ struct ItemBranch {
     QString cost;      // B.Cost (sales only)
 };
 
-QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, bool withAgio, bool withCost)
+// where: the rows taken, over header A ("A.IsAudit <> 0": the approved bills).
+QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, bool withAgio, bool withCost,
+                   const QString& where = QStringLiteral("A.IsAudit <> 0"))
 {
     QString s = QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate,").arg(billType(b.type));
     if (!partyAlias.isEmpty())
@@ -261,41 +263,91 @@ QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, boo
     s += QStringLiteral(" %1 AS Amt").arg(round4(e, QStringLiteral("(%1)*B.Price*%2/100").arg(b.qty, agio)));
     if (withCost)
         s += QStringLiteral(", B.Cost AS Cost, %1 AS CostAmt").arg(round4(e, QStringLiteral("(%1)*B.Cost").arg(b.qty)));
-    s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0").arg(QString::fromLatin1(b.header),
-                                                                                            QString::fromLatin1(b.items));
+    s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE %3")
+             .arg(QString::fromLatin1(b.header), QString::fromLatin1(b.items), where);
     return s;
 }
 
 QString unionOf(const QStringList& branches) { return branches.join(QStringLiteral(" UNION ALL ")); }
 
-QString buyItem(Engine e)
+// The three movement views and the bills each unites, one branch per kind of bill (a transfer
+// has two). The views, the kept sums per day and their postings are all made from this list.
+struct MovementView {
+    const char* name;
+    const char* party;   // the partner column's name; "" for the stock bills, which carry no Agio either
+    bool sale;           // carries the cost (Cost, CostAmt)
+    std::vector<ItemBranch> branches;
+};
+
+const std::vector<MovementView>& movementViews()
 {
-    const QString p = QStringLiteral("A.ProviderNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    const QString P = QStringLiteral("ProviderNo");
-    return unionOf({itemBranch(e, {"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, P, true, false),
-                    itemBranch(e, {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, P, true, false)});
+    static const std::vector<MovementView> all = [] {
+        const QString p = QStringLiteral("A.ProviderNo"), c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo"),
+                      st = QStringLiteral("A.StoreNo");
+        return std::vector<MovementView>{
+            {"v_Buy_Item", "ProviderNo", false,
+             {{"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}},
+              {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}}},
+            {"v_Sale_Item", "ClientNo", true,
+             {{"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"},
+              {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"},
+              {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"},
+              {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}}},
+            // Stock bills: stock-in and count gains positive, stock-out and count losses negative; a
+            // transfer is two lines, out of the issuing store and into the receiving one.
+            {"v_Store_Item", "", false,
+             {{"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}},
+              {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}},
+              {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}},
+              {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}},
+              {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}}},
+        };
+    }();
+    return all;
 }
 
-QString saleItem(Engine e)
+QString branchOf(Engine e, const MovementView& v, const ItemBranch& b, const QString& where = QStringLiteral("A.IsAudit <> 0"))
 {
-    const QString c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    const QString C = QStringLiteral("ClientNo");
-    return unionOf({itemBranch(e, {"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
-                    itemBranch(e, {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
-                    itemBranch(e, {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true),
-                    itemBranch(e, {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}, C, true, true)});
+    return itemBranch(e, b, QString::fromLatin1(v.party), *v.party != '\0', v.sale, where);
 }
 
-// Stock bills: stock-in and count gains positive, stock-out and count losses negative; a transfer
-// is two lines, out of the issuing store and into the receiving one.
-QString storeItem(Engine e)
+QString movementSelect(Engine e, const char* name)
 {
-    const QString emp = QStringLiteral("A.EmpNo"), st = QStringLiteral("A.StoreNo");
-    return unionOf({itemBranch(e, {"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
-                    itemBranch(e, {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}, QString(), false, false),
-                    itemBranch(e, {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}}, QString(), false, false),
-                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}}, QString(), false, false),
-                    itemBranch(e, {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}, QString(), false, false)});
+    QStringList out;
+    for (const MovementView& v : movementViews())
+        if (qstrcmp(v.name, name) == 0)
+            for (const ItemBranch& b : v.branches)
+                out << branchOf(e, v, b);
+    return unionOf(out);
+}
+
+QString buyItem(Engine e) { return movementSelect(e, "v_Buy_Item"); }
+QString saleItem(Engine e) { return movementSelect(e, "v_Sale_Item"); }
+QString storeItem(Engine e) { return movementSelect(e, "v_Store_Item"); }
+
+// ---- the kept sums per day (TS_DaySum) ----
+// The day of a bill date: midnight of its day, in the column's own form on each engine.
+QString dayOf(Engine e, const QString& date)
+{
+    return e == Engine::PostgreSQL ? QStringLiteral("CAST(DATE_TRUNC('day', %1) AS TIMESTAMP(0))").arg(date)
+                                   : QStringLiteral("SUBSTR(%1, 1, 10) || ' 00:00:00'").arg(date);
+}
+
+const char* const kDaySumKey = "BillDay, BillType, StoreNo, PartyNo, EmpNo, PdtNo, UnitName, Dir";
+const char* const kDaySumSums = "Lines, Quantity, Amt, CostAmt";
+
+// Lines L of one movement view (or one of its branches) grouped as TS_DaySum keeps them, in its
+// column order; minus: every sum taken away. Lines without a date are in no period and left out.
+QString daySumGroup(Engine e, const MovementView& v, const QString& lines, bool minus)
+{
+    const QString party = *v.party ? QStringLiteral("COALESCE(L.%1, '')").arg(QString::fromLatin1(v.party)) : QStringLiteral("''");
+    const QString s = minus ? QStringLiteral("-") : QString();
+    return QStringLiteral("SELECT %1 AS BillDay, L.BillType AS BillType, COALESCE(L.StoreNo, '') AS StoreNo, %2 AS PartyNo,"
+                          " COALESCE(L.EmpNo, '') AS EmpNo, COALESCE(L.PdtNo, '') AS PdtNo, COALESCE(L.UnitName, '') AS UnitName,"
+                          " CASE WHEN L.Quantity > 0 THEN 1 ELSE 0 END AS Dir, %3COUNT(*) AS Lines, %3SUM(L.Quantity) AS Quantity,"
+                          " %3%4 AS Amt, %3%5 AS CostAmt FROM (%6) L WHERE L.BillDate IS NOT NULL GROUP BY 1, 2, 3, 4, 5, 6, 7, 8")
+        .arg(dayOf(e, QStringLiteral("L.BillDate")), party, s, QStringLiteral("ROUND(SUM(L.Amt), 4)"),
+             v.sale ? QStringLiteral("ROUND(SUM(L.CostAmt), 4)") : QStringLiteral("0"), lines);
 }
 
 // One row per bill line (orders, receipts or deliveries, returns, counter and clinic sales) or
@@ -388,6 +440,50 @@ const std::vector<View>& views()
 {
     static const std::vector<View> all = build();
     return all;
+}
+
+QString daySumLines(Engine engine)
+{
+    QStringList out;
+    for (const MovementView& v : movementViews())
+        out << daySumGroup(engine, v, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(v.name)), false);
+    return unionOf(out);
+}
+
+QString daySumFill(Engine engine)
+{
+    return QStringLiteral("INSERT INTO TS_DaySum (%1, %2) %3").arg(QString::fromLatin1(kDaySumKey), QString::fromLatin1(kDaySumSums),
+                                                                daySumLines(engine));
+}
+
+QStringList daySumPosting(const QString& headerTable, bool approving, Engine engine)
+{
+    QStringList out;
+    const QString key = QString::fromLatin1(kDaySumKey);
+    for (const MovementView& v : movementViews())
+        for (const ItemBranch& b : v.branches)
+            if (headerTable.compare(QString::fromLatin1(b.header), Qt::CaseInsensitive) == 0)
+                out << QStringLiteral("INSERT INTO TS_DaySum (%1, %2) %3 ON CONFLICT (%1) DO UPDATE SET"
+                                      " Lines = TS_DaySum.Lines + excluded.Lines, Quantity = TS_DaySum.Quantity + excluded.Quantity,"
+                                      " Amt = ROUND(TS_DaySum.Amt + excluded.Amt, 4), CostAmt = ROUND(TS_DaySum.CostAmt + excluded.CostAmt, 4)")
+                           .arg(key, QString::fromLatin1(kDaySumSums),
+                                daySumGroup(engine, v, branchOf(engine, v, b, QStringLiteral("A.BillNo = ?")), !approving));
+    // A withdrawal leaves the groups that held only its lines at no line at all: they go.
+    if (!out.isEmpty() && !approving)
+        out << QStringLiteral("DELETE FROM TS_DaySum WHERE BillDay IN (SELECT %1 FROM %2 A WHERE A.BillNo = ?) AND Lines = 0")
+                   .arg(dayOf(engine, QStringLiteral("A.BillDate")), headerTable);
+    return out;
+}
+
+QStringList movementTypes(const QString& view)
+{
+    QStringList out;
+    for (const MovementView& v : movementViews())
+        if (view.compare(QString::fromLatin1(v.name), Qt::CaseInsensitive) == 0)
+            for (const ItemBranch& b : v.branches)
+                if (!out.contains(QString::fromUtf8(b.type)))
+                    out << QString::fromUtf8(b.type);
+    return out;
 }
 
 } // namespace schema

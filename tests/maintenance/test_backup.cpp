@@ -1,6 +1,7 @@
 // Backup and restore through .dbb files, on both engines.
 
 #include "core/ChangeLog.h"
+#include "core/DaySum.h"
 #include "core/Transaction.h"
 #include "maintenance/DbbFile.h"
 #include "tests/maintenance/MaintFixture.h"
@@ -104,6 +105,24 @@ TEST_P(BackupTest, DeleteAfterBackupAndRestoreBringsTheBillsBack)
     // Restoring again replaces the same bills instead of doubling them.
     backup::Restore(books, path, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false));
     EXPECT_EQ(dump(db(), billTables()), bills);
+}
+
+// Deleting bills after a backup and restoring a period leave the day sums of exactly the approved
+// bills the books then hold.
+TEST_P(BackupTest, BillsDeletedAndRestoredKeepTheDaySumsTrue)
+{
+    seed();
+    exec(QStringLiteral("UPDATE T_Buy_Pick SET IsAudit=1"));
+    exec(QStringLiteral("UPDATE T_Sale_Pick SET IsAudit=1"));
+    daysum::rebuild(db());
+    const QStringList sums = dump(db(), {QStringLiteral("TS_DaySum")});
+    ASSERT_EQ(sums.size(), 8);   // a group per bill line: 2 + 2 + 3 + 1
+    const QString path = file(QStringLiteral("part.dbb"));
+    backup::Backup(books, path, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false, true));
+    EXPECT_EQ(count(QStringLiteral("TS_DaySum")), 3);   // JH1231 and XS0201 stay
+    EXPECT_TRUE(daysum::differences(db()).isEmpty()) << daysum::differences(db()).join(QLatin1Char('\n')).toStdString();
+    backup::Restore(books, path, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false));
+    EXPECT_EQ(dump(db(), {QStringLiteral("TS_DaySum")}), sums);
 }
 
 TEST_P(BackupTest, DeleteWithoutBillsDeletesNothing)

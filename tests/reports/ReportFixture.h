@@ -2,6 +2,7 @@
 // Books for the report tests: the sales fixture's stores, parties and drugs, bills of every kind
 // dated where the test wants them, posted through the real approvals and the stock engine.
 
+#include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/Transaction.h"
 #include "pos/uPublic_Pos.h"
@@ -101,6 +102,8 @@ protected:
             break;
         }
         }
+        const char* header = k == StoreKind::In ? "T_Store_In" : k == StoreKind::Out ? "T_Store_Out" : k == StoreKind::Check ? "T_Store_Check" : "T_Store_Shift";
+        daysum::post(db(), QString::fromLatin1(header), no, true);
         tx.commit();
         return no;
     }
