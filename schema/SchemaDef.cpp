@@ -61,8 +61,11 @@ QString createIndex(const Table& t, const Index& ix, Engine engine)
         else if (e.contains(QLatin1Char('(')))
             e = QLatin1Char('(') + e + QLatin1Char(')');  // PostgreSQL wants an expression in parentheses
     }
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
+    if (!ix.where.isEmpty())
+        text += QStringLiteral(" WHERE ") + ix.where;
+    return text;
 }
 
 struct BillKind {
@@ -250,7 +253,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 14 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 17 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -388,6 +391,20 @@ QStringList datTo14(Engine)
     return {QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_tablekey"), QStringLiteral("DROP INDEX IF EXISTS ix_ts_changelog_operacc")};
 }
 
+// Business store 17: the batches below zero per store and drug (ix_tf_pdtstockitem_short, a
+// partial index holding only those rows), so the short-stock warning after every delivery reads a
+// few index entries instead of every batch of the bill's drugs. IF NOT EXISTS: a store whose
+// version was set back runs the step over the index it has.
+QStringList datTo17(Engine engine)
+{
+    QStringList out;
+    if (const Table* t = findTable(QStringLiteral("TF_PdtStockItem")))
+        for (const Index& ix : t->indexes)
+            if (ix.name.endsWith(QLatin1String("_short")))
+                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -408,6 +425,7 @@ const std::vector<Upgrade>& upgrades()
                                                    {"T_Sale_BackItem", "TraceCodes"}}},
                                                  {13, Store::Dat, &datTo13},
                                                  {14, Store::Dat, &datTo14},
+                                                 {17, Store::Dat, &datTo17},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;
