@@ -180,7 +180,7 @@ BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
     const BillAudit::Result r = billfamily::audit(s, wanted, posts && !pick);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
-        s.items().reopen();
+        s.items().rereadColumn(QStringLiteral("Cost"));
     return r;
 }
 
