@@ -53,7 +53,11 @@ QString createTable(const Table& t, Engine e)
 QString createIndex(const Table& t, const Index& ix, Engine engine)
 {
     static const QRegularExpression upperOf(QStringLiteral("^UPPER\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
-    QStringList entries = indexEntries(ix.columns);
+    // "StoreNo,PdtNo,BatchNo WHERE Quantity < -0.000000001": a partial index, over the rows where
+    // the condition holds; a query uses it only when its own WHERE carries the same condition.
+    static const QLatin1String partial(" WHERE ");
+    const qsizetype where = ix.columns.indexOf(partial);
+    QStringList entries = indexEntries(where < 0 ? ix.columns : ix.columns.left(where));
     for (QString& e : entries) {
         const QRegularExpressionMatch m = upperOf.match(e);
         if (engine == Engine::SQLite && m.hasMatch())
@@ -63,8 +67,8 @@ QString createIndex(const Table& t, const Index& ix, Engine engine)
     }
     QString text = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
-    if (!ix.where.isEmpty())
-        text += QStringLiteral(" WHERE ") + ix.where;
+    if (where >= 0)
+        text += ix.columns.mid(where);
     return text;
 }
 

@@ -41,9 +41,6 @@ struct Index {
     // join that uses an index on an expression, so SQLite indexes never hold expressions.
     QString columns;
     bool unique = false;
-    // A partial index: only the rows where this holds ("Quantity < -0.000000001"). A query uses it
-    // only when its own WHERE carries the same condition.
-    QString where = {};
 };
 
 struct Table {

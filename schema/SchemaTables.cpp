@@ -39,11 +39,11 @@ public:
     // "ux_<table>_<tag>" / "ix_<table>_<tag>": index names are global on PostgreSQL.
     Def& unique(const char* tag, const char* columns) { return idx(tag, columns, true); }
     Def& index(const char* tag, const char* columns) { return idx(tag, columns, false); }
-    // A partial index over the rows where `where` holds.
+    // A partial index over the rows where `where` holds (kept in the columns after " WHERE ").
     Def& partial(const char* tag, const char* columns, const char* where)
     {
         idx(tag, columns, false);
-        m_t.indexes.back().where = QString::fromLatin1(where);
+        m_t.indexes.back().columns += QStringLiteral(" WHERE ") + QString::fromLatin1(where);
         return *this;
     }
     Def& check(const char* expr)
