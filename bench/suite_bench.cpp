@@ -204,7 +204,8 @@ void ReceiptApproveWithoutLog(benchmark::State& st, Shop* shop, int rows)
     changelog::setEnabled(true);
 }
 
-// The approval's rows written directly: the bill's flag, each row's stock lot with its dates, the
+// The approval's rows read and written directly (the read is timed: an approval cannot post rows
+// it has not read): the bill's flag, each row's stock lot with its dates, the
 // drug's totals and cost, and the supplier's price of the drug.
 void ReceiptFloor(benchmark::State& st, Shop* shop, int rows)
 {
@@ -212,10 +213,10 @@ void ReceiptFloor(benchmark::State& st, Shop* shop, int rows)
     for (auto _ : st) {
         st.PauseTiming();
         const QString no = saveReceipt(*shop, rows);
+        st.ResumeTiming();
         const QList<QVariantMap> items = sql::rows(
             db, QStringLiteral("SELECT PdtNo, UnitName, BatchNo, Quantity, Price, ManuDate, AbateDate FROM T_Buy_PickItem WHERE BillNo=?"),
             {no});
-        st.ResumeTiming();
         WriteTransaction tx(db);
         sql::exec(db, QStringLiteral("UPDATE T_Buy_Pick SET IsAudit=1 WHERE BillNo=? AND IsAudit=0"), {no});
         QSqlQuery lot(db), drug(db), price(db), addPrice(db);
@@ -275,18 +276,19 @@ void DeliveryApprove(benchmark::State& st, Shop* shop)
     }
 }
 
-// The flag, each row's cost, its stock lot, the drug's totals and the customer's price.
+// The rows read with their drugs' costs (timed, as in the receipt's floor), then the flag, each
+// row's cost, its stock lot, the drug's totals and the customer's price.
 void DeliveryFloor(benchmark::State& st, Shop* shop)
 {
     const QSqlDatabase& db = shop->db;
     for (auto _ : st) {
         st.PauseTiming();
         const QString no = saveDelivery(*shop, 10);
+        st.ResumeTiming();
         const QList<QVariantMap> items = sql::rows(
             db, QStringLiteral("SELECT I.ID, I.PdtNo, I.UnitName, I.BatchNo, I.Quantity, I.Price, P.Cost FROM T_Sale_PickItem I "
                                "INNER JOIN TF_Pdt P ON P.PdtNo = I.PdtNo WHERE I.BillNo=?"),
             {no});
-        st.ResumeTiming();
         WriteTransaction tx(db);
         sql::exec(db, QStringLiteral("UPDATE T_Sale_Pick SET IsAudit=1 WHERE BillNo=? AND IsAudit=0"), {no});
         QSqlQuery cost(db), lot(db), drug(db), price(db), addPrice(db);

@@ -237,6 +237,42 @@ void RowSet::reopen()
     open(m_db);
 }
 
+void RowSet::rereadColumn(const QString& column)
+{
+    const int col = indexOf(column);
+    if (!m_active || !m_master || m_linkCol < 0 || m_idCol < 0 || col < 0 || col >= m_stored || isEditing() || hasCachedUpdates()
+        || m_master->isEmpty() || m_master->rowStatus(m_master->current()) == RowStatus::Inserted) {
+        reopen();
+        return;
+    }
+    QHash<qlonglong, int> rowOfId;
+    for (int i = 0; i < count(); ++i)
+        rowOfId.insert(m_rows[i].values[m_idCol].toLongLong(), i);
+    QList<QPair<int, QVariant>> read;
+    bool same = rowOfId.size() == count();   // IDs the rows hold, each once
+    {
+        sql::Statement q(m_db,
+                         QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 = ?").arg(m_fields[col].name, m_table->name, m_fields[m_linkCol].name),
+                         {bindValue(m_linkCol, keyOfMaster())});
+        while (same && q.next()) {
+            const auto it = rowOfId.constFind(q.value(0).toLongLong());
+            same = it != rowOfId.cend();
+            if (same)
+                read.append({it.value(), readValue(col, q.value(1))});
+        }
+    }
+    if (!same || read.size() != count()) {
+        reopen();
+        return;
+    }
+    beginBulk();
+    for (const auto& [row, value] : read) {
+        m_rows[row].values[col] = value;
+        m_rows[row].original[col] = value;
+    }
+    endBulk();
+}
+
 void RowSet::emitReset()
 {
     if (m_bulk > 0) {

@@ -80,6 +80,11 @@ public:
     void open(const QSqlDatabase& db);   // reads the rows (of the master's current record when linked)
     void close();
     void reopen();                        // again, on the connection it was opened with
+    // Reads one stored column of the rows again (a posting wrote it in the database): the rows of
+    // a master's record without changes of their own take the stored values by their ID, and the
+    // current row stays; anything else (changes pending, rows added or removed meanwhile) is
+    // read whole, as reopen() does.
+    void rereadColumn(const QString& column);
     bool isActive() const { return m_active; }
     QSqlDatabase database() const { return m_db; }
 

@@ -163,7 +163,8 @@ Money TdmBuy::defaultPrice(const QString& pdtNo, const QString& unitName, const 
 
 BillAudit::Result TdmBuy::audit(BillSession& s, std::optional<bool> wanted)
 {
-    return billfamily::audit(s, wanted, true);
+    // The stock posting checks the units first inside the transaction (nothing before it refuses).
+    return billfamily::audit(s, wanted, false);
 }
 
 // ---------------------------------------------------------------- commands

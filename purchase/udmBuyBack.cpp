@@ -74,7 +74,8 @@ void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 
 BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
 {
-    return billfamily::audit(s, wanted, true);
+    // The stock posting checks the units first inside the transaction.
+    return billfamily::audit(s, wanted, false);
 }
 
 std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s) { return trade::pickCatalogue(s, trade::buySide()); }

@@ -173,14 +173,13 @@ BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
-    // Orders post nothing. The delivery's posting checks its units first, inside its
-    // transaction; the return's units are checked before it.
+    // Orders post nothing. The delivery's and the return's postings check their units first,
+    // inside their transaction (the return's cost stamp before it refuses nothing).
     const bool posts = s.def().headerTable != QLatin1String("T_Sale_Order");
-    const bool pick = s.def().headerTable == QLatin1String("T_Sale_Pick");
-    const BillAudit::Result r = billfamily::audit(s, wanted, posts && !pick);
+    const BillAudit::Result r = billfamily::audit(s, wanted, false);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
-        s.items().reopen();
+        s.items().rereadColumn(QStringLiteral("Cost"));
     return r;
 }
 

@@ -91,7 +91,7 @@ BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
     const BillAudit::Result r = billfamily::audit(s, wanted, false);
     // The approval stamped costs into the rows: show them.
     if (r == BillAudit::Result::Done && !s.items().hasCachedUpdates())
-        s.items().reopen();
+        s.items().rereadColumn(QStringLiteral("Cost"));
     return r;
 }
 

@@ -53,7 +53,11 @@ QString createTable(const Table& t, Engine e)
 QString createIndex(const Table& t, const Index& ix, Engine engine)
 {
     static const QRegularExpression upperOf(QStringLiteral("^UPPER\\((\\w+)\\)$"), QRegularExpression::CaseInsensitiveOption);
-    QStringList entries = indexEntries(ix.columns);
+    // "StoreNo,PdtNo,BatchNo WHERE Quantity < -0.000000001": a partial index, over the rows where
+    // the condition holds; a query uses it only when its own WHERE carries the same condition.
+    static const QLatin1String partial(" WHERE ");
+    const qsizetype where = ix.columns.indexOf(partial);
+    QStringList entries = indexEntries(where < 0 ? ix.columns : ix.columns.left(where));
     for (QString& e : entries) {
         const QRegularExpressionMatch m = upperOf.match(e);
         if (engine == Engine::SQLite && m.hasMatch())
@@ -61,8 +65,11 @@ QString createIndex(const Table& t, const Index& ix, Engine engine)
         else if (e.contains(QLatin1Char('(')))
             e = QLatin1Char('(') + e + QLatin1Char(')');  // PostgreSQL wants an expression in parentheses
     }
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, entries.join(QStringLiteral(", ")));
+    if (where >= 0)
+        text += ix.columns.mid(where);
+    return text;
 }
 
 struct BillKind {
@@ -250,7 +257,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 15 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 16 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -392,6 +399,20 @@ QStringList datTo15(Engine engine)
     return tablesIfMissing({"TS_DaySum"}, engine) << QStringLiteral("DELETE FROM TS_DaySum") << daySumFill(engine);
 }
 
+// Business store 16: the batches below zero per store and drug (ix_tf_pdtstockitem_short, a
+// partial index holding only those rows), so the short-stock warning after every delivery reads a
+// few index entries instead of every batch of the bill's drugs. IF NOT EXISTS: a store whose
+// version was set back runs the step over the index it has.
+QStringList datTo16(Engine engine)
+{
+    QStringList out;
+    if (const Table* t = findTable(QStringLiteral("TF_PdtStockItem")))
+        for (const Index& ix : t->indexes)
+            if (ix.name.endsWith(QLatin1String("_short")))
+                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -413,6 +434,7 @@ const std::vector<Upgrade>& upgrades()
                                                  {13, Store::Dat, &datTo13},
                                                  {14, Store::Dat, &datTo14},
                                                  {15, Store::Dat, &datTo15},
+                                                 {16, Store::Dat, &datTo16},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

@@ -39,6 +39,13 @@ public:
     // "ux_<table>_<tag>" / "ix_<table>_<tag>": index names are global on PostgreSQL.
     Def& unique(const char* tag, const char* columns) { return idx(tag, columns, true); }
     Def& index(const char* tag, const char* columns) { return idx(tag, columns, false); }
+    // A partial index over the rows where `where` holds (kept in the columns after " WHERE ").
+    Def& partial(const char* tag, const char* columns, const char* where)
+    {
+        idx(tag, columns, false);
+        m_t.indexes.back().columns += QStringLiteral(" WHERE ") + QString::fromLatin1(where);
+        return *this;
+    }
     Def& check(const char* expr)
     {
         m_t.checks << QString::fromLatin1(expr);
@@ -279,7 +286,10 @@ std::vector<Table> build()
             .unique("lot", "StoreNo,PdtNo,BatchNo")
             .index("pdtno", "PdtNo")
             .index("pdtno_ci", "UPPER(PdtNo)")
-            .index("abatedate", "AbateDate"));   // the expired list reads the batches before a date
+            .index("abatedate", "AbateDate")    // the expired list reads the batches before a date
+            // The short-stock warning after a sale reads the batches below zero; the condition is
+            // written exactly as that query writes it, or neither engine uses the index.
+            .partial("short", "StoreNo,PdtNo,BatchNo", "Quantity < -0.000000001"));
 
     // Kept so that older tools and exports find it, but the posting code never uses it: a table
     // every workstation sees cannot hold one workstation's scratch rows. Posting works in

@@ -403,6 +403,8 @@ void UpdateCost(const QSqlDatabase& db, const RowSource& src)
 namespace {
 QString checkShort(const QSqlDatabase& db, const RowSource& src, const Stmt& store)
 {
+    // "A.Quantity < -0.000000001" is the condition of the partial index ix_tf_pdtstockitem_short
+    // (below-zero batches only), written the same way so both engines read that index.
     Stmt s;
     s << QStringLiteral("SELECT A.PdtNo, B.PdtName, B.PdtSpec, A.BatchNo FROM TF_PdtStockItem A"
                         " INNER JOIN TF_Pdt B ON A.PdtNo = B.PdtNo WHERE A.StoreNo = ") << store

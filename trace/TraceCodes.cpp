@@ -267,9 +267,10 @@ void postBill(const QSqlDatabase& db, const BillTrace& b, bool approving)
     QList<Move> moves;
     QStringList all;
     {
+        // Only the rows that carry codes: most bills carry none, and then nothing is read.
         sql::Statement q(db,
                          QStringLiteral("SELECT PdtNo, BatchNo, UnitName, Quantity, TraceCodes FROM %1"
-                                        " WHERE BillNo = ? ORDER BY ID")
+                                        " WHERE BillNo = ? AND TraceCodes <> '' ORDER BY ID")
                              .arg(b.itemTable),
                          {b.billNo});
         struct Row {

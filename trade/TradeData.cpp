@@ -130,19 +130,36 @@ void takeBatchDates(RowSet& s, int row, const QSqlDatabase& db)
 
 void refreshPriceList(const AuditContext& c, const Side& side)
 {
+    // The outcome is the party's old rows of the bill's drugs and units replaced by one row per
+    // bill row, in the bill's order. Most bills repeat a drug and unit the party has one price
+    // for: that row is repriced where it stands (an unchanged price is not written at all), so
+    // the list's indexes are not touched. Any other drug and unit (the party has none or
+    // several, or the bill carries it more than once) is deleted and written anew.
     try {
-        // The bill's few rows drive the delete: joined, the engine may start from every past row
-        // of the partner's drugs. The partner is the bill's, read by each statement.
+        // The bill's few rows drive each statement: joined, the engine may start from every past
+        // row of the party's drugs. The party is the bill's, read by each statement.
         const QString party = QStringLiteral("(SELECT %1 FROM %2 WHERE BillNo=?)").arg(side.partyColumn, side.pickHeader);
+        const QString billKeys = QStringLiteral("(SELECT PdtNo, UnitName FROM %1 WHERE BillNo=?)").arg(side.pickItems);
         sql::run(c.db,
-                 QStringLiteral("DELETE FROM %1 WHERE %2=%3 AND (PdtNo, UnitName) IN "
-                                "(SELECT PdtNo, UnitName FROM %4 WHERE BillNo=?)")
-                     .arg(side.priceListTable, side.partyColumn, party, side.pickItems),
-                 {c.billNo, c.billNo});
+                 QStringLiteral("DELETE FROM %1 AS L WHERE %2=%3 AND (PdtNo, UnitName) IN %4"
+                                " AND ((SELECT COUNT(*) FROM %5 A WHERE A.BillNo=? AND A.PdtNo=L.PdtNo AND A.UnitName=L.UnitName) > 1"
+                                " OR EXISTS (SELECT 1 FROM %1 O WHERE O.%2=L.%2 AND O.PdtNo=L.PdtNo AND O.UnitName=L.UnitName"
+                                " AND O.ID<>L.ID))")
+                     .arg(side.priceListTable, side.partyColumn, party, billKeys, side.pickItems),
+                 {c.billNo, c.billNo, c.billNo});
+        // What is left of the bill's drugs and units is one row each, carried once by the bill.
+        const QString price = QStringLiteral("(SELECT A.Price FROM %1 A WHERE A.BillNo=? AND A.PdtNo=L.PdtNo AND A.UnitName=L.UnitName"
+                                             " ORDER BY A.ID LIMIT 1)")
+                                  .arg(side.pickItems);
+        sql::run(c.db,
+                 QStringLiteral("UPDATE %1 AS L SET Price=%2 WHERE %3=%4 AND (PdtNo, UnitName) IN %5 AND Price<>%2")
+                     .arg(side.priceListTable, price, side.partyColumn, party, billKeys),
+                 {c.billNo, c.billNo, c.billNo, c.billNo});
         sql::run(c.db,
                  QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) "
                                 "SELECT A.PdtNo, A.UnitName, A.Price, H.%2 FROM %3 A INNER JOIN %4 H ON H.BillNo=A.BillNo"
-                                " WHERE A.BillNo=? ORDER BY A.ID")
+                                " WHERE A.BillNo=? AND NOT EXISTS (SELECT 1 FROM %1 L WHERE L.%2=H.%2 AND L.PdtNo=A.PdtNo"
+                                " AND L.UnitName=A.UnitName) ORDER BY A.ID")
                      .arg(side.priceListTable, side.partyColumn, side.pickItems, side.pickHeader),
                  {c.billNo});
     } catch (const DbError& e) {

@@ -202,3 +202,23 @@ TEST_P(AuditTest, TwoWorkstationsApprovingAtOnceOneWins)
 }
 
 MEDI_INSTANTIATE_DB_TEST(AuditTest);
+
+// After a posting wrote one column of the rows, the rows take it again by their ID and the
+// current row stays; rows added or removed in the database meanwhile make it read them whole.
+TEST_P(AuditTest, OneColumnReadAgainAfterAPostingKeepsTheRowsAndTheirPlace)
+{
+    Bill b(db());
+    ASSERT_EQ(b.items.count(), 2);
+    ASSERT_TRUE(b.items.moveTo(1));
+    execOk(db(), QStringLiteral("UPDATE T_Store_InItem SET Price = Quantity * 10 WHERE BillNo='B1'"));
+    b.items.rereadColumn(QStringLiteral("Price"));
+    EXPECT_EQ(b.items.current(), 1);
+    EXPECT_DOUBLE_EQ(b.items.value(0, QStringLiteral("Price")).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(b.items.value(1, QStringLiteral("Price")).toDouble(), 30);
+    EXPECT_FALSE(b.items.hasCachedUpdates());
+
+    execOk(db(), QStringLiteral("INSERT INTO T_Store_InItem (BillNo, PdtNo, Quantity, Price) VALUES ('B1','A',4,40)"));
+    b.items.rereadColumn(QStringLiteral("Price"));
+    ASSERT_EQ(b.items.count(), 3);
+    EXPECT_DOUBLE_EQ(b.items.value(2, QStringLiteral("Price")).toDouble(), 40);
+}

@@ -223,8 +223,9 @@ TEST_P(Receipt, StockAboveTheUpperLimitWarnsAfterTheApproval)
 
 TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
 {
-    // The refresh deletes the supplier's old prices of the bill's drugs, then inserts the bill's.
-    // Refused at the insert, the delete must be undone with it, while the approval stands.
+    // The refresh reprices the supplier's one price of A01 in place, then inserts the price of
+    // D04, new to the list. Refused at the insert, the repricing must be undone with it, while
+    // the approval stands.
     execOk(db(), QStringLiteral("INSERT INTO TF_PdtPriceProvider (PdtNo, UnitName, Price, ProviderNo) VALUES ('A01','盒',8,'P1')"));
     // DDL runs unprepared.
     if (isPg()) {
@@ -238,6 +239,7 @@ TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
     }
     auto r = newReceipt(db());
     r.add(QStringLiteral("A01"), 5, 9);
+    r.add(QStringLiteral("D04"), 4, 7);
     ASSERT_TRUE(r.save());
     sink.clear();
     ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);

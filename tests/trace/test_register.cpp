@@ -169,6 +169,23 @@ TEST_P(TraceTest, ASoldCodeIsNotSoldAgainAndItsReceiptCannotBeWithdrawn)
     EXPECT_EQ(flows(code(1)), 0);
 }
 
+// Only rows that carry codes are read for the register: a delivery whose first row carries none
+// still sells the codes of its second row, and a row without codes never counts against them.
+TEST_P(TraceTest, ADeliveryMovesTheCodesOfItsRowsThatCarryThemBesideRowsWithout)
+{
+    ASSERT_EQ(billWithCodes(Kind::Receipt, {code(1), code(2)}, 5), BillAudit::Result::Done);
+    Bill b = newBill(Kind::Delivery);
+    b.add(QStringLiteral("A01"), 3, 10, QStringLiteral("B1"));
+    b.add(QStringLiteral("A01"), 1, 10, QStringLiteral("B1"));
+    EXPECT_TRUE(b.items().setValue(QStringLiteral("TraceCodes"), trace::joinCodes({code(2)})));
+    b.items().post();
+    ASSERT_TRUE(b.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(b.approve(), BillAudit::Result::Done) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reg(code(2)).state, trace::Sold);
+    EXPECT_EQ(reg(code(2)).outBillNo, b.billNo());
+    EXPECT_EQ(reg(code(1)).state, trace::InStock);
+}
+
 TEST_P(TraceTest, SoldReturnedByTheCustomerAndSoldAgain)
 {
     ASSERT_EQ(billWithCodes(Kind::Receipt, {code(1)}), BillAudit::Result::Done);

@@ -8,7 +8,22 @@
 namespace medi::test {
 namespace {
 
-class ApprovalTest : public SideTest {};
+class ApprovalTest : public SideTest {
+protected:
+    // The bill (whose D04 row is now in 片, not a unit of D04) reopened and approved: refused
+    // with that row named, the bill still unapproved.
+    void expectUnknownUnitRefused(Bill& b, const QString& header)
+    {
+        const QString no = b.billNo();
+        billfamily::openBill(*b.s, no);
+        sink.clear();
+        EXPECT_EQ(b.approve(), BillAudit::Result::Conflict);
+        ASSERT_EQ(sink.entries.size(), 1);
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n") + stock::kUnknownUnitMsg);
+        EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
+        EXPECT_EQ(isAudit(header, no), 0);
+    }
+};
 
 TEST_P(ApprovalTest, RefusalsChangeNothing)
 {
@@ -39,13 +54,23 @@ TEST_P(ApprovalTest, RefusalsChangeNothing)
 
     // A row whose unit is not one of its drug's (the unit was removed from the drug meanwhile).
     execOk(db(), QStringLiteral("UPDATE %1 SET UnitName='片' WHERE PdtNo='D04'").arg(c.pickItems));
-    billfamily::openBill(*b.s, no);
-    sink.clear();
-    EXPECT_EQ(b.approve(), BillAudit::Result::Conflict);
-    ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n") + stock::kUnknownUnitMsg);
-    EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
-    EXPECT_EQ(isAudit(c.pickHeader, no), 0);
+    expectUnknownUnitRefused(b, c.pickHeader);
+    EXPECT_EQ(books(), before);
+}
+
+// A return whose row's unit is no longer its drug's: refused with the row named, as the receipt
+// and delivery are, and nothing posted.
+TEST_P(ApprovalTest, AReturnWithAnUnknownUnitIsRefusedAndChangesNothing)
+{
+    const SideCase& c = side();
+    receive(QStringLiteral("D04"), 10, 6);
+    Bill b = newBill(c.back);
+    b.add(QStringLiteral("D04"), 1, 7);
+    ASSERT_TRUE(b.save());
+    const QString items = c.pickItems.contains(QLatin1String("Buy")) ? QStringLiteral("T_Buy_BackItem") : QStringLiteral("T_Sale_BackItem");
+    const auto before = books();
+    execOk(db(), QStringLiteral("UPDATE %1 SET UnitName='片' WHERE PdtNo='D04'").arg(items));
+    expectUnknownUnitRefused(b, items.chopped(4));
     EXPECT_EQ(books(), before);
 }
 

@@ -83,6 +83,42 @@ TEST_P(PriceListTest, ApprovedPricesBecomeThePartysLastPricesAndAFailureLeavesTh
     EXPECT_EQ(sink.texts(), QStringList{c.priceListFailed});   // a withdrawal warns of nothing else
 }
 
+// Whatever the party held for a drug and unit, it ends with the bill's prices of it, one per bill
+// row in the bill's order; the other party's price is never touched.
+TEST_P(PriceListTest, EachDrugAndUnitEndsWithTheBillsPricesWhateverThePartyHeld)
+{
+    const SideCase& c = side();
+    const QString unit = QStringLiteral("盒");
+    struct Case {
+        const char* name;
+        QList<double> held, billed;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"one price held, a new one billed", {8}, {9}, {QStringLiteral("9.00")}},
+        {"one price held, the same billed", {8}, {8}, {QStringLiteral("8.00")}},
+        {"two prices held", {8, 7.5}, {9}, {QStringLiteral("9.00")}},
+        {"billed twice", {8}, {9, 9.5}, {QStringLiteral("9.00"), QStringLiteral("9.50")}},
+        {"two held, billed twice", {8, 7.5}, {9.5, 9}, {QStringLiteral("9.50"), QStringLiteral("9.00")}},
+        {"none held", {}, {9}, {QStringLiteral("9.00")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        execOk(db(), QStringLiteral("DELETE FROM %1 WHERE PdtNo='A01'").arg(c.priceListTable));
+        const QString insert = QStringLiteral("INSERT INTO %1 (PdtNo, UnitName, Price, %2) VALUES ('A01',?,?,?)").arg(c.priceListTable, c.partyColumn);
+        for (double p : k.held)
+            execOk(db(), insert, {unit, p, c.party});
+        execOk(db(), insert, {unit, 6, c.otherParty});
+        Bill b = newBill(c.pick);
+        for (double p : k.billed)
+            b.add(QStringLiteral("A01"), 1, p);
+        ASSERT_TRUE(b.save());
+        ASSERT_EQ(b.approve(), BillAudit::Result::Done);
+        EXPECT_EQ(listPrices(c.party, unit), k.after);
+        EXPECT_EQ(listPrices(c.otherParty, unit), QStringList{QStringLiteral("6.00")});
+    }
+}
+
 MEDI_INSTANTIATE_SIDE_TEST(PriceListTest);
 
 } // namespace
