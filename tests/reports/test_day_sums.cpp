@@ -48,16 +48,20 @@ protected:
             p.conditions = views;
             const report::Result b = report::run(db(), *d, p);
             ASSERT_EQ(a.rows.size(), b.rows.size()) << name;
-            for (int r = 0; r < a.rows.size(); ++r)
-                for (auto it = a.rows[r].cbegin(); it != a.rows[r].cend(); ++it) {
-                    const QVariant other = b.rows[r].value(it.key());
+            for (int r = 0; r < a.rows.size(); ++r) {
+                const QVariantMap ra = a.rows[r].toMap(), rb = b.rows[r].toMap();
+                QStringList keys = ra.keys() + rb.keys();
+                keys.removeDuplicates();
+                for (const QString& k : keys) {
+                    const QVariant mine = ra.value(k), other = rb.value(k);
                     bool numbers = false, otherNumber = false;
-                    const double x = it.value().toDouble(&numbers), y = other.toDouble(&otherNumber);
+                    const double x = mine.toDouble(&numbers), y = other.toDouble(&otherNumber);
                     if (numbers && otherNumber)
-                        EXPECT_NEAR(x, y, 1e-9) << name << " row " << r << ' ' << it.key().toStdString();
+                        EXPECT_NEAR(x, y, 1e-9) << name << " row " << r << ' ' << k.toStdString();
                     else
-                        EXPECT_EQ(it.value().toString(), other.toString()) << name << " row " << r << ' ' << it.key().toStdString();
+                        EXPECT_EQ(mine.toString(), other.toString()) << name << " row " << r << ' ' << k.toStdString();
                 }
+            }
         }
     }
 };
