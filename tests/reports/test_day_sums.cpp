@@ -149,7 +149,7 @@ TEST_P(DaySums, UpgradeMakesThemFromTheApprovedBills)
     sql::exec(db(), QStringLiteral("DROP TABLE TS_DaySum"));
     execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=14"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), 15);
+    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_DaySum")).toInt(), 6);
     EXPECT_EQ(differences(), QString());
     // Run again over the table it made (a store whose version was set back): the same rows.
