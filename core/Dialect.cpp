@@ -65,6 +65,11 @@ QString Dialect::monthOf(const QString& dateExpr) const
     return QStringLiteral("CAST(substr(%1, 6, 2) AS INTEGER)").arg(dateExpr);
 }
 
+QString Dialect::keepApart() const
+{
+    return isPg() ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
+}
+
 QString Dialect::daysBetween(const QString& fromExpr, const QString& toExpr) const
 {
     if (isPg())

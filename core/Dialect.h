@@ -42,6 +42,11 @@ public:
     // CAST to text / to floating point.
     QString castText(const QString& expr) const;
     QString castReal(const QString& expr) const;
+    // Appended to a derived table's SELECT so the planner reads it as a table of its own instead
+    // of copying its expressions into the query around it (where a grouped query would evaluate
+    // an expression, such as a correlated subquery, once for every place that names it). Limits
+    // nothing: LIMIT -1 OFFSET 0 on SQLite, OFFSET 0 on PostgreSQL.
+    QString keepApart() const;
 
     // The value to bind for a date-time column, and back.
     QVariant dateValue(const QDateTime& dt) const;

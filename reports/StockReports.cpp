@@ -154,6 +154,9 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
         q << (kept ? QStringLiteral(" GROUP BY 1, 2, 3, 4") : QStringLiteral(" GROUP BY 1, 2, 3"))
           << QStringLiteral(") L JOIN TF_Pdt B ON B.PdtNo = L.PdtNo) G WHERE G.Rate > 0");
     }
+    // The groups' rows stay a table of their own: merged into drugBalances' sums, each of which
+    // names Q, the rate's lookup would run once per sum instead of once per group.
+    q << c.dialect.keepApart();
 }
 
 // From the drugs' side, every drug with stock rows or movements since the period's start, with M
