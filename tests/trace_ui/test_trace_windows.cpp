@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 using namespace medi::test;
@@ -44,15 +46,27 @@ void showActive(QWidget* w, QSize size = QSize(1000, 600))
 void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
 {
     QTimer::singleShot(20, context, [context, fn, tries] {
+        // Up means shown and active, as the operator would find it (its focus set): on a busy
+        // machine activation can come a moment after the window.
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
+        if (w && w->isVisible() && w->isActiveWindow()) {
+            const QPointer<QWidget> up(w);
             fn(w);
+            // A fatal failure inside fn returns early: close the window so the test fails
+            // instead of waiting in exec() for ever.
+            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
+                if (auto* d = qobject_cast<QDialog*>(up.data()))
+                    d->reject();
             return;
         }
-        if (tries > 0)
+        if (tries > 0) {
             whenModal(context, fn, tries - 1);
-        else
-            ADD_FAILURE() << "no modal window came up";
+            return;
+        }
+        ADD_FAILURE() << "no modal window came up";
+        // Close what did come up, so the caller's exec() returns and the test fails instead of hanging.
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
     });
 }
 
