@@ -328,16 +328,20 @@ QStringList datTo7(Engine engine)
 // Business store 8: indexes on the drug code whatever its letter case, in every bill and stock
 // table, so that asking whether a drug code is used reads an index instead of every bill row.
 // IF NOT EXISTS: a store whose version was set back runs the step over indexes it has.
-QStringList datTo8(Engine engine)
+// The business store's indexes whose name ends in suffix (of one table, or of all), each
+// CREATE INDEX IF NOT EXISTS: a store whose version was set back runs the step over indexes it has.
+QStringList indexesIfMissing(const char* suffix, Engine engine, const char* table = nullptr)
 {
     QStringList out;
     for (const Table& t : tables())
-        if (t.store == Store::Dat)
+        if (t.store == Store::Dat && (!table || t.name == QLatin1String(table)))
             for (const Index& ix : t.indexes)
-                if (ix.name.endsWith(QLatin1String("_pdtno_ci")))
+                if (ix.name.endsWith(QLatin1String(suffix)))
                     out << createIndex(t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
     return out;
 }
+
+QStringList datTo8(Engine engine) { return indexesIfMissing("_pdtno_ci", engine); }
 
 // Business store 11: the same for the tables that had none yet (a drug's package barcodes, the two
 // partner price lists and TF_StockTemp), the last four the "is this code used" check read row by
@@ -374,15 +378,7 @@ QStringList datTo12(Engine engine) { return tablesIfMissing({"TF_TraceCode", "TF
 // Business store 13: the expired list reads the stock batches by their expiry date
 // (ix_tf_pdtstockitem_abatedate) instead of every batch. IF NOT EXISTS: a store whose version was
 // set back runs the step over the index it has.
-QStringList datTo13(Engine engine)
-{
-    QStringList out;
-    if (const Table* t = findTable(QStringLiteral("TF_PdtStockItem")))
-        for (const Index& ix : t->indexes)
-            if (ix.name.endsWith(QLatin1String("_abatedate")))
-                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
-    return out;
-}
+QStringList datTo13(Engine engine) { return indexesIfMissing("_abatedate", engine, "TF_PdtStockItem"); }
 
 // Business store 14: the change log keeps only its index on the time. The indexes on the table
 // and key and on the operator served only the report's filters, which read a period first, and
@@ -403,15 +399,7 @@ QStringList datTo15(Engine engine)
 // partial index holding only those rows), so the short-stock warning after every delivery reads a
 // few index entries instead of every batch of the bill's drugs. IF NOT EXISTS: a store whose
 // version was set back runs the step over the index it has.
-QStringList datTo16(Engine engine)
-{
-    QStringList out;
-    if (const Table* t = findTable(QStringLiteral("TF_PdtStockItem")))
-        for (const Index& ix : t->indexes)
-            if (ix.name.endsWith(QLatin1String("_short")))
-                out << createIndex(*t, ix, engine).replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
-    return out;
-}
+QStringList datTo16(Engine engine) { return indexesIfMissing("_short", engine, "TF_PdtStockItem"); }
 
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
