@@ -44,8 +44,26 @@ void PdtFinderModel::load(const QSqlDatabase& db)
     std::sort(all.begin(), all.end(), [](const Row& a, const Row& b) { return a.f[PdtNo] < b.f[PdtNo]; });
     beginResetModel();
     m_all = std::move(all);
+    m_byPdt.clear();
+    for (int i = 0; i < m_all.size(); ++i)
+        m_byPdt.insert(m_all[i].f[PdtNo], i);
     endResetModel();
     setFilterText(m_filter);
+}
+
+void PdtFinderModel::loadQuantities(const QSqlDatabase& db)
+{
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT PdtNo, Quantity FROM TF_Pdt"));
+    while (q.next()) {
+        const auto it = m_byPdt.constFind(text(q, 0));
+        if (it == m_byPdt.constEnd())
+            continue;
+        Row& r = m_all[*it];
+        r.quantity = q.value(1).toDouble();
+        r.f[Quantity] = text(q, 1);
+    }
+    if (!m_shown.isEmpty())
+        emit dataChanged(index(0, Quantity), index(int(m_shown.size()) - 1, Quantity));
 }
 
 void PdtFinderModel::setFilterText(const QString& text)

@@ -3,6 +3,7 @@
 // cashier types, so that typing never waits for the database.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVector>
@@ -17,6 +18,9 @@ public:
 
     // Reads every drug of TF_Pdt with its class name, by drug code.
     void load(const QSqlDatabase& db);
+    // Reads the stock column again (one query over the drugs' quantities), keeping the list and
+    // its filter: stock moves with every sale, the catalogue seldom.
+    void loadQuantities(const QSqlDatabase& db);
     // Keeps the drugs of which any of code, name, specification, unit, class code, maker, class
     // name, barcode, help code or common name contains the trimmed text (letter case ignored);
     // an empty text keeps all.
@@ -43,6 +47,7 @@ private:
         QString haystack;   // the searched fields, upper-cased, separated
     };
     QVector<Row> m_all;
+    QHash<QString, int> m_byPdt;   // drug code -> index into m_all
     QVector<int> m_shown;
     QString m_filter;
 };

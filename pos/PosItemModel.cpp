@@ -24,8 +24,21 @@ QString plain(double v) { return formatNumber(v, QString()); }
 
 PosItemModel::PosItemModel(TdmPos* dm, QObject* parent) : QAbstractTableModel(parent), m_dm(dm)
 {
+    // A deleted line leaves as a removed row, so the grid keeps its place in the lines around it.
+    connect(dm, &TdmPos::lineRemoving, this, [this](int row) {
+        if (m_removing || row < 0 || row >= m_rows || m_rows != m_dm->lineCount())
+            return;
+        beginRemoveRows({}, row, row);
+        m_removing = true;
+    });
     // An edit keeps the grid's current cell: only a change in the number of lines resets.
     connect(dm, &TdmPos::linesChanged, this, [this] {
+        if (m_removing) {
+            m_removing = false;
+            m_rows = m_dm->lineCount();
+            endRemoveRows();
+            return;
+        }
         if (m_rows == m_dm->lineCount()) {
             if (m_rows > 0)
                 emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));

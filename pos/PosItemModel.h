@@ -45,4 +45,5 @@ public:
 private:
     TdmPos* m_dm;
     int m_rows = 0;
+    bool m_removing = false;   // between beginRemoveRows and the linesChanged that ends it
 };

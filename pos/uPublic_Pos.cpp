@@ -6,11 +6,13 @@
 #include "core/DaySum.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
+#include "core/NumberFormat.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
+#include "core/uPublic_Var.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 
@@ -169,7 +171,17 @@ Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& uni
     return v.isValid() ? Money::fromVariant(v) : Money();
 }
 
-QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo)
+QString BatchRow::stateText() const
+{
+    switch (state) {
+    case State::Expired: return kBatchExpiredText;
+    case State::Stopped: return kBatchStoppedText;
+    case State::Sellable: break;
+    }
+    return {};
+}
+
+QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo, const QDate& day)
 {
     QList<BatchRow> out;
     sql::Statement q(db,
@@ -191,9 +203,24 @@ QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const 
         b.manufacturer = text(q, 8);
         out << b;
     }
-    std::sort(out.begin(), out.end(), [](const BatchRow& a, const BatchRow& b) {
-        if (a.manuDate != b.manuDate)
-            return a.manuDate < b.manuDate;
+    if (out.isEmpty())
+        return out;
+    const salerule::Stops stops = salerule::Stops::load(db, {pdtNo}, day);
+    for (BatchRow& b : out) {
+        if (stops.stopping(b.pdtNo, b.batchNo))
+            b.state = BatchRow::State::Stopped;
+        else if (salerule::isExpired(b.abateDate, day))
+            b.state = BatchRow::State::Expired;
+    }
+    // The order the counter takes batches in (first expiring first), so that the first row is
+    // what the sale would take anyway; what may not be sold comes last, where it is not picked by
+    // a quick Enter. Texts by code point, the same on both engines.
+    std::stable_sort(out.begin(), out.end(), [](const BatchRow& a, const BatchRow& b) {
+        const bool aOut = a.state != BatchRow::State::Sellable, bOut = b.state != BatchRow::State::Sellable;
+        if (aOut != bOut)
+            return bOut;
+        if (a.abateDate.trimmed() != b.abateDate.trimmed())
+            return a.abateDate.trimmed() < b.abateDate.trimmed();
         return a.batchNo < b.batchNo;
     });
     return out;
@@ -343,13 +370,39 @@ LineCheck checkLine(const QSqlDatabase& db, const QString& storeNo, const DrugIn
     c.onHand = qty::round6(onHand);
 
     SaleCheck check{salerule::Stops::load(db, {drug.pdtNo}, day), {{drug.pdtNo, drug}}, day};
+    QList<PoolRow> pool = check.sellable(rows);
+    double sellable = 0;
+    for (const PoolRow& r : pool)
+        sellable += r.quantity;
+    c.sellable = qty::round6(sellable);
     c.refusal = check.refusal(drug.pdtNo, line.batchNo, rows);
     if (!c.refusal.isEmpty() || !validQuantity(line.quantity))
         return c;
-    QList<PoolRow> pool = check.sellable(rows);
     const QList<PoolRow> before = pool;
     c.warnings = check.nearExpiryWarnings(allocate({line}, pool), before);
     return c;
+}
+
+QString stockText(double sellable, double onHand, const QString& unitName)
+{
+    const QString unit = unitName.isEmpty() ? QString() : QLatin1Char(' ') + unitName;
+    if (std::fabs(sellable - onHand) < kEps)
+        return formatNumber(onHand, QtyFormat) + unit;
+    return QStringLiteral("可售 %1 / 共 %2").arg(formatNumber(sellable, QtyFormat), formatNumber(onHand, QtyFormat)) + unit;
+}
+
+void requireLineColumns(const PosLine& l)
+{
+    const QString t = QStringLiteral("TMP_PosItem");
+    fieldrules::requireColumn(t, QStringLiteral("PdtNo"), l.pdtNo);
+    fieldrules::requireColumn(t, QStringLiteral("PdtName"), l.pdtName);
+    fieldrules::requireColumn(t, QStringLiteral("PdtSpec"), l.pdtSpec);
+    fieldrules::requireColumn(t, QStringLiteral("UnitName"), l.unitName);
+    fieldrules::requireColumn(t, QStringLiteral("BatchNo"), l.batchNo);
+    fieldrules::requireColumn(t, QStringLiteral("Quantity"), l.quantity);
+    fieldrules::requireColumn(t, QStringLiteral("Price"), l.price.toDouble());
+    fieldrules::requireColumn(t, QStringLiteral("Agio"), l.agio);
+    fieldrules::requireColumn(t, QStringLiteral("Amt"), l.amt.toDouble());
 }
 
 // ---- settlement ----

@@ -104,8 +104,12 @@ QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo);
 // Retail price of a unit of a drug; 0 when the drug has no such unit.
 Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName);
 
-// The store's batches of a drug that have stock, by manufacture date, then batch.
+// The store's batches of a drug that have stock, as the grid's batch list offers them: the
+// batches that may be sold on the day first, by expiry date (unknown first), then batch; after
+// them the expired and the stopped ones, in the same order, each with why it may not be sold.
+// Two queries: the stock rows and the drug's notices.
 struct BatchRow {
+    enum class State { Sellable, Expired, Stopped };
     QString batchNo;
     double quantity = 0;
     QString abateDate;
@@ -115,8 +119,14 @@ struct BatchRow {
     QString pdtSpec;
     QString unitName;
     QString manufacturer;
+    State state = State::Sellable;
+
+    // "" for a batch that may be sold, else "已过期" or "已停售" (a batch on a notice is named
+    // stopped even when it has expired too, as the refusal names it).
+    QString stateText() const;
 };
-QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo);
+QList<BatchRow> batchesOf(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
+                          const QDate& day = QDate::currentDate());
 
 struct CodeName {
     QString no;
@@ -226,9 +236,21 @@ struct LineCheck {
     QString refusal;
     QStringList warnings;
     double onHand = 0;
+    double sellable = 0;   // of onHand, what may be sold on the day (not expired, not stopped)
 };
 LineCheck checkLine(const QSqlDatabase& db, const QString& storeNo, const DrugInfo& drug, const AllocLine& line,
                     const QDate& day = QDate::currentDate());
+
+// The 库存 figure beside a drug on the sale screen: what may be sold, in base units, and the
+// quantity on hand where the two differ ("可售 8 / 共 10 瓶"), else the one quantity ("10 瓶").
+// Quantities in the quantity format.
+QString stockText(double sellable, double onHand, const QString& unitName);
+
+// A line's values against the column rules of the scratch line table (core/FieldRules), before
+// the line is written: a discount of 0 or above 100, a batch number longer than the column and
+// the like are refused with the rule's own message instead of failing as a database error.
+// Throws BusinessError.
+void requireLineColumns(const PosLine& line);
 
 // Fills what the screen would fill for a line given by drug (and optionally unit, price):
 // name and specification, the base unit when none is given, the unit's retail price when no
@@ -277,6 +299,8 @@ inline const QString kRetailBillKind = QStringLiteral("零售单");
 inline const QString kTraceScannedMsg = QStringLiteral("该追溯码已扫描: ");
 inline const QString kTraceUnknownMsg = QStringLiteral("追溯码未入库,请先扫描药品条码再扫追溯码: ");
 inline const QString kTraceMissingAsk = QStringLiteral("是否仍然结单?");
+inline const QString kBatchExpiredText = QStringLiteral("已过期");
+inline const QString kBatchStoppedText = QStringLiteral("已停售");
 
 // Grid layouts of the counter (TS_Custom class numbers): the line grid and the drug picker.
 inline constexpr int kPosGridClass = 1001;

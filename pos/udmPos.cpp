@@ -238,8 +238,10 @@ bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batch
     l.traceCodes = traceCodes;
     try {
         completeLine(m_cnn, l, false);
+        requireLineColumns(l);
         const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo),
                                       AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo, 1.0});
+        m_stock.insert(l.pdtNo, StockFigure{c.onHand, c.sellable});
         if (!refuseOrWarn(c))
             return false;
         l.stockQty = c.onHand;
@@ -264,9 +266,24 @@ bool TdmPos::addLine(const QString& pdtNo, double quantity, const QString& batch
 
 // ---- the lines ----
 
+bool TdmPos::refusedByRules(const PosLine& l)
+{
+    try {
+        requireLineColumns(l);
+    } catch (const BusinessError& e) {
+        ShowMsg(e.message(), e.caption());
+        // The grid shows the stored line again.
+        emit linesChanged();
+        return true;
+    }
+    return false;
+}
+
 bool TdmPos::writeLine(PosLine& l, const PosLine& before, int row)
 {
     l.amt = lineAmount(l.quantity, l.price, l.agio);
+    if (refusedByRules(l))
+        return false;
     try {
         WriteTransaction tx(m_temp);
         sql::run(m_temp,
@@ -323,7 +340,7 @@ bool TdmPos::setPrice(int row, Money price)
 
 bool TdmPos::setAgio(int row, double agio)
 {
-    if (row < 0 || row >= m_lines.size() || !std::isfinite(agio) || agio < 0) {
+    if (row < 0 || row >= m_lines.size()) {
         emit linesChanged();
         return false;
     }
@@ -374,10 +391,14 @@ bool TdmPos::setBatch(int row, const QString& batchNo)
         return false;
     PosLine l = m_lines[row];
     l.batchNo = batchNo.trimmed();
+    // A batch number the line cannot hold is refused before it is looked for.
+    if (refusedByRules(l))
+        return false;
     try {
         const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo),
                                       AllocLine{l.pdtNo, l.unitName, l.quantity, l.price, l.agio, l.batchNo,
                                                 unitRate(l.pdtNo, l.unitName)});
+        m_stock.insert(l.pdtNo, StockFigure{c.onHand, c.sellable});
         if (!refuseOrWarn(c)) {
             emit linesChanged();
             return false;
@@ -422,6 +443,7 @@ bool TdmPos::deleteLine(int row)
     } catch (const DbError& e) {
         return scratchFailed(e);
     }
+    emit lineRemoving(row);
     m_lines.removeAt(row);
     emit linesChanged();
     return true;
@@ -445,14 +467,14 @@ double TdmPos::totalQuantity() const
 
 bool TdmPos::applyAgio(double rate, const QList<int>& rows)
 {
-    if (!std::isfinite(rate) || rate < 0)
-        return false;
     QList<PosLine> changed = m_lines;
     for (int i = 0; i < changed.size(); ++i) {
         if (!rows.isEmpty() && !rows.contains(i))
             continue;
         changed[i].agio = rate;
         changed[i].amt = lineAmount(changed[i].quantity, changed[i].price, rate);
+        if (refusedByRules(changed[i]))
+            return false;
     }
     try {
         WriteTransaction tx(m_temp);
@@ -642,7 +664,20 @@ QString TdmPos::stockInfo(int row) const
     if (row < 0 || row >= m_lines.size())
         return {};
     const PosLine& l = m_lines[row];
-    return formatNumber(l.stockQty, QtyFormat) + QLatin1Char(' ') + drug(l.pdtNo).unitName;
+    auto it = m_stock.constFind(l.pdtNo);
+    if (it == m_stock.constEnd()) {
+        // A recalled bill's drug not read since the figures were forgotten: read now (a line of
+        // no quantity gets the figures only).
+        StockFigure f{l.stockQty, l.stockQty};
+        try {
+            const LineCheck c = checkLine(m_cnn, m_store, drug(l.pdtNo), AllocLine{l.pdtNo, l.unitName, 0, l.price, l.agio, {}, 1.0});
+            f = StockFigure{c.onHand, c.sellable};
+        } catch (const DbError&) {
+            // The stored figure of the line stands in.
+        }
+        it = m_stock.insert(l.pdtNo, f);
+    }
+    return stockText(it->sellable, it->onHand, drug(l.pdtNo).unitName);
 }
 
 double TdmPos::saleRate(int row) const
@@ -663,4 +698,5 @@ void TdmPos::forgetDrugs()
 {
     m_drugs.clear();
     m_rates.clear();
+    m_stock.clear();
 }

@@ -76,8 +76,11 @@ public:
     int lineCount() const { return int(m_lines.size()); }
     bool setQuantity(int row, double quantity);             // refuses with "数量不正确！"
     bool setQuantityText(int row, const QString& text);
+    // Each change is checked against the column rules before it is stored (a discount above 0 up
+    // to 100, a batch number as wide as its column, ...); a refusal shows the rule's message and
+    // the line keeps its values.
     bool setPrice(int row, Money price);                     // not below 0
-    bool setAgio(int row, double agio);                      // not below 0
+    bool setAgio(int row, double agio);                      // above 0 up to 100
     bool setAmount(int row, Money amount);                   // sets the rate; refused when Price x Quantity is 0
     bool setUnit(int row, const QString& unitName);          // price follows the unit
     bool setBatch(int row, const QString& batchNo);         // refuses a stopped or expired batch
@@ -116,12 +119,17 @@ public:
 
     // ---- calculated fields of a line ----
     pos::DrugInfo drug(const QString& pdtNo) const;
-    QString stockInfo(int row) const;    // "12 瓶": on-hand quantity and the base unit
+    // The 库存 figure of the line's drug in the store, base units: "12 瓶", or "可售 8 / 共 12 瓶"
+    // where expired or stopped batches make what may be sold less than what is on hand. Read
+    // with each line entered or batch chosen, and after the drugs were forgotten.
+    QString stockInfo(int row) const;
     double saleRate(int row) const;      // margin over cost in percent, 0 without a cost
     // Drug data may have changed (after a settlement, a drug saved in the picker).
     void forgetDrugs();
 
 signals:
+    // A line is about to leave the slot (deleteLine); linesChanged follows once it has gone.
+    void lineRemoving(int row);
     void linesChanged();
     void headerChanged();
     void slotsChanged();
@@ -129,6 +137,9 @@ signals:
 private:
     bool loadSlot(const QString& slot);
     bool writeLine(pos::PosLine& l, const pos::PosLine& before, int row);
+    // The column rules of a line (pos::requireLineColumns): shows the refusal, puts the grid's
+    // value back and returns true when the line may not be written.
+    bool refusedByRules(const pos::PosLine& l);
     bool scratchFailed(const DbError& e);
     double unitRate(const QString& pdtNo, const QString& unitName) const;
     // Shows a line's refusal (false) or its warnings not yet shown (true).
@@ -149,4 +160,9 @@ private:
     QSet<QString> m_warned;   // near-expiry warnings shown for the bills being keyed
     mutable QHash<QString, pos::DrugInfo> m_drugs;
     mutable QHash<QString, double> m_rates;
+    struct StockFigure {
+        double onHand = 0;
+        double sellable = 0;
+    };
+    mutable QHash<QString, StockFigure> m_stock;   // by drug, in the store
 };

@@ -142,6 +142,12 @@ void TfrmFindPdtPos::updateState()
 QString TfrmFindPdtPos::choose(const QString& text)
 {
     m_chosen.clear();
+    // The catalogue is read once, its stock each time the picker opens: sales move it all day.
+    try {
+        m_model->loadQuantities(m_db);
+    } catch (const DbError& e) {
+        ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
+    }
     m_filter->setText(text.trimmed());
     m_model->setFilterText(text.trimmed());
     updateState();

@@ -1,6 +1,7 @@
 #pragma once
 // TfrmFindPdtPos ("选择药品"): the counter's drug picker. The whole catalogue is read once and
-// narrowed as the cashier types into "药品资料含"; Enter takes the current drug, Esc nothing.
+// narrowed as the cashier types into "药品资料含"; its stock column is read again each time the
+// picker opens. Enter takes the current drug, Esc nothing.
 // "新增" (Ctrl+N) and "更改" (Ctrl+M) need right 12 and open the drug record dialog that the
 // program installs; a drug saved there is taken.
 

@@ -280,7 +280,9 @@ void TfrmPos::buildUi()
     m_stock->setObjectName(QStringLiteral("edtStock"));
     m_stock->setReadOnly(true);
     m_stock->setFocusPolicy(Qt::NoFocus);
-    m_stock->setMaximumWidth(160);
+    // Room for "可售 1,234 / 共 12,345 瓶".
+    m_stock->setMinimumWidth(160);
+    m_stock->setMaximumWidth(240);
 
     m_grid = new PosGrid(central);
     m_grid->setModel(m_model);
@@ -291,8 +293,13 @@ void TfrmPos::buildUi()
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->onDelete = [this] {
         const QModelIndex i = m_grid->currentIndex();
-        if (i.isValid())
-            m_dm->deleteLine(i.row());
+        if (!i.isValid())
+            return;
+        // The next line becomes current (the one before, when the last went), in the same column,
+        // so that Del pressed again deletes the next one.
+        const int row = i.row(), column = i.column();
+        if (m_dm->deleteLine(row) && m_dm->lineCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(std::min(row, m_dm->lineCount() - 1), column));
     };
     m_grid->onPick = [this](int column) { pickInGrid(column); };
 
@@ -600,9 +607,12 @@ void TfrmPos::enterDrug()
         m_qty->selectAll();
         break;
     case TdmPos::Entry::Nothing:
-        // A refused package code goes, so that the scanner's next code does not join it.
+        // A refused code must not stay half-typed before the scanner's next one ("X00093X00006"):
+        // a package code goes; a drug code stays in sight, selected, and the next scan replaces
+        // it. The code box takes the focus back, also when Enter came from the quantity box.
         if (trace::isCode(m_code->text().trimmed()))
             m_code->clear();
+        focusCode();
         break;
     }
 }
@@ -776,15 +786,21 @@ void TfrmPos::pickInGrid(int column)
             ShowMsg(e.message(), QStringLiteral("错误"), MsgIcon::Error);
             return;
         }
+        // Batches that may not be sold come last, greyed, with why in 状态; picking one is refused
+        // by the line as a typed batch would be.
         QList<QStringList> rows;
-        for (const pos::BatchRow& b : batches)
-            rows << QStringList{b.batchNo,  formatNumber(b.quantity, QtyFormat), b.abateDate, b.manuDate, b.pdtNo,
-                                b.pdtName, b.pdtSpec, b.unitName, b.manufacturer};
+        QList<bool> greyed;
+        for (const pos::BatchRow& b : batches) {
+            rows << QStringList{b.batchNo,  formatNumber(b.quantity, QtyFormat), b.abateDate, b.stateText(), b.manuDate,
+                                b.pdtNo,    b.pdtName, b.pdtSpec, b.unitName, b.manufacturer};
+            greyed << (b.state != pos::BatchRow::State::Sellable);
+        }
         const auto chosen = TfrmPosPick::pick(this, QStringLiteral("批号"),
                                               {QStringLiteral("批号"), QStringLiteral("库存数量"), QStringLiteral("有效期"),
-                                               QStringLiteral("生产日期"), QStringLiteral("药品编号"), QStringLiteral("药品名称"),
-                                               QStringLiteral("规格"), QStringLiteral("核算单位"), QStringLiteral("生产厂家")},
-                                              rows, 0);
+                                               QStringLiteral("状态"), QStringLiteral("生产日期"), QStringLiteral("药品编号"),
+                                               QStringLiteral("药品名称"), QStringLiteral("规格"), QStringLiteral("核算单位"),
+                                               QStringLiteral("生产厂家")},
+                                              rows, 0, greyed);
         if (chosen && *chosen >= 0 && *chosen < batches.size())
             m_dm->setBatch(row, batches[*chosen].batchNo);
     }

@@ -82,7 +82,7 @@ bool isAltF4Close(const QEvent* e)
 } // namespace posui
 
 TfrmPosPick::TfrmPosPick(const QString& caption, const QStringList& headers, const QList<QStringList>& rows, int filterColumn,
-                         QWidget* parent)
+                         QWidget* parent, const QList<bool>& greyed)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmPosPick"));
@@ -94,6 +94,8 @@ TfrmPosPick::TfrmPosPick(const QString& caption, const QStringList& headers, con
             auto* it = new QStandardItem(rows[r][c]);
             it->setData(r, Qt::UserRole + 1);
             it->setEditable(false);
+            if (greyed.value(r))
+                it->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
             m_model->setItem(r, c, it);
         }
     m_proxy = new QSortFilterProxyModel(this);
@@ -178,9 +180,9 @@ void TfrmPosPick::takeCurrent()
 }
 
 std::optional<int> TfrmPosPick::pick(QWidget* parent, const QString& caption, const QStringList& headers,
-                                     const QList<QStringList>& rows, int filterColumn)
+                                     const QList<QStringList>& rows, int filterColumn, const QList<bool>& greyed)
 {
-    TfrmPosPick dlg(caption, headers, rows, filterColumn, parent);
+    TfrmPosPick dlg(caption, headers, rows, filterColumn, parent, greyed);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.chosen();

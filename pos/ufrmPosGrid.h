@@ -26,19 +26,21 @@ bool isAltF4Close(const QEvent* closeEvent);
 
 } // namespace posui
 
-// A list to pick one row from, narrowed by a filter box over one column ("包含内容").
+// A list to pick one row from, narrowed by a filter box over one column ("包含内容"). Rows
+// marked as not to be taken (an expired batch) are shown in grey; they can still be highlighted,
+// and what taking one means is for the caller to say.
 class TfrmPosPick : public QDialog {
     Q_OBJECT
 public:
     TfrmPosPick(const QString& caption, const QStringList& headers, const QList<QStringList>& rows, int filterColumn,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, const QList<bool>& greyed = {});
     // The chosen row (index into rows); nothing when cancelled.
     std::optional<int> chosen() const { return m_chosen; }
     QTableView* grid() const { return m_grid; }
     QLineEdit* filterBox() const { return m_filter; }
 
     static std::optional<int> pick(QWidget* parent, const QString& caption, const QStringList& headers,
-                                   const QList<QStringList>& rows, int filterColumn);
+                                   const QList<QStringList>& rows, int filterColumn, const QList<bool>& greyed = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

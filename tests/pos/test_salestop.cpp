@@ -232,6 +232,59 @@ TEST_P(PosSaleStop, NearExpiryBatchIsSoldLastAfterAWarning)
     EXPECT_EQ(r.warnings, QStringList{warning});
 }
 
+// The grid's batch list: what may be sold first, first expiring first (unknown expiry first, then
+// by batch), then what may not, in the same order, each with its reason. A notice names a batch
+// stopped even when it has expired; a lifted notice no longer counts; empty batches are left out.
+TEST_P(PosSaleStop, BatchListPutsWhatMayNotBeSoldLastAndSaysWhy)
+{
+    receive(S1, P1, QStringLiteral("瓶"),
+            {{"U", 1, 10, ""},
+             {"S", 2, 10, expiry(50)},
+             {"SX", 1, 10, expiry(-5)},
+             {"AA", 1, 10, expiry(200)},
+             {"C", 1, 10, expiry(100)},
+             {"L", 1, 10, expiry(30)}});
+    notice(QStringLiteral("N1"), P1, QStringLiteral("S"));
+    notice(QStringLiteral("N2"), P1, QStringLiteral("sx"));
+    notice(QStringLiteral("N3"), P1, QStringLiteral("L"));
+    lift(QStringLiteral("N3"), today());
+    execOk(db(), QStringLiteral("UPDATE TF_PdtStockItem SET Quantity=0 WHERE PdtNo='P1' AND BatchNo='C'"));
+
+    QStringList got;
+    for (const pos::BatchRow& b : pos::batchesOf(db(), S1, P1))
+        got << b.batchNo + QLatin1Char(' ') + b.stateText();
+    // AA and B expire on the same day: by batch. X expired yesterday, SX five days ago.
+    EXPECT_EQ(got, (QStringList{"U ", "L ", "AA ", "B ", "A ", "SX 已停售", "X 已过期", "S 已停售"}))
+        << got.join(QLatin1Char('|')).toStdString();
+}
+
+// The 库存 figure beside the line: what may be sold, and the quantity on hand when they differ.
+TEST_P(PosSaleStop, StockFigureShowsWhatMayBeSold)
+{
+    struct Case {
+        const char* name;
+        QList<StopNotice> notices;
+        const char* pdt;
+        const char* figure;
+    } cases[] = {
+        {"expired batch X", {}, "P1", "可售 6 / 共 9 瓶"},
+        {"X expired, B stopped", {{"P1", "B", {}}}, "P1", "可售 4 / 共 9 瓶"},
+        {"B's notice lifted", {{"P1", "B", today()}}, "P1", "可售 6 / 共 9 瓶"},
+        {"all may be sold", {{"P1", "B", {}}}, "P2", "5 支"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceSaleStops(db(), c.notices, QStringLiteral("N"));
+        auto t = till(m_temp);
+        ASSERT_TRUE(t->addLine(QString::fromLatin1(c.pdt), 1));
+        EXPECT_EQ(t->stockInfo(0), QString::fromUtf8(c.figure));
+        // A held bill recalled after the figures were forgotten reads them again.
+        t->forgetDrugs();
+        ASSERT_TRUE(t->switchTo(t->currentSlot()));
+        EXPECT_EQ(t->stockInfo(0), QString::fromUtf8(c.figure));
+    }
+}
+
 MEDI_INSTANTIATE_DB_TEST(PosSaleStop);
 
 // The rule's days, without a database.

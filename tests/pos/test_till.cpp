@@ -3,6 +3,8 @@
 #include "pos/PosItemModel.h"
 #include "tests/pos/PosFixture.h"
 
+#include <functional>
+
 using namespace medi::test;
 using Entry = TdmPos::Entry;
 
@@ -163,6 +165,59 @@ TEST_P(PosTill, GridEditsGoThroughTheSameRules)
     EXPECT_TRUE(t->setUnit(0, QStringLiteral("盒")));
     EXPECT_TRUE(t->setAgio(0, 100));
     EXPECT_EQ(model.data(model.index(0, PosItemModel::SaleRate)).toString(), QStringLiteral("140.00"));
+}
+
+// Every change of a line is held to the column rules before it is stored: a refusal says the
+// rule's message (never a database error) and the line, on screen and in the scratch table,
+// keeps its values.
+TEST_P(PosTill, LineChangesKeepToTheColumnRules)
+{
+    const QString agioMsg = QStringLiteral("折扣必须大于0并且少于或等于100!");
+    struct Case {
+        const char* what;
+        std::function<bool(TdmPos&)> change;
+        QString message;   // empty: accepted
+    };
+    const QList<Case> cases = {
+        {"rate 0", [](TdmPos& t) { return t.setAgio(0, 0); }, agioMsg},
+        {"rate above 100", [](TdmPos& t) { return t.setAgio(0, 150); }, agioMsg},
+        {"rate below 0", [](TdmPos& t) { return t.setAgio(0, -5); }, agioMsg},
+        {"amount above price x quantity", [](TdmPos& t) { return t.setAmount(0, m("30")); }, agioMsg},
+        {"amount 0", [](TdmPos& t) { return t.setAmount(0, m("0")); }, agioMsg},
+        {"whole bill at 0", [](TdmPos& t) { return t.applyAgio(0); }, agioMsg},
+        {"chosen line above 100", [](TdmPos& t) { return t.applyAgio(120, {0}); }, agioMsg},
+        {"batch longer than its column",
+         [](TdmPos& t) { return t.setBatch(0, QStringLiteral("B2024-0001-0002-0003-X")); },
+         QStringLiteral("批号不能超过20个字符!")},
+        {"price above the rule", [](TdmPos& t) { return t.setPrice(0, m("2000000000")); }, QStringLiteral("单价不能大于")},
+        {"rate 100", [](TdmPos& t) { return t.setAgio(0, 100); }, {}},
+        {"a small rate", [](TdmPos& t) { return t.setAgio(0, 0.5); }, {}},
+        {"batch as wide as its column", [](TdmPos& t) { return t.setBatch(0, QStringLiteral("B2024-0001-0002-0003")); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t = till(m_temp);
+        ASSERT_TRUE(t->addLine(P1, 2));   // 25.00
+        sink.clear();
+        const bool done = c.change(*t);
+        const pos::PosLine l = t->lines()[0];
+        QSqlQuery q = sql::exec(m_temp, QStringLiteral("SELECT Agio, BatchNo, Price FROM TMP_PosItem"));
+        ASSERT_TRUE(q.next());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(done);
+            EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        EXPECT_FALSE(done);
+        ASSERT_EQ(sink.texts().size(), 1);
+        EXPECT_TRUE(sink.texts()[0].startsWith(c.message)) << sink.texts()[0].toStdString();
+        EXPECT_DOUBLE_EQ(l.agio, 100);
+        EXPECT_EQ(l.batchNo, QString());
+        EXPECT_EQ(l.amt, m("25"));
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 100);
+        EXPECT_EQ(q.value(1).toString(), QString());
+        EXPECT_EQ(Money::fromVariant(q.value(2)), m("12.5"));
+    }
 }
 
 TEST_P(PosTill, HoldingPickingAndShiftChange)

@@ -19,6 +19,8 @@
 #include "pos/urptPosBill.h"
 #include "stock/StockView.h"
 #include "tests/pos/PosFixture.h"
+#include "tests/support/SaleStop.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -770,6 +772,194 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
     EXPECT_EQ(w->dm()->lines()[0].pdtNo, P2);
     EXPECT_EQ(w->dm()->lines()[0].pdtName, newName);
     EXPECT_EQ(QApplication::focusWidget(), w->codeBox());
+}
+
+// The scanner types into whatever has the focus and ends with Enter. After a code the till
+// refuses, the next scan must replace it, not join it ("P1P2").
+TEST_P(PosWindows, TheNextScanReplacesARefusedCode)
+{
+    stopSale(db(), QStringLiteral("N1"), P1, QString());
+    struct Case {
+        const char* what;
+        const char* code;
+        bool fromQuantityBox;   // Enter pressed in the quantity box
+        bool picker;            // the code is unknown: the picker opens and is left with Esc
+    } cases[] = {
+        {"stopped drug", "P1", false, false},
+        {"stopped drug, Enter in the quantity box", "P1", true, false},
+        {"unknown code", "ZZZ", false, true},
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(w.get(), Qt::Key_Insert);
+        QTest::keyClicks(w->codeBox(), QString::fromLatin1(c.code));
+        if (c.fromQuantityBox)
+            press(w.get(), Qt::Key_PageDown);
+        sink.clear();
+        bool pickerShown = false;
+        if (c.picker)
+            whenModal(w.get(), [&](QWidget* m) {
+                pickerShown = m == w->finder();
+                press(m, Qt::Key_Escape);
+            });
+        press(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pickerShown, c.picker);
+        EXPECT_EQ(sink.texts().size(), c.picker ? 0 : 1);
+        EXPECT_EQ(w->dm()->lineCount(), lines);
+
+        QTest::keyClicks(QApplication::focusWidget(), P2);
+        EXPECT_EQ(w->codeBox()->text(), P2);
+        if (w->codeBox()->text() != P2)
+            continue;   // Enter would open the picker on the joined codes
+        press(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(w->dm()->lineCount(), ++lines);
+        EXPECT_EQ(w->dm()->lines().last().pdtNo, P2);
+        EXPECT_TRUE(w->codeBox()->text().isEmpty());
+    }
+}
+
+// Del in the grid deletes the current line and makes the next one current (the one before, for
+// the last line), in the same column: Del pressed as often as there are lines empties the bill.
+TEST_P(PosWindows, DelDeletesLineAfterLine)
+{
+    for (int i = 1; i <= 21; ++i)
+        ASSERT_TRUE(w->dm()->addLine(i % 2 ? P1 : P2, i));
+    press(w.get(), Qt::Key_F5);
+    ASSERT_EQ(QApplication::focusWidget(), w->grid());
+    w->grid()->setCurrentIndex(w->grid()->model()->index(1, PosItemModel::Quantity));
+
+    press(w->grid(), Qt::Key_Delete);
+    ASSERT_EQ(w->dm()->lineCount(), 20);
+    EXPECT_EQ(w->grid()->currentIndex().row(), 1);
+    EXPECT_EQ(w->grid()->currentIndex().column(), int(PosItemModel::Quantity));
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[1].quantity, 3);   // the line after the deleted one
+
+    // From the last line the one before becomes current.
+    w->grid()->setCurrentIndex(w->grid()->model()->index(19, PosItemModel::PdtNo));
+    press(w->grid(), Qt::Key_Delete);
+    EXPECT_EQ(w->grid()->currentIndex().row(), 18);
+    EXPECT_DOUBLE_EQ(w->dm()->lines()[18].quantity, 20);
+
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::PdtNo));
+    for (int i = 0; i < 19; ++i)
+        press(w->grid(), Qt::Key_Delete);
+    EXPECT_EQ(w->dm()->lineCount(), 0);
+    EXPECT_EQ(scalar(m_temp, QStringLiteral("SELECT COUNT(*) FROM TMP_PosItem")).toInt(), 0);
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblAmt"))->text(), QStringLiteral("0.00"));
+}
+
+// Typed into the grid: a rate outside above 0 .. 100 (or an amount that would make one) and a
+// batch number wider than its column are refused with the rule's message; the cell shows the
+// stored value again and the line is unchanged.
+TEST_P(PosWindows, TheGridRefusesWhatTheColumnRulesRefuse)
+{
+    scan(P1, QStringLiteral("2"));   // 25.00
+    const QString agioMsg = QStringLiteral("折扣必须大于0并且少于或等于100!");
+    struct Case {
+        const char* typed;
+        int column;
+        QString message;   // empty: taken
+    } cases[] = {
+        {"0", PosItemModel::Agio, agioMsg},
+        {"150", PosItemModel::Agio, agioMsg},
+        {"-5", PosItemModel::Agio, agioMsg},
+        {"30", PosItemModel::Amt, agioMsg},
+        {"B2024-0001-0002-0003-X", PosItemModel::BatchNo, QStringLiteral("批号不能超过20个字符!")},
+        {"80", PosItemModel::Agio, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        press(w.get(), Qt::Key_F5);
+        w->grid()->setCurrentIndex(w->grid()->model()->index(0, c.column));
+        sink.clear();
+        QTest::keyClicks(w->grid(), QString::fromLatin1(c.typed));
+        press(QApplication::focusWidget(), Qt::Key_Return);
+        const pos::PosLine& l = w->dm()->lines()[0];
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_DOUBLE_EQ(l.agio, 80);
+            continue;
+        }
+        EXPECT_EQ(sink.texts(), QStringList{c.message});
+        EXPECT_DOUBLE_EQ(l.agio, 100);
+        EXPECT_EQ(l.batchNo, QString());
+        EXPECT_DOUBLE_EQ(scalar(m_temp, QStringLiteral("SELECT Agio FROM TMP_PosItem")).toDouble(), 100);
+        EXPECT_EQ(w->grid()->model()->index(0, c.column).data().toString(),
+                  c.column == PosItemModel::BatchNo ? QString() : c.column == PosItemModel::Agio ? QStringLiteral("100")
+                                                                                                 : QStringLiteral("25.00"));
+    }
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("lblAmt"))->text(), QStringLiteral("20.00"));
+}
+
+// The batch list (Alt+Down in 批号): the batches that may be sold first, first expiring first;
+// an expired and a stopped batch after them, greyed, with why. Picking the expired one is
+// refused as typing it would be. 库存 beside the drug says what may be sold, of how much.
+TEST_P(PosWindows, TheBatchListMarksWhatMayNotBeSold)
+{
+    receive(QStringLiteral("01"), P1, QStringLiteral("瓶"), {{"OLD", 2, 5, "20200101"}, {"S", 3, 5, "20350101"}});
+    stopSale(db(), QStringLiteral("N1"), P1, QStringLiteral("S"));
+    scan(P1);
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtStock"))->text(), QStringLiteral("可售 10 / 共 15 瓶"));
+    press(w.get(), Qt::Key_F5);
+    w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::BatchNo));
+    QStringList shown;
+    whenModal(w.get(), [&](QWidget* m) {
+        auto* pick = qobject_cast<TfrmPosPick*>(m);
+        ASSERT_TRUE(pick);
+        QAbstractItemModel* rows = pick->grid()->model();
+        int state = -1;
+        for (int c = 0; c < rows->columnCount(); ++c)
+            if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("状态"))
+                state = c;
+        ASSERT_GE(state, 0);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            shown << (rows->index(r, 0).data().toString() + QLatin1Char(' ') + rows->index(r, state).data().toString()).trimmed();
+        // The first row is what the sale would take; the greyed rows are told apart by colour too.
+        EXPECT_EQ(pick->grid()->currentIndex().row(), 0);
+        EXPECT_NE(rows->index(3, 0).data(Qt::ForegroundRole), rows->index(0, 0).data(Qt::ForegroundRole));
+        snapshot(pick, QStringLiteral("TfrmPosPick-batches"));
+        // Down to OLD and Enter.
+        press(pick->filterBox(), Qt::Key_Down);
+        press(pick->filterBox(), Qt::Key_Down);
+        press(pick->filterBox(), Qt::Key_Return);
+    });
+    sink.clear();
+    press(w->grid(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown, (QStringList{"A", "B", "OLD 已过期", "S 已停售"}));
+    ASSERT_EQ(sink.texts().size(), 1);
+    EXPECT_TRUE(sink.texts()[0].contains(QStringLiteral("批号OLD已过有效期"))) << sink.texts()[0].toStdString();
+    EXPECT_EQ(w->dm()->lines()[0].batchNo, QString());
+}
+
+// The picker's stock column is read each time it opens: stock received after the counter
+// started shows the next time.
+TEST_P(PosWindows, ThePickerReadsTheStockWhenItOpens)
+{
+    auto stockShown = [&] {
+        QString figure;
+        whenModal(w.get(), [&](QWidget* m) {
+            auto* picker = qobject_cast<TfrmFindPdtPos*>(m);
+            if (!picker) {
+                ADD_FAILURE() << "not the picker";
+                press(m, Qt::Key_Escape);
+                return;
+            }
+            const int row = picker->model()->rowOf(P1);
+            figure = row < 0 ? QString() : picker->model()->index(row, PdtFinderModel::Quantity).data().toString();
+            snapshot(picker, QStringLiteral("TfrmFindPdtPos"));
+            press(picker, Qt::Key_Escape);
+        });
+        press(w.get(), Qt::Key_Insert);
+        QTest::keyClicks(w->codeBox(), QStringLiteral("P"));   // no drug's code: the picker opens on P1 and P2
+        press(w->codeBox(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return figure;
+    };
+    EXPECT_EQ(stockShown(), QStringLiteral("10"));
+    receive(QStringLiteral("02"), P1, QStringLiteral("瓶"), {{"C", 5, 5, "20380101"}});
+    EXPECT_EQ(stockShown(), QStringLiteral("15"));
 }
 
 MEDI_INSTANTIATE_DB_TEST(PosWindows);
