@@ -874,7 +874,9 @@ TEST_P(PosWindows, TheGridRefusesWhatTheColumnRulesRefuse)
         press(w.get(), Qt::Key_F5);
         w->grid()->setCurrentIndex(w->grid()->model()->index(0, c.column));
         sink.clear();
-        QTest::keyClicks(w->grid(), QString::fromLatin1(c.typed));
+        // Key by key to whatever has the focus: the first key opens the cell's editor.
+        for (const QChar ch : QString::fromLatin1(c.typed))
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
         press(QApplication::focusWidget(), Qt::Key_Return);
         const pos::PosLine& l = w->dm()->lines()[0];
         if (c.message.isEmpty()) {
@@ -902,6 +904,7 @@ TEST_P(PosWindows, TheBatchListMarksWhatMayNotBeSold)
     stopSale(db(), QStringLiteral("N1"), P1, QStringLiteral("S"));
     scan(P1);
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtStock"))->text(), QStringLiteral("可售 10 / 共 15 瓶"));
+    medi::test::snapshot(w.get(), QStringLiteral("TfrmPos-stock"));
     press(w.get(), Qt::Key_F5);
     w->grid()->setCurrentIndex(w->grid()->model()->index(0, PosItemModel::BatchNo));
     QStringList shown;
@@ -919,7 +922,7 @@ TEST_P(PosWindows, TheBatchListMarksWhatMayNotBeSold)
         // The first row is what the sale would take; the greyed rows are told apart by colour too.
         EXPECT_EQ(pick->grid()->currentIndex().row(), 0);
         EXPECT_NE(rows->index(3, 0).data(Qt::ForegroundRole), rows->index(0, 0).data(Qt::ForegroundRole));
-        snapshot(pick, QStringLiteral("TfrmPosPick-batches"));
+        medi::test::snapshot(pick, QStringLiteral("TfrmPosPick-batches"));
         // Down to OLD and Enter.
         press(pick->filterBox(), Qt::Key_Down);
         press(pick->filterBox(), Qt::Key_Down);
@@ -948,7 +951,7 @@ TEST_P(PosWindows, ThePickerReadsTheStockWhenItOpens)
             }
             const int row = picker->model()->rowOf(P1);
             figure = row < 0 ? QString() : picker->model()->index(row, PdtFinderModel::Quantity).data().toString();
-            snapshot(picker, QStringLiteral("TfrmFindPdtPos"));
+            medi::test::snapshot(picker, QStringLiteral("TfrmFindPdtPos"));
             press(picker, Qt::Key_Escape);
         });
         press(w.get(), Qt::Key_Insert);
