@@ -231,7 +231,8 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in);
 
 // The check of a line as it is entered: the refusal (SaleCheck::refusal), else the warnings for
 // the batches near expiry the line would take, and the quantity on hand in the store (base
-// units, all batches). Two queries: the store's rows of the drug and its notices.
+// units, all batches) with what of it may be sold. A line of no quantity gets the figures and
+// the refusal only. Two queries: the store's rows of the drug and its notices.
 struct LineCheck {
     QString refusal;
     QStringList warnings;

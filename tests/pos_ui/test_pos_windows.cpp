@@ -373,7 +373,7 @@ TEST_P(PosWindows, AltDownPicksTheBatchFromTheStoresStock)
     whenModal(w.get(), [&](QWidget* m) {
         auto* pick = qobject_cast<TfrmPosPick*>(m);
         ASSERT_TRUE(pick);
-        // Batches with stock, oldest manufacture first, then by batch: A, B.
+        // Batches with stock, first expiring first: A, B.
         EXPECT_EQ(pick->grid()->model()->rowCount(), 2);
         QTest::keyClicks(pick->filterBox(), QStringLiteral("b"));
         EXPECT_EQ(pick->grid()->model()->rowCount(), 1);
