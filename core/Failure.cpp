@@ -1,6 +1,7 @@
 #include "core/Failure.h"
 
 #include "core/DbError.h"
+#include "core/FileModes.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 
@@ -71,6 +72,8 @@ void log(const QString& where, const QString& text)
     if (path.isEmpty())
         return;
     QMutexLocker lock(&g_mutex);
+    // The detail of a failure may carry a patient's name or a prescription's text.
+    filemodes::createPrivateFile(path);
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text))
         return;
