@@ -41,6 +41,9 @@ bool hasChinese(const QString& s)
     return false;
 }
 
+const QString kDamagedMsg = QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!");
+const QString kConnectionLostMsg = QStringLiteral("与数据库的连接已断开,请稍后再试!");
+
 bool has(const QString& text, const char* what) { return text.contains(QLatin1String(what), Qt::CaseInsensitive); }
 
 void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
@@ -91,7 +94,7 @@ QString causeOf(const QString& d)
         || has(d, "lock timeout") || has(d, "55P03") || has(d, "could not obtain lock") || has(d, "deadlock"))
         return kBusyMsg;
     if (sql::isDamage(d))
-        return QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!");
+        return kDamagedMsg;
     if (has(d, "readonly database") || has(d, "read-only") || has(d, "read only") || has(d, "25006"))
         return QStringLiteral("数据库文件是只读的,不能写入!");
     if (has(d, "disk is full") || has(d, "No space left") || has(d, "53100") || has(d, "database or disk is full"))
@@ -99,7 +102,7 @@ QString causeOf(const QString& d)
     if (has(d, "server closed the connection") || has(d, "no connection to the server") || has(d, "could not connect")
         || has(d, "connection not open") || has(d, "Driver not loaded") || has(d, "terminating connection")
         || has(d, "08006") || has(d, "08003") || has(d, "57P01"))
-        return QStringLiteral("与数据库的连接已断开,请稍后再试!");
+        return kConnectionLostMsg;
     if (has(d, "invalid byte sequence") || has(d, "0x00") || has(d, "22021") || has(d, "character not in repertoire"))
         return QStringLiteral("文本含有不允许的字符!");
     if (has(d, "UNIQUE constraint failed") || has(d, "duplicate key") || has(d, "23505"))
@@ -117,6 +120,10 @@ QString describe(const std::exception& e, const QString& where, const QString& f
     if (const auto* d = dynamic_cast<const DbError*>(&e)) {
         log(where, d->message() + QStringLiteral(" | ") + d->detail());
         const QString cause = causeOf(d->detail() + QLatin1Char(' ') + d->message());
+        if (d->message() == kReadFailedMsg) {
+            const bool readCause = cause == kBusyMsg || cause == kDamagedMsg || cause == kConnectionLostMsg;
+            return readCause ? cause : kReadFailedMsg;
+        }
         if (!cause.isEmpty())
             return cause;
         // The system's own messages (a refusal raised as DbError) are shown; the generic SQL

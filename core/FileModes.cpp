@@ -32,7 +32,8 @@ QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 bool groupShared(const QString& folder)
 {
     struct stat st {};
-    return statOf(folder, &st) && S_ISDIR(st.st_mode) && (st.st_mode & S_IWGRP);
+    // A folder anyone may write to (/tmp, a careless 0777) is no share with a group.
+    return statOf(folder, &st) && S_ISDIR(st.st_mode) && (st.st_mode & S_IWGRP) && !(st.st_mode & S_IWOTH);
 }
 
 void createPrivateFile(const QString& path)

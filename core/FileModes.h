@@ -3,8 +3,9 @@
 // file and the backups hold operators' password hashes, patients' names and prescriptions, so
 // nobody but their owner reads them, whatever the umask of the program that made them:
 //
-// - A folder is group-shared when it grants its group write access (e.g. chgrp pharmacy DIR;
-//   chmod 2770 DIR): that is how several system accounts of one group work on one data folder.
+// - A folder is group-shared when it grants its group write access and others none (e.g. chgrp
+//   pharmacy DIR; chmod 2770 DIR): that is how several system accounts of one group work on one
+//   data folder. A folder anyone may write to is not shared.
 // - Everything the system creates gets the owner's read and write (folders also search), plus
 //   the group's when the folder it is created in is group-shared; never any access for others.
 // - At start-up the data folder, the data files, the log, the backups in the data folder and its
@@ -18,7 +19,7 @@
 
 namespace filemodes {
 
-// Whether the folder grants its group write access.
+// Whether the folder grants its group write access and others no write access.
 bool groupShared(const QString& folder);
 
 // Creates the file empty, with the mode above, when it does not exist yet; an existing file is
