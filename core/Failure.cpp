@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <dlfcn.h>
 
 namespace failure {
 
@@ -87,6 +91,36 @@ void log(const QString& where, const QString& text)
 }
 
 void installLogHandler() { qInstallMessageHandler(handler); }
+
+namespace {
+using NoticeProcessor = void (*)(void*, const char*);
+using SetNoticeProcessor = NoticeProcessor (*)(void*, NoticeProcessor, void*);
+
+void noticeToLog(void*, const char* message) { log(QStringLiteral("server"), QString::fromUtf8(message).trimmed()); }
+
+// The client library is the one the driver loaded; it is looked up there rather than linked, so
+// that the programs need it only where the driver does.
+SetNoticeProcessor setNoticeProcessor()
+{
+    static const SetNoticeProcessor f = [] {
+        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<SetNoticeProcessor>(::dlsym(lib, "PQsetNoticeProcessor")) : nullptr;
+    }();
+    return f;
+}
+} // namespace
+
+void routeServerNotices(const QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
+        return;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return;
+    void* conn = *static_cast<void* const*>(handle.data());
+    if (const SetNoticeProcessor set = setNoticeProcessor(); set && conn)
+        set(conn, &noticeToLog, nullptr);
+}
 
 QString causeOf(const QString& d)
 {

@@ -5,6 +5,7 @@
 // into a message. Nothing is written by a failed operation: every write is one transaction that
 // the failure has rolled back by the time the boundary sees it.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -29,6 +30,11 @@ QString logPath();
 void log(const QString& where, const QString& text);
 // Sends Qt's warnings (qWarning and the drivers' own) to the log file instead of stderr.
 void installLogHandler();
+
+// Sends what a PostgreSQL server says outside any statement (the "FATAL: terminating connection"
+// of a connection the server cut, its notices) to the log file instead of standard error, where
+// the client library would print it. For any other driver nothing is done.
+void routeServerNotices(const QSqlDatabase& db);
 
 // The cause of a database failure in the person's words ("数据库文件已损坏!", the busy message,
 // ...), from the engine's detail; empty when it is none of the known ones.

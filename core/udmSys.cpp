@@ -283,6 +283,7 @@ bool TdmSys::openDat()
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=mediledger"));
         if (!db.open())
             throw DbError(kCannotConnect, db.lastError().text());
+        failure::routeServerNotices(db);
         // The reports' statements are costed high (the unit-rate lookups the planner cannot size)
         // though they run in a fraction of a second: compiling them to machine code first (JIT)
         // took longer than running them. A server without the setting (before 11) has no JIT.

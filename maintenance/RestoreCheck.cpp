@@ -92,13 +92,14 @@ QString shown(const QVariant& v)
     return s.size() > 40 ? out + QStringLiteral("…") : out;
 }
 
-// The column that names a row to a person: the bill number, else the table's first text column
-// (its code).
+// The column that names a row to a person: the bill number, else the drug, else the table's
+// first text column (its code).
 QString nameColumn(const schema::Table& t)
 {
-    for (const schema::Column& c : t.columns)
-        if (c.name.compare(QLatin1String("BillNo"), Qt::CaseInsensitive) == 0)
-            return c.name;
+    for (const char* preferred : {"BillNo", "PdtNo"})
+        for (const schema::Column& c : t.columns)
+            if (c.name.compare(QLatin1String(preferred), Qt::CaseInsensitive) == 0)
+                return c.name;
     for (const schema::Column& c : t.columns)
         if (c.type == ColType::Text)
             return c.name;

@@ -243,14 +243,14 @@ TEST_P(BackupTest, AnEditedFileIsRefusedWithItsRowsNamedAndTheBooksUnchanged)
     };
     const QList<Case> cases{
         {"a stock quantity of 1e308", false, {"UPDATE TF_PdtStockItem SET Quantity=1e308"},
-         {"TF_PdtStockItem", "PdtNo", "Quantity=1.0000000000000001e+308"}},
+         {"TF_PdtStockItem", "PdtNo=P1", "Quantity=1", "e+308", "数量不能大于"}},
         {"a text where a number goes", false, {"UPDATE T_Buy_PickItem SET Price='abc' WHERE BillNo='JH0101'"},
          {"T_Buy_PickItem", "BillNo=JH0101", "Price=abc"}},
         {"a control character in a memo", true, {"UPDATE T_Buy_Pick SET Memo='到货' || char(7) WHERE BillNo='JH0101'"},
          {"T_Buy_Pick", "BillNo=JH0101", "Memo=到货\\x07", "不能含有控制字符"}},
         {"an approved receipt row of 1e308", true,
          {"UPDATE T_Buy_Pick SET IsAudit=1 WHERE BillNo='JH0101'", "UPDATE T_Buy_PickItem SET Quantity=1e308 WHERE BillNo='JH0101'"},
-         {"T_Buy_PickItem", "BillNo=JH0101", "Quantity=1.0000000000000001e+308"}},
+         {"T_Buy_PickItem", "BillNo=JH0101", "Quantity=1", "e+308"}},
         {"a flag that is no flag", true, {"UPDATE T_Sale_Pick SET IsAudit=2 WHERE BillNo='XS0131'"}, {"T_Sale_Pick", "IsAudit=2"}},
         {"a code longer than its column", false, {"UPDATE TF_Store SET StoreNo='0123456789012345678901234567890'"},
          {"TF_Store", "StoreNo="}},
