@@ -516,7 +516,7 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
             dbb::ReadOnlyFile file(path);
             QList<restorecheck::Scope> scopes;
             for (const QString& t : restoredTables())
-                scopes.append({t, QString(), {}});
+                scopes.append(restorecheck::Scope{t, QString(), {}});
             checkFile(file.db(), scopes, true);
         }
         // Restoring the safety copy itself (undoing a restore) keeps it and makes the new one beside it.
@@ -564,12 +564,12 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
         QList<restorecheck::Scope> scopes;
         if (o.master)
             for (const QString& t : masterTables())
-                scopes.append({t, QString(), {}});
+                scopes.append(restorecheck::Scope{t, QString(), {}});
         if (o.bills)
             for (const BillGroup& g : billGroups()) {
-                scopes.append({g.header, headersFrom(g, p), p.binds(schema::Engine::SQLite)});
+                scopes.append(restorecheck::Scope{g.header, headersFrom(g, p), p.binds(schema::Engine::SQLite)});
                 if (!g.items.isEmpty())
-                    scopes.append({g.items, itemsFrom(g, p), p.binds(schema::Engine::SQLite)});
+                    scopes.append(restorecheck::Scope{g.items, itemsFrom(g, p), p.binds(schema::Engine::SQLite)});
             }
         checkFile(file->db(), scopes, false);
     }
