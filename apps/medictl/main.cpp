@@ -5,6 +5,7 @@
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
+#include "core/FileModes.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
 #include "core/SchemaSetup.h"
@@ -183,7 +184,7 @@ int cmdInit(const QString& dataDir)
 int cmdConfig(const QString& dataDir, const QStringList& args)
 {
     const QString dir = dataDir.isEmpty() ? TdmSys::defaultDataDir() : dataDir;
-    QDir().mkpath(dir);
+    filemodes::makePrivateFolder(dir);
     QSqlDatabase info;
     try {
         info = openSqlite(QStringLiteral("cnnInfo"), dir + QStringLiteral("/inf.db"));
