@@ -149,6 +149,26 @@ TEST_P(MedictlCli, WrongPasswordsLockTheAccountForEveryNewProcess)
     EXPECT_TRUE(locked.err.contains(login::kAccountLocked.arg(login::kLockSeconds / 60))) << locked.err.toStdString();
 }
 
+// The restore checks every value of a file by the input rules and the books' invariants: what the
+// system itself wrote, a demo pharmacy's books, must pass them, whole and in part.
+TEST_P(MedictlCli, ADemoPharmacysBackupRestoresWholeAndInPart)
+{
+    ASSERT_EQ(run({QStringLiteral("demo"), QStringLiteral("--drugs"), QStringLiteral("25"), QStringLiteral("--days"), QStringLiteral("3"),
+                   QStringLiteral("--sales"), QStringLiteral("6"), QStringLiteral("--until"), QStringLiteral("2026-03-31")})
+                  .code,
+              0);
+    const QString whole = folder() + QStringLiteral("/whole.dbb"), part = folder() + QStringLiteral("/part.dbb");
+    const QStringList period{QStringLiteral("--from"), QStringLiteral("2026-03-29"), QStringLiteral("--to"), QStringLiteral("2026-03-31"),
+                             QStringLiteral("--bills"), QStringLiteral("--master")};
+    for (const QStringList& args : {QStringList{QStringLiteral("backup"), whole}, QStringList{QStringLiteral("backup"), part} + period,
+                                    QStringList{QStringLiteral("restore"), whole}, QStringList{QStringLiteral("restore"), part} + period}) {
+        const Outcome r = run(args, {}, kAdminAcc, QString());
+        EXPECT_EQ(r.code, 0) << args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.toStdString();
+    }
+    const Outcome checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+}
+
 // Reading the books is no less guarded than writing them: each command that shows business data
 // needs an account, its password and the right of the window that shows the same, and writes
 // nothing (no PDF, no rows) when refused.
