@@ -6,6 +6,7 @@
 #include "core/MessageSink.h"
 #include "core/Password.h"
 #include "core/Transaction.h"
+#include "core/uPublic_Var.h"
 #include "demo/DemoGenerator.h"
 #include "tests/support/SysFixture.h"
 
