@@ -67,10 +67,10 @@ void narrow(const QString& path, bool shared)
     struct stat st {};
     if (::lstat(native(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
         return;
+    // Only ever takes away: a file its owner made read-only stays so (start-up then says so).
     mode_t mode = st.st_mode & 07777 & ~mode_t(S_IRWXO);
     if (!shared)
         mode &= ~mode_t(S_IRWXG);
-    mode |= S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR);
     if (mode != (st.st_mode & 07777))
         ::chmod(native(path).constData(), mode);
 }

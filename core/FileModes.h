@@ -12,8 +12,8 @@
 //   backup/ folder lose every access for others; the group's access is taken away too, unless the
 //   data folder is group-shared, where whatever the group was given is kept as set up.
 //
-// Only the permission bits change (setgid and the owner's bits are kept); a file or folder the
-// program does not own is left as it is.
+// Start-up only takes access away, never gives it (setgid and the owner's bits are kept, so a file
+// made read-only stays read-only); a file or folder the program's user does not own is left alone.
 
 #include <QString>
 
