@@ -153,7 +153,8 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
 TEST_P(StockReports, AReportThatCannotReadSaysSo)
 {
     post(Kind::Receipt, QDate(2024, 3, 1), QStringLiteral("A01"), 10, 10);
-    execOk(db(), isPg() ? QStringLiteral("DROP TABLE TF_Pdt CASCADE") : QStringLiteral("DROP TABLE TF_Pdt"));
+    QSqlQuery drop(db());   // not prepared: PostgreSQL prepares no DDL
+    ASSERT_TRUE(drop.exec(isPg() ? QStringLiteral("DROP TABLE TF_Pdt CASCADE") : QStringLiteral("DROP TABLE TF_Pdt")));
     for (const char* caption : {"库存汇总表", "库存明细表"}) {
         try {
             run(caption, QDate(2024, 3, 1), QDate(2024, 3, 31));
