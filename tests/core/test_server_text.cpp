@@ -1,5 +1,5 @@
-// What a database server says never reaches the person: a connection the server cut becomes the
-// system's message, and the server's own words go to the log file of the data folder.
+// What a database server says never reaches the person: its notices and a connection it cut become
+// at most the system's message, and the server's own words go to the log file of the data folder.
 
 #include "core/Failure.h"
 #include "core/Login.h"
@@ -8,6 +8,7 @@
 #include "tests/support/SysFixture.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <unistd.h>
@@ -58,12 +59,16 @@ TEST_P(ServerText, ACutConnectionIsTheSystemsMessageAndTheServersWordsGoToTheLog
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     failure::installLogHandler();
     const int pid = scalar(sys->cnn(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
-    // Cut while the connection is idle, as a restarted server or a killed backend does.
-    execOk(db(), QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {pid});
 
     RecordingSink rec;
     ScopedMessageSink scope(&rec);
     StderrCapture err;
+    // What the server says beside a statement's result (as a schema step's "already exists,
+    // skipping" does); the client library would print it on the program's standard error.
+    QSqlQuery notice(sys->cnn());
+    ASSERT_TRUE(notice.exec(QStringLiteral("DO $$BEGIN RAISE NOTICE 'words of the server'; END$$")));
+    // Cut while the connection is idle, as a restarted server or a killed backend does.
+    execOk(db(), QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {pid});
     QString shown;
     try {
         login::Session(sys->cnn()).attempt(kAdminAcc, QString());
@@ -81,7 +86,9 @@ TEST_P(ServerText, ACutConnectionIsTheSystemsMessageAndTheServersWordsGoToTheLog
         EXPECT_FALSE(shown.contains(QLatin1String(server))) << shown.toStdString();
     QFile log(failure::logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("terminating connection")));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("words of the server"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("terminating connection"))) << logged.toStdString();
     EXPECT_NE(CurrentOperAcc, kAdminAcc);
 }
 
