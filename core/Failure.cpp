@@ -115,7 +115,8 @@ void routeServerNotices(const QSqlDatabase& db)
     if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
         return;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver's handle is libpq's connection, named by its struct tag or its typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return;
     void* conn = *static_cast<void* const*>(handle.data());
     if (const SetNoticeProcessor set = setNoticeProcessor(); set && conn)
