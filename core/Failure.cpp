@@ -1,6 +1,7 @@
 #include "core/Failure.h"
 
 #include "core/DbError.h"
+#include "core/FileModes.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <dlfcn.h>
 
 namespace failure {
 
@@ -39,6 +44,9 @@ bool hasChinese(const QString& s)
             return true;
     return false;
 }
+
+const QString kDamagedMsg = QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!");
+const QString kConnectionLostMsg = QStringLiteral("与数据库的连接已断开,请稍后再试!");
 
 bool has(const QString& text, const char* what) { return text.contains(QLatin1String(what), Qt::CaseInsensitive); }
 
@@ -71,6 +79,8 @@ void log(const QString& where, const QString& text)
     if (path.isEmpty())
         return;
     QMutexLocker lock(&g_mutex);
+    // The detail of a failure may carry a patient's name or a prescription's text.
+    filemodes::createPrivateFile(path);
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text))
         return;
@@ -82,13 +92,44 @@ void log(const QString& where, const QString& text)
 
 void installLogHandler() { qInstallMessageHandler(handler); }
 
+namespace {
+using NoticeProcessor = void (*)(void*, const char*);
+using SetNoticeProcessor = NoticeProcessor (*)(void*, NoticeProcessor, void*);
+
+void noticeToLog(void*, const char* message) { log(QStringLiteral("server"), QString::fromUtf8(message).trimmed()); }
+
+// The client library is the one the driver loaded; it is looked up there rather than linked, so
+// that the programs need it only where the driver does.
+SetNoticeProcessor setNoticeProcessor()
+{
+    static const SetNoticeProcessor f = [] {
+        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<SetNoticeProcessor>(::dlsym(lib, "PQsetNoticeProcessor")) : nullptr;
+    }();
+    return f;
+}
+} // namespace
+
+void routeServerNotices(const QSqlDatabase& db)
+{
+    if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
+        return;
+    const QVariant handle = db.driver()->handle();
+    // The driver's handle is libpq's connection, named by its struct tag or its typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return;
+    void* conn = *static_cast<void* const*>(handle.data());
+    if (const SetNoticeProcessor set = setNoticeProcessor(); set && conn)
+        set(conn, &noticeToLog, nullptr);
+}
+
 QString causeOf(const QString& d)
 {
     if (has(d, "database is locked") || has(d, "database table is locked") || has(d, "SQLITE_BUSY")
         || has(d, "lock timeout") || has(d, "55P03") || has(d, "could not obtain lock") || has(d, "deadlock"))
         return kBusyMsg;
     if (sql::isDamage(d))
-        return QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!");
+        return kDamagedMsg;
     if (has(d, "readonly database") || has(d, "read-only") || has(d, "read only") || has(d, "25006"))
         return QStringLiteral("数据库文件是只读的,不能写入!");
     if (has(d, "disk is full") || has(d, "No space left") || has(d, "53100") || has(d, "database or disk is full"))
@@ -96,7 +137,7 @@ QString causeOf(const QString& d)
     if (has(d, "server closed the connection") || has(d, "no connection to the server") || has(d, "could not connect")
         || has(d, "connection not open") || has(d, "Driver not loaded") || has(d, "terminating connection")
         || has(d, "08006") || has(d, "08003") || has(d, "57P01"))
-        return QStringLiteral("与数据库的连接已断开,请稍后再试!");
+        return kConnectionLostMsg;
     if (has(d, "invalid byte sequence") || has(d, "0x00") || has(d, "22021") || has(d, "character not in repertoire"))
         return QStringLiteral("文本含有不允许的字符!");
     if (has(d, "UNIQUE constraint failed") || has(d, "duplicate key") || has(d, "23505"))
@@ -114,6 +155,10 @@ QString describe(const std::exception& e, const QString& where, const QString& f
     if (const auto* d = dynamic_cast<const DbError*>(&e)) {
         log(where, d->message() + QStringLiteral(" | ") + d->detail());
         const QString cause = causeOf(d->detail() + QLatin1Char(' ') + d->message());
+        if (d->message() == kReadFailedMsg) {
+            const bool readCause = cause == kBusyMsg || cause == kDamagedMsg || cause == kConnectionLostMsg;
+            return readCause ? cause : kReadFailedMsg;
+        }
         if (!cause.isEmpty())
             return cause;
         // The system's own messages (a refusal raised as DbError) are shown; the generic SQL

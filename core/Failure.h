@@ -5,6 +5,7 @@
 // into a message. Nothing is written by a failed operation: every write is one transaction that
 // the failure has rolled back by the time the boundary sees it.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -16,6 +17,8 @@ inline const QString kBusyMsg = QStringLiteral("数据正被其他用户使用,�
 inline constexpr int kBusyTimeoutMs = 15000;
 // Shown when a failure has no better words.
 inline const QString kFailedMsg = QStringLiteral("操作失败,数据没有保存!");
+// Shown when reading (a report, a list) failed for no better known reason: nothing was written.
+inline const QString kReadFailedMsg = QStringLiteral("读取数据失败,请稍后再试!");
 // A refusal of the log file name: medi.log in the data folder.
 inline const QString kLogFileName = QStringLiteral("medi.log");
 
@@ -28,12 +31,19 @@ void log(const QString& where, const QString& text);
 // Sends Qt's warnings (qWarning and the drivers' own) to the log file instead of stderr.
 void installLogHandler();
 
+// Sends what a PostgreSQL server says outside any statement (the "FATAL: terminating connection"
+// of a connection the server cut, its notices) to the log file instead of standard error, where
+// the client library would print it. For any other driver nothing is done.
+void routeServerNotices(const QSqlDatabase& db);
+
 // The cause of a database failure in the person's words ("数据库文件已损坏!", the busy message,
 // ...), from the engine's detail; empty when it is none of the known ones.
 QString causeOf(const QString& detail);
 
 // The text for the person: a BusinessError's own message; for any other failure the known cause,
-// else fallback. The detail is logged under where.
+// else fallback. The detail is logged under where. A DbError raised as kReadFailedMsg (a read
+// failed) gets only the causes a read can have (busy, damaged file, lost connection), never
+// one that speaks of saving.
 QString describe(const std::exception& e, const QString& where, const QString& fallback = kFailedMsg);
 // Logs the failure under where and returns its cause in words when it is one of the known ones
 // (causeOf of a DbError's detail, or of another exception's text), else an empty text. For callers

@@ -45,43 +45,64 @@ int preselectedStore(const QList<Store>& list, const QString& currentStoreNo)
 namespace {
 const QString kStampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
-// Counts this attempt before the password is checked, so that parallel guesses cannot all pass
-// the lock test before any of them is recorded. Returns the seconds still locked (0: go on).
-int reserveAttempt(const QSqlDatabase& db, const QString& acc)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    WriteTransaction tx(db);
-    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT Failures, LockUntil FROM TS_LoginFail WHERE OperAcc=?"), {acc});
+std::function<void()> g_beforeVerdictStored;
+
+struct Count {
     int failures = 0;
     bool exists = false;
+    int lockedSeconds = 0;   // still locked for so long; 0: not locked
+};
+
+Count readCount(const QSqlDatabase& db, const QString& acc, const QDateTime& now)
+{
+    Count c;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT Failures, LockUntil FROM TS_LoginFail WHERE OperAcc=?"), {acc});
     if (q.next()) {
-        exists = true;
-        failures = q.value(0).toInt();
+        c.exists = true;
+        c.failures = q.value(0).toInt();
         QDateTime until = QDateTime::fromString(q.value(1).toString(), kStampFormat);
         until.setTimeSpec(Qt::UTC);
         if (until.isValid() && until > now)
-            return int(std::max<qint64>(1, now.secsTo(until)));
+            c.lockedSeconds = int(std::max<qint64>(1, now.secsTo(until)));
     }
-    q.finish();
-    ++failures;
-    const QString lockUntil = failures >= kFreeAttempts ? now.addSecs(kLockSeconds).toString(kStampFormat) : QStringLiteral("");
-    if (exists)
-        sql::exec(db, QStringLiteral("UPDATE TS_LoginFail SET Failures=?, LockUntil=? WHERE OperAcc=?"),
-                  {failures, lockUntil, acc});
-    else
-        sql::exec(db, QStringLiteral("INSERT INTO TS_LoginFail (OperAcc, Failures, LockUntil) VALUES (?,?,?)"),
-                  {acc, failures, lockUntil});
+    return c;
+}
+
+// Stores the verdict of one attempt: a wrong password adds one to the count (and from
+// kFreeAttempts on locks the account), a right one clears it. The lock is tested again inside
+// the writing transaction, so that of guesses made in parallel only as many are judged as the
+// count allows: the others find the account locked and their verdict is dropped. Nothing is
+// written before the password has been judged, so a login cut short (a killed program, a lost
+// connection) leaves the count as it was. Returns the seconds still locked (0: the verdict stands).
+int storeVerdict(const QSqlDatabase& db, const QString& acc, bool right)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    WriteTransaction tx(db);
+    const Count c = readCount(db, acc, now);
+    if (c.lockedSeconds > 0)
+        return c.lockedSeconds;
+    if (right) {
+        if (c.exists)
+            sql::exec(db, QStringLiteral("DELETE FROM TS_LoginFail WHERE OperAcc=?"), {acc});
+    } else {
+        const int failures = c.failures + 1;
+        const QString lockUntil =
+            failures >= kFreeAttempts ? now.addSecs(kLockSeconds).toString(kStampFormat) : QStringLiteral("");
+        if (c.exists)
+            sql::exec(db, QStringLiteral("UPDATE TS_LoginFail SET Failures=?, LockUntil=? WHERE OperAcc=?"),
+                      {failures, lockUntil, acc});
+        else
+            sql::exec(db, QStringLiteral("INSERT INTO TS_LoginFail (OperAcc, Failures, LockUntil) VALUES (?,?,?)"),
+                      {acc, failures, lockUntil});
+    }
+    if (g_beforeVerdictStored)
+        g_beforeVerdictStored();
     tx.commit();
     return 0;
 }
-
-void clearAttempts(const QSqlDatabase& db, const QString& acc)
-{
-    WriteTransaction tx(db);
-    sql::exec(db, QStringLiteral("DELETE FROM TS_LoginFail WHERE OperAcc=?"), {acc});
-    tx.commit();
-}
 } // namespace
+
+void setBeforeVerdictStoredHook(std::function<void()> hook) { g_beforeVerdictStored = std::move(hook); }
 
 Result Session::fail(Result r)
 {
@@ -105,25 +126,28 @@ Result Session::attempt(const QString& account, const QString& password, const Q
     const QString stored = q.value(1).toString();
     const QString operRights = q.value(2).toString();
     q.finish();
+    bool right = false;
     try {
-        if (const int locked = reserveAttempt(m_db, operAcc); locked > 0) {
+        // A locked account is refused before the (deliberately slow) hash is computed.
+        if (const Count c = readCount(m_db, operAcc, QDateTime::currentDateTimeUtc()); c.lockedSeconds > 0) {
+            ShowMsg(kAccountLocked.arg((c.lockedSeconds + 59) / 60), kLoginCaption);
+            return fail(Result::Locked);
+        }
+        // Judged outside the writer lock: hashing takes a while and other workstations write meanwhile.
+        right = password::verify(stored, password);
+        if (const int locked = storeVerdict(m_db, operAcc, right); locked > 0) {
             ShowMsg(kAccountLocked.arg((locked + 59) / 60), kLoginCaption);
             return fail(Result::Locked);
         }
     } catch (const DbError& e) {
-        // Not knowing the count is no reason to let a guess through.
+        // Not knowing the count is no reason to let a guess through; nor is it a wrong password.
         qWarning("login: %s", qPrintable(e.detail()));
         ShowMsg(kLoginBusy, kLoginCaption);
         return fail(Result::Locked);
     }
-    if (!password::verify(stored, password)) {
+    if (!right) {
         ShowMsg(kWrongPassword, kLoginCaption);
         return fail(Result::WrongPassword);
-    }
-    try {
-        clearAttempts(m_db, operAcc);
-    } catch (const DbError& e) {
-        qWarning("login: %s", qPrintable(e.detail()));
     }
     if (m_withStore && (storeNo.isEmpty() || !sql::hasRows(m_db, QStringLiteral("SELECT ID FROM TF_Store"))))  {
         // Without a store there is nothing the counter could sell from.

@@ -6,6 +6,7 @@
 // password) against the stored Argon2id hash.
 
 #include <QList>
+#include <functional>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,10 @@ enum class Result { Success, NoSuchUser, WrongPassword, NoStore, Locked };
 // Wrong passwords are counted per account in the business database, so every program and every
 // new medictl process sees the same count. From the kFreeAttempts-th attempt without a success
 // the account is locked for kLockSeconds; each wrong password after that locks it again, so a
-// guesser gets one try per lock period. A right password clears the count.
+// guesser gets one try per lock period. A right password clears the count. Only a verdict counts:
+// the count is written in one writing transaction with the lock test, after the password was
+// judged, so an attempt cut short (program killed, connection lost) counts nothing, and of
+// parallel guesses no more are judged than the count allows.
 inline constexpr int kFreeAttempts = 5;
 inline constexpr int kLockSeconds = 300;
 
@@ -59,6 +63,11 @@ private:
     bool m_succeeded = false;
     bool m_finished = false;
 };
+
+// For tests: called inside the writing transaction that stores an attempt's verdict, just before
+// it commits; a throwing hook stands for the program or the connection dying at that point.
+// An empty function removes it.
+void setBeforeVerdictStoredHook(std::function<void()> hook);
 
 // Re-login is allowed only while no child window other than the navigation window is open;
 // otherwise shows the reminder and returns false.

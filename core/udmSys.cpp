@@ -2,6 +2,7 @@
 #include "core/Failure.h"
 
 #include "core/DbError.h"
+#include "core/FileModes.h"
 #include "core/MessageSink.h"
 #include "core/Password.h"
 #include "core/SchemaSetup.h"
@@ -52,6 +53,9 @@ QString encodeField(const QString& s) { return s.isEmpty() ? QString() : TZtEncr
 QSqlDatabase openSqlite(const QString& connectionName, const QString& path)
 {
     closeConnection(connectionName);
+    // A new file is made private (or group-shared) before SQLite creates it with its own 0644;
+    // its -wal and -shm files take the mode of the file they belong to.
+    filemodes::createPrivateFile(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(failure::kBusyTimeoutMs));
@@ -84,6 +88,8 @@ TdmSys::TdmSys(const SysOptions& options) : m_options(options), m_prefix(options
     m_dataDir = QDir(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir).absolutePath();
     if (!checkWritable())
         return;
+    // Files made by an older version, or copied in, lose what others could read of them.
+    filemodes::narrowDataFolder(m_dataDir, QCoreApplication::applicationDirPath());
     failure::setLogFolder(m_dataDir);
     // Decided before anything is opened: opening inf.db creates it.
     const bool newFolder = !QFileInfo::exists(m_dataDir + QStringLiteral("/inf.db"));
@@ -131,7 +137,7 @@ bool TdmSys::checkWritable()
     // Tried, not read from the permission bits: they say nothing for root or a read-only mount,
     // and SQLite would otherwise open the file read-only and fail later with a misleading message.
     const QString folder = QDir::toNativeSeparators(m_dataDir);
-    if (!QDir().mkpath(m_dataDir)) {
+    if (!filemodes::makePrivateFolder(m_dataDir)) {
         refuse(StartProblem::ReadOnly, kReadOnlyFolder.arg(folder));
         return false;
     }
@@ -277,6 +283,7 @@ bool TdmSys::openDat()
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=mediledger"));
         if (!db.open())
             throw DbError(kCannotConnect, db.lastError().text());
+        failure::routeServerNotices(db);
         // The reports' statements are costed high (the unit-rate lookups the planner cannot size)
         // though they run in a fraction of a second: compiling them to machine code first (JIT)
         // took longer than running them. A server without the setting (before 11) has no JIT.

@@ -1,6 +1,7 @@
 #include "maintenance/AutoBackup.h"
 
 #include "core/DbError.h"
+#include "core/FileModes.h"
 
 #include <QDir>
 #include <QMap>
@@ -69,7 +70,7 @@ QStringList expired(const QStringList& names, const QDate& today, int keepDays)
 QString Run(const backup::Books& books, const Settings& s, const QDate& today)
 {
     QDir dir(s.folder);
-    if (!dir.exists() && !QDir().mkpath(s.folder))
+    if (!dir.exists() && !filemodes::makePrivateFolder(s.folder))
         throw BusinessError(kFailed.arg(QStringLiteral("无法创建备份文件夹。"), s.folder));
     const QString target = backup::defaultFileName(s.folder, today);
     QString made;

@@ -12,6 +12,7 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
 #include "maintenance/DbbFile.h"
+#include "maintenance/RestoreCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -280,6 +281,28 @@ void replaceAll(const Books& books, const QString& path, const Progress& progres
     c.finish();
 }
 
+// Refuses the file, before anything of the books changes, when a row the restore would copy breaks
+// a column rule or the file breaks the books' invariants.
+void checkFile(const QSqlDatabase& file, const QList<restorecheck::Scope>& scopes, bool whole)
+{
+    try {
+        QList<restorecheck::Finding> found = restorecheck::columnFindings(file, scopes, restorecheck::kShown + 1);
+        // Invariants over values that break the rules would only repeat them.
+        if (found.isEmpty())
+            found = restorecheck::invariantFindings(file, whole, restorecheck::kShown + 1);
+        if (!found.isEmpty()) {
+            for (const restorecheck::Finding& f : found)
+                failure::log(QStringLiteral("restore check"), f.line());
+            throw BusinessError(restorecheck::refusal(found));
+        }
+    } catch (const BusinessError&) {
+        throw;
+    } catch (const std::exception& e) {
+        logFailure("restore check", e);
+        throw BusinessError(kNotBackupFile);
+    }
+}
+
 // The restored books hold what the file holds, table by table.
 bool sameCounts(const Books& books, const QString& path)
 {
@@ -489,6 +512,13 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
     if (o.whole) {
         if (!m.whole)
             throw BusinessError(kNotWhole);
+        {
+            dbb::ReadOnlyFile file(path);
+            QList<restorecheck::Scope> scopes;
+            for (const QString& t : restoredTables())
+                scopes.append(restorecheck::Scope{t, QString(), {}});
+            checkFile(file.db(), scopes, true);
+        }
         // Restoring the safety copy itself (undoing a restore) keeps it and makes the new one beside it.
         QString safety = safetyCopyPath(books.dataDir);
         if (QFileInfo(path).absoluteFilePath() == QFileInfo(safety).absoluteFilePath())
@@ -529,6 +559,19 @@ void Restore(const Books& books, const QString& path, const Options& o, const Pr
     } catch (const std::exception& e) {
         logFailure("restore", e);
         throw BusinessError(kOpenFailed);
+    }
+    {
+        QList<restorecheck::Scope> scopes;
+        if (o.master)
+            for (const QString& t : masterTables())
+                scopes.append(restorecheck::Scope{t, QString(), {}});
+        if (o.bills)
+            for (const BillGroup& g : billGroups()) {
+                scopes.append(restorecheck::Scope{g.header, headersFrom(g, p), p.binds(schema::Engine::SQLite)});
+                if (!g.items.isEmpty())
+                    scopes.append(restorecheck::Scope{g.items, itemsFrom(g, p), p.binds(schema::Engine::SQLite)});
+            }
+        checkFile(file->db(), scopes, false);
     }
     try {
         Counter c(progress, partCount(file->db(), schema::Engine::SQLite, o, p));

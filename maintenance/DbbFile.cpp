@@ -1,6 +1,7 @@
 #include "maintenance/DbbFile.h"
 
 #include "core/DbError.h"
+#include "core/FileModes.h"
 #include "core/Sql.h"
 
 #include <QAtomicInt>
@@ -67,7 +68,6 @@ void PendingFile::open()
     db.setDatabaseName(m_temp);
     if (!db.open())
         throw DbError(QStringLiteral("dbb open"), db.lastError().text());
-    QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void PendingFile::close()
@@ -90,6 +90,8 @@ PendingFile PendingFile::create(const QString& target)
 {
     PendingFile f(target, target + QStringLiteral(".tmp"));
     QFile::remove(f.m_temp);
+    // Private from its first byte: the copy holds everything the books hold.
+    filemodes::createPrivateFile(f.m_temp);
     f.open();
     const QSqlDatabase db = f.db();
     sql::exec(db, QStringLiteral("BEGIN"));
@@ -104,6 +106,8 @@ PendingFile PendingFile::snapshotOf(const QSqlDatabase& source, const QString& t
 {
     PendingFile f(target, target + QStringLiteral(".tmp"));
     QFile::remove(f.m_temp);
+    // VACUUM INTO fills an empty file and keeps its mode.
+    filemodes::createPrivateFile(f.m_temp);
     sql::exec(source, QStringLiteral("VACUUM INTO ?"), {f.m_temp});
     f.open();
     const QSqlDatabase db = f.db();
@@ -122,7 +126,7 @@ void PendingFile::commit()
             throw DbError(QStringLiteral("dbb journal"), q.lastError().text());
     }
     close();
-    QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner);
+    filemodes::narrow(m_temp, filemodes::groupShared(QFileInfo(m_target).absolutePath()));
     syncPath(m_temp, O_RDONLY);
     if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0)
         throw DbError(QStringLiteral("dbb rename"), m_target);

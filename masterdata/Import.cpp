@@ -170,6 +170,14 @@ QString tableOf(const QString& name)
     return {};
 }
 
+int rightOf(const QString& table)
+{
+    Kind kind = Kind::Pdt;
+    if (table == kUnitTable)
+        return info(Kind::Pdt).right;
+    return kindOfTable(table, &kind) ? info(kind).right : 0;
+}
+
 QStringList columnsOf(const QString& table) { return columnsFor(table).order; }
 
 // The file's text: UTF-8 (a byte-order mark dropped), else GB18030. A file that is neither is
@@ -365,7 +373,7 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
     const bool isDict = dictOfTable(table, &dict);
     if (isUnits)
         kind = Kind::Pdt;
-    if ((isKind || isUnits) && info(kind).right > 0 && !TYqString::HasRight(CurrentRights, info(kind).right)) {
+    if (const int right = rightOf(table); right > 0 && !TYqString::HasRight(CurrentRights, right)) {
         r.errors << kNoRightMsg;
         return r;
     }

@@ -28,6 +28,10 @@ const QList<Target>& targets();
 // ignored); empty when none.
 QString tableOf(const QString& name);
 
+// The right an operator needs to list or import the table (its kind's; the drug units the drugs';
+// 0 for the dictionaries, which every operator may read).
+int rightOf(const QString& table);
+
 // The columns an import may fill and a list shows, in dialog order, the key first.
 QStringList columnsOf(const QString& table);
 

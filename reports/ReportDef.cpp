@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Dialect.h"
+#include "core/Failure.h"
 #include "core/Money.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
@@ -237,9 +238,7 @@ struct Sums {
     }
 };
 
-} // namespace
-
-Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
+Result build(const QSqlDatabase& db, const Declaration& d, const Params& p)
 {
     if (!p.conditions.balanced())
         throw BusinessError(kBracketsMsg);
@@ -335,6 +334,21 @@ Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
     if (d.total)
         add(total.row(fields, r.columns, label, QStringLiteral("合计")), RowKind::Total);
     return r;
+}
+
+} // namespace
+
+Result run(const QSqlDatabase& db, const Declaration& d, const Params& p)
+{
+    try {
+        return build(db, d, p);
+    } catch (const BusinessError&) {
+        throw;
+    } catch (const DbError& e) {
+        // A report only reads: when the engine fails, nothing was lost, the data could not be read.
+        // The engine's words stay in the detail, for the log.
+        throw DbError(failure::kReadFailedMsg, e.message() + QStringLiteral(" | ") + e.detail());
+    }
 }
 
 QString display(const Column& c, const QVariant& v)

@@ -1,6 +1,9 @@
 #include "apps/medictl/CliSecret.h"
 
 #include "core/Login.h"
+#include "core/MessageSink.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
 
 #include <QByteArray>
 #include <cstdio>
@@ -48,6 +51,21 @@ bool logIn(const QSqlDatabase& db, const QString& user)
 {
     login::Session session(db);
     return session.attempt(user, readSecret("MEDICTL_PASSWORD", QStringLiteral("密码: "))) == login::Result::Success;
+}
+
+int logInWithRight(const QSqlDatabase& db, const QString& user, int right)
+{
+    if (user.trimmed().isEmpty()) {
+        std::fprintf(stderr, "%s\n", QStringLiteral("请用 --user 指定操作员").toUtf8().constData());
+        return 2;
+    }
+    if (!logIn(db, user))
+        return 2;
+    if (right > 0 && !TYqString::HasRight(CurrentRights, right)) {
+        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace medictl

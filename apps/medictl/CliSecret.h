@@ -17,4 +17,10 @@ QString readSecret(const char* envName, const QString& prompt);
 // without echo (never an argument); true when the login succeeded.
 bool logIn(const QSqlDatabase& db, const QString& user);
 
+// The gate of every command that reads or writes business data: an operator named with --user,
+// logged in, holding the right (0: any operator). 0 when the command may go on; else the message
+// has been shown and the result is the exit code: 2 without an account or with a failed login,
+// 1 without the right.
+int logInWithRight(const QSqlDatabase& db, const QString& user, int right);
+
 } // namespace medictl

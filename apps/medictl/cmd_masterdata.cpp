@@ -85,15 +85,18 @@ int cmdList(const QString& dataDir, const QString& user, const QStringList& args
     QStringList args = argsIn;
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
     if (args.size() != 1)
-        return failWith(QStringLiteral("用法: medictl list TABLE [--json]\n  TABLE: ") + tableNames());
+        return failWith(QStringLiteral("用法: medictl --user ACCOUNT list TABLE [--json]\n  TABLE: ") + tableNames());
     const QString table = mdimport::tableOf(args[0]);
     if (table.isEmpty())
         return failWith(QStringLiteral("未知的表: ") + args[0] + QStringLiteral(" (") + tableNames() + QLatin1Char(')'));
+    // The lists hold customers' and employees' particulars: an operator with the list's right.
+    if (user.trimmed().isEmpty())
+        return failWith(QStringLiteral("请用 --user 指定操作员"));
     TdmSys sys({Program::Tool, dataDir, QString(), false});
     if (!sys.connected())
         return 2;
-    if (!loginIfNamed(sys, user))
-        return 2;
+    if (const int refused = medictl::logInWithRight(sys.cnn(), user, mdimport::rightOf(table)))
+        return refused;
     try {
         const QString csv = mdimport::exportCsv(sys.cnn(), table);
         QByteArray out;

@@ -31,7 +31,7 @@ constexpr int kUsage = 2;
 const char* const kPrintUsage =
     "用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
     "      medictl --user ACCOUNT print 药品质量验收单|销售退回商品单|商品出库复核单|退货通知单 [--from D] [--to D] --pdf FILE\n"
-    "      medictl print list TABLE --pdf FILE\n";
+    "      medictl --user ACCOUNT print list TABLE --pdf FILE\n";
 
 int usage(const QString& extra = QString()) { return medictl::usageError(kPrintUsage, extra); }
 
@@ -49,13 +49,7 @@ int loginWithRight(TdmSys& sys, const QString& user, int right)
 {
     if (user.trimmed().isEmpty())
         return usage(QStringLiteral("请用 --user 指定操作员"));
-    if (!medictl::logIn(sys.cnn(), user))
-        return kUsage;
-    if (!TYqString::HasRight(CurrentRights, right)) {
-        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
-        return kRefused;
-    }
-    return 0;
+    return medictl::logInWithRight(sys.cnn(), user, right);
 }
 
 // A quality register's record: the stop-sale notice or write-off approval sheet, the maintenance
@@ -133,10 +127,15 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
         md::Kind kind;
         if (!md::kindOfTable(mdimport::tableOf(args[1]), &kind))
             return usage(QStringLiteral("未知的表: ") + args[1] + QStringLiteral(" (drugs customers suppliers employees stores)"));
+        if (user.trimmed().isEmpty())
+            return usage(QStringLiteral("请用 --user 指定操作员"));
         TdmSys sys({Program::Tool, dataDir, QString(), false});
         if (!sys.connected())
             return kUsage;
         TdmSetup setup(sys, false);
+        // The list's print shows what its window shows: the same right.
+        if (const int refused = loginWithRight(sys, user, md::info(kind).right))
+            return refused;
         return written(printing::gridDocument(md::listPrint(sys.cnn(), kind)), pdf);
     }
 

@@ -1,9 +1,11 @@
 // medictl: the scriptable command line over the same logic the windows use.
 
 #include "core/ChangeLog.h"
+#include "core/CommandTable.h"
 #include "core/DataCheck.h"
 #include "core/DbError.h"
 #include "core/Failure.h"
+#include "core/FileModes.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
 #include "core/SchemaSetup.h"
@@ -61,9 +63,9 @@ const char* kHelp =
     "用法: medictl [--data DIR] [--user ACCOUNT] COMMAND ...\n"
     "  --data DIR      数据文件夹(默认: 环境变量 MEDI_DATA_DIR,否则程序所在的文件夹);其中 inf.db 的\n"
     "                  服务器设置(SVR)不为空时,业务数据在该 PostgreSQL 服务器上,否则在 DIR/dat.db\n"
-    "  --user ACCOUNT  操作员帐号: 写入业务数据的命令都需要,并按该操作员的权限执行;\n"
+    "  --user ACCOUNT  操作员帐号: 读取或写入业务数据的命令都需要,并按该操作员的权限执行;\n"
     "                  密码取自环境变量 MEDICTL_PASSWORD 或在终端输入(不回显),从不作为参数\n"
-    "  不需要操作员: init、config(本机设置)、demo(只写入空的业务数据库)和只读的 check、log verify、stock、list\n"
+    "  不需要操作员: init、config(本机设置)、demo(只写入空的业务数据库)、layout export 和只读的 check、log verify\n"
     "  输出为 JSON(list 默认 CSV)。出错时系统的提示写到标准错误,不写入任何数据;\n"
     "  退出码: 0 成功, 1 被拒绝(权限、单据校验、数据检查发现问题), 2 用法、连接或登录错误\n"
     "\n"
@@ -75,8 +77,8 @@ const char* kHelp =
     "                           业务数据文件缺失、为空或已损坏时也以 1 退出,且不新建任何数据库\n"
     "                           也校验操作日志的校验链,报告第一处断开的记录\n"
     "  log verify               只校验操作日志的校验链(JSON: 记录数、是否完整、第一处断开的记录 ID); 断开时以 1 退出\n"
-    "  stock PDTNO              药品的库存合计和各仓库、批号的库存(JSON)\n"
-    "  list TABLE [--json]      列出基础资料(CSV,可原样导入)\n"
+    "  stock PDTNO              药品的库存合计和各仓库、批号的库存(需 --user 及库存查询权限; JSON)\n"
+    "  list TABLE [--json]      列出基础资料(需 --user 及该资料的权限; CSV,可原样导入)\n"
     "                           TABLE: drugs units customers suppliers employees stores paymodes depts areas classes\n"
     "  import TABLE FILE.csv [--update]  导入基础资料(需 --user; CSV,首行为列名,UTF-8 或 GB18030);\n"
     "                           有错误时按行列出,不导入任何数据\n"
@@ -92,7 +94,7 @@ const char* kHelp =
     "                           自定义: 按该类单据设计的报表(设计报表)\n"
     "                           KIND: 订购单 进货单 进货退货单 进货结算单 进货预付款 订销单 销售单 销售退货单\n"
     "                           销售结算单 销售预收款 入库单 出库单 盘点单 调拨单\n"
-    "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF\n"
+    "  print list TABLE --pdf FILE   基础资料列表的打印(标题、列、打印日期)写成 PDF(需 --user 及该资料的权限)\n"
     "                           TABLE: drugs customers suppliers employees stores\n"
     "  layout export KIND FILE  把该类单据设计的报表写入文件\n"
     "  layout import KIND FILE  从文件读入设计的报表(需 --user; 先检查格式,不是本系统的报表格式时拒绝)\n"
@@ -182,7 +184,7 @@ int cmdInit(const QString& dataDir)
 int cmdConfig(const QString& dataDir, const QStringList& args)
 {
     const QString dir = dataDir.isEmpty() ? TdmSys::defaultDataDir() : dataDir;
-    QDir().mkpath(dir);
+    filemodes::makePrivateFolder(dir);
     QSqlDatabase info;
     try {
         info = openSqlite(QStringLiteral("cnnInfo"), dir + QStringLiteral("/inf.db"));
@@ -318,13 +320,18 @@ int cmdLog(const QString& dataDir, const QStringList& args)
 }
 
 // The drug's totals and its stock rows per store and batch.
-int cmdStock(const QString& dataDir, const QStringList& args)
+int cmdStock(const QString& dataDir, const QString& user, const QStringList& args)
 {
     if (args.size() != 1)
-        return fail(QStringLiteral("用法: medictl stock PDTNO"));
+        return fail(QStringLiteral("用法: medictl --user ACCOUNT stock PDTNO"));
+    if (user.trimmed().isEmpty())
+        return fail(QStringLiteral("请用 --user 指定操作员"));
     TdmSys sys({Program::Tool, dataDir, QString(), false});
     if (!sys.connected())
         return 2;
+    // What the stock queries show: their right.
+    if (const int refused = medictl::logInWithRight(sys.cnn(), user, commands::RightOfCommand(QStringLiteral("库存明细表"))))
+        return refused;
     QJsonObject o;
     try {
         const stockview::PdtHead h = stockview::pdtHead(sys.cnn(), args.first());
@@ -466,7 +473,7 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
     if (cmd == QLatin1String("check"))
         return cmdCheck(dataDir);
     if (cmd == QLatin1String("stock"))
-        return cmdStock(dataDir, args);
+        return cmdStock(dataDir, user, args);
     if (cmd == QLatin1String("log"))
         return cmdLog(dataDir, args);
     if (cmd == QLatin1String("pos"))

@@ -1,5 +1,6 @@
 // Logging in, logging in again and changing passwords, on both engines.
 
+#include "core/DbError.h"
 #include "core/Login.h"
 #include "core/MessageSink.h"
 #include "core/Operators.h"
@@ -8,6 +9,10 @@
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/Session.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace medi::test;
 
@@ -205,6 +210,96 @@ TEST_P(Login, RepeatedWrongPasswordsLockTheAccountForAWhile)
     // Unknown accounts leave no rows behind.
     login::Session(db()).attempt(QStringLiteral("nobody"), QStringLiteral("x"));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_LoginFail WHERE OperAcc='nobody'")).toInt(), 0);
+}
+
+// A login cut short (the program killed, the server connection lost) before its verdict is stored
+// counts nothing: only a password judged wrong does. Each case starts from a count of failures,
+// is cut just before the verdict would be committed, and must leave that count as it was.
+TEST_P(Login, AnAttemptCutShortCountsNothing)
+{
+    struct Case {
+        const char* what;
+        int before;
+        const char* password;
+        bool cutServer;   // the connection really dropped by the server (PostgreSQL), else the program dies
+    };
+    const Case cases[] = {
+        {"wrong password, no count yet", 0, "guess", false},
+        {"wrong password after two", 2, "guess", false},
+        {"the one that would lock", login::kFreeAttempts - 1, "guess", false},
+        {"right password, not cleared either", 2, "secret", false},
+        {"connection dropped by the server", 2, "guess", true},
+    };
+    const QString countSql = QStringLiteral("SELECT COALESCE(MAX(Failures), 0) FROM TS_LoginFail WHERE OperAcc=?");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.cutServer && !isPg())
+            continue;
+        // Each case on a connection of its own: the dropped one is gone afterwards.
+        const QString name = QStringLiteral("login_cut_%1").arg(++n);
+        {
+            QSqlDatabase conn = scratch().open(name);
+            execOk(conn, QStringLiteral("DELETE FROM TS_LoginFail"));
+            if (c.before > 0)
+                execOk(conn, QStringLiteral("INSERT INTO TS_LoginFail (OperAcc, Failures, LockUntil) VALUES (?,?,'')"),
+                       {kClerk, c.before});
+            const int pid = c.cutServer ? scalar(conn, QStringLiteral("SELECT pg_backend_pid()")).toInt() : 0;
+            login::setBeforeVerdictStoredHook([&] {
+                if (c.cutServer)
+                    execOk(db(), QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {pid});
+                else
+                    throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("the program ends here"));
+            });
+            rec.clear();
+            login::Session s(conn);
+            EXPECT_NE(s.attempt(kClerk, QString::fromUtf8(c.password)), login::Result::Success);
+            login::setBeforeVerdictStoredHook({});
+            EXPECT_EQ(rec.texts(), QStringList{login::kLoginBusy});
+            EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_EQ(scalar(db(), countSql, {kClerk}).toInt(), c.before);
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_LoginFail WHERE LockUntil<>''")).toInt(), 0);
+    }
+    // Not locked by any of that: the right password still works and clears the count.
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Success);
+    EXPECT_EQ(scalar(db(), countSql, {kClerk}).toInt(), 0);
+}
+
+// Guesses made at once from several workstations: each wrong one is counted, and no more of them
+// are judged than the free attempts; the rest find the account locked.
+TEST_P(Login, ParallelWrongGuessesAreEachCounted)
+{
+    const int workers = login::kFreeAttempts + 2;
+    SharedSink shared;
+    ScopedMessageSink sharedScope(&shared);
+    std::atomic<int> ready{0}, wrong{0}, locked{0};
+    auto worker = [&](int id) {
+        const QString name = QStringLiteral("login_par_%1").arg(id);
+        {
+            QSqlDatabase c = scratch().open(name);
+            ++ready;
+            while (ready.load() < workers)
+                std::this_thread::yield();
+            const login::Result r = login::Session(c).attempt(kClerk, QStringLiteral("guess%1").arg(id));
+            if (r == login::Result::WrongPassword)
+                ++wrong;
+            else if (r == login::Result::Locked)
+                ++locked;
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i)
+        threads.emplace_back(worker, i);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), login::kFreeAttempts);
+    EXPECT_EQ(locked.load(), workers - login::kFreeAttempts);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Failures FROM TS_LoginFail WHERE OperAcc=?"), {kClerk}).toInt(),
+              login::kFreeAttempts);
+    EXPECT_EQ(login::Session(db()).attempt(kClerk, QStringLiteral("secret")), login::Result::Locked);
 }
 
 MEDI_INSTANTIATE_DB_TEST(Login);

@@ -6,6 +6,7 @@
 #include "core/MessageSink.h"
 #include "core/Password.h"
 #include "core/Transaction.h"
+#include "core/uPublic_Var.h"
 #include "demo/DemoGenerator.h"
 #include "tests/support/SysFixture.h"
 
@@ -147,6 +148,78 @@ TEST_P(MedictlCli, WrongPasswordsLockTheAccountForEveryNewProcess)
     const Outcome locked = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("right"));
     EXPECT_EQ(locked.code, 2);
     EXPECT_TRUE(locked.err.contains(login::kAccountLocked.arg(login::kLockSeconds / 60))) << locked.err.toStdString();
+}
+
+// The restore checks every value of a file by the input rules and the books' invariants: what the
+// system itself wrote, a demo pharmacy's books, must pass them, whole and in part.
+TEST_P(MedictlCli, ADemoPharmacysBackupRestoresWholeAndInPart)
+{
+    ASSERT_EQ(run({QStringLiteral("demo"), QStringLiteral("--drugs"), QStringLiteral("25"), QStringLiteral("--days"), QStringLiteral("3"),
+                   QStringLiteral("--sales"), QStringLiteral("6"), QStringLiteral("--until"), QStringLiteral("2026-03-31")})
+                  .code,
+              0);
+    const QString whole = folder() + QStringLiteral("/whole.dbb"), part = folder() + QStringLiteral("/part.dbb");
+    const QStringList period{QStringLiteral("--from"), QStringLiteral("2026-03-29"), QStringLiteral("--to"), QStringLiteral("2026-03-31"),
+                             QStringLiteral("--bills"), QStringLiteral("--master")};
+    for (const QStringList& args : {QStringList{QStringLiteral("backup"), whole}, QStringList{QStringLiteral("backup"), part} + period,
+                                    QStringList{QStringLiteral("restore"), whole}, QStringList{QStringLiteral("restore"), part} + period}) {
+        const Outcome r = run(args, {}, kAdminAcc, QString());
+        EXPECT_EQ(r.code, 0) << args.join(QLatin1Char(' ')).toStdString() << "\n" << r.err.toStdString();
+    }
+    const Outcome checked = run({QStringLiteral("check")});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+}
+
+// Reading the books is no less guarded than writing them: each command that shows business data
+// needs an account, its password and the right of the window that shows the same, and writes
+// nothing (no PDF, no rows) when refused.
+TEST_P(MedictlCli, ReadingCommandsNeedAnOperatorWithTheRight)
+{
+    const QString all(250, QLatin1Char('1'));
+    // Every right but the lists' and the stock queries'.
+    QString none = all;
+    for (int p : {11, 12, 13, 14, 61})
+        none[p - 1] = QLatin1Char('0');
+    for (const auto& [acc, rights] : {std::pair{QStringLiteral("店长"), all}, std::pair{QStringLiteral("收银员"), none}})
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperNote, OperPWD, OperRights) VALUES (?,?,?,?)"),
+               {acc, QString(), password::hash(QStringLiteral("pw")), rights});
+    execOk(db(), QStringLiteral("INSERT INTO TF_Provider (ProviderNo, ShortName, FullName) VALUES ('P1','华康','华康医药有限公司')"));
+    execOk(db(), QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('A01','阿莫西林胶囊','盒')"));
+    const QString pdf = folder() + QStringLiteral("/suppliers.pdf");
+    const QList<QStringList> commands{
+        {QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("suppliers"), QStringLiteral("--pdf"), pdf},
+        {QStringLiteral("list"), QStringLiteral("suppliers")},
+        {QStringLiteral("list"), QStringLiteral("drugs"), QStringLiteral("--json")},
+        {QStringLiteral("stock"), QStringLiteral("A01")},
+    };
+    struct Who {
+        const char* what;
+        QString user, pwd;
+        int code;
+        QString says;
+    };
+    const QList<Who> people{
+        {"no account", {}, {}, 2, QStringLiteral("--user")},
+        {"wrong password", QStringLiteral("店长"), QStringLiteral("pw "), 2, login::kWrongPassword},
+        {"no right", QStringLiteral("收银员"), QStringLiteral("pw"), 1, kNoRightMsg},
+        {"the right", QStringLiteral("店长"), QStringLiteral("pw"), 0, {}},
+    };
+    for (const QStringList& args : commands) {
+        for (const Who& w : people) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString() + " / " + w.what);
+            QFile::remove(pdf);
+            const Outcome r = run(args, {}, w.user, w.pwd);
+            EXPECT_EQ(r.code, w.code) << r.err.toStdString();
+            if (w.code != 0) {
+                EXPECT_TRUE(r.err.contains(w.says)) << r.err.toStdString();
+                EXPECT_FALSE(r.out.contains(QStringLiteral("华康")) || r.out.contains(QStringLiteral("阿莫西林")));
+                EXPECT_TRUE(r.out.trimmed().isEmpty()) << r.out.toStdString();
+                EXPECT_FALSE(QFile::exists(pdf));
+            } else {
+                EXPECT_TRUE(args[0] == QLatin1String("print") ? QFile::exists(pdf) : !r.out.trimmed().isEmpty());
+            }
+        }
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(MedictlCli);

@@ -55,9 +55,11 @@ protected:
     // Drugs, a unit, a store, an operator with a hash, settings, and bills around January 2026.
     void seed()
     {
+        // Only P1 is in stock: a drug's total agrees with its stock rows, as a whole restore checks.
         for (int i = 1; i <= 3; ++i)
             exec(QStringLiteral("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName, Quantity, Amount, Cost, BuyPrice) VALUES (?,?,?,?,?,?,?)"),
-                 {QStringLiteral("P%1").arg(i), QStringLiteral("药品%1").arg(i), QStringLiteral("盒"), 10.0 * i, 55.5 * i, 5.55, 5.0});
+                 {QStringLiteral("P%1").arg(i), QStringLiteral("药品%1").arg(i), QStringLiteral("盒"), i == 1 ? 10.0 : 0.0,
+                  i == 1 ? 55.5 : 0.0, 5.55, 5.0});
         exec(QStringLiteral("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate) VALUES ('P1', '箱', 10)"));
         exec(QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01', '主库')"));
         exec(QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01', 'P1', 'B1', 10)"));

@@ -4,6 +4,7 @@
 #include "core/DaySum.h"
 #include "core/Transaction.h"
 #include "maintenance/DbbFile.h"
+#include "maintenance/RestoreCheck.h"
 #include "tests/maintenance/MaintFixture.h"
 
 #include <QFile>
@@ -220,6 +221,79 @@ TEST_P(BackupTest, WholeBackupAndRestoreRoundTrip)
     backup::Restore(books, backup::safetyCopyPath(folder()), backup::Options{});
     EXPECT_EQ(count(QStringLiteral("T_Buy_PickItem")), 8);
     EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 2);
+}
+
+// A backup edited by hand is refused value by value before anything is replaced: the column rules
+// of input and the books' invariants, for the whole restore and the partial one, naming the rows.
+TEST_P(BackupTest, AnEditedFileIsRefusedWithItsRowsNamedAndTheBooksUnchanged)
+{
+    seed();
+    const QString whole = file(QStringLiteral("whole.dbb"));
+    backup::Backup(books, whole, backup::Options{});
+    const QString part = file(QStringLiteral("part.dbb"));
+    const backup::Options january = partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true);
+    backup::Backup(books, part, january);
+    exec(QStringLiteral("UPDATE TF_Pdt SET PdtName='改过'"));   // so a restore that went through would show
+
+    struct Case {
+        const char* what;
+        bool partial;
+        QStringList edit;       // run on a copy of the file
+        QStringList named;      // parts of the message
+    };
+    const QList<Case> cases{
+        {"a stock quantity of 1e308", false, {"UPDATE TF_PdtStockItem SET Quantity=1e308"},
+         {"TF_PdtStockItem", "PdtNo=P1", "Quantity=1", "e+308", "数量不能大于"}},
+        {"a text where a number goes", false, {"UPDATE T_Buy_PickItem SET Price='abc' WHERE BillNo='JH0101'"},
+         {"T_Buy_PickItem", "BillNo=JH0101", "Price=abc"}},
+        {"a control character in a memo", true, {"UPDATE T_Buy_Pick SET Memo='到货' || char(7) WHERE BillNo='JH0101'"},
+         {"T_Buy_Pick", "BillNo=JH0101", "Memo=到货\\x07", "不能含有控制字符"}},
+        {"an approved receipt row of 1e308", true,
+         {"UPDATE T_Buy_Pick SET IsAudit=1 WHERE BillNo='JH0101'", "UPDATE T_Buy_PickItem SET Quantity=1e308 WHERE BillNo='JH0101'"},
+         {"T_Buy_PickItem", "BillNo=JH0101", "Quantity=1", "e+308"}},
+        {"a flag that is no flag", true, {"UPDATE T_Sale_Pick SET IsAudit=2 WHERE BillNo='XS0131'"}, {"T_Sale_Pick", "IsAudit=2"}},
+        {"a price below zero", false, {"UPDATE T_Sale_PickItem SET Price=-5 WHERE BillNo='XS0131' AND PdtNo='P2'"},
+         {"T_Sale_PickItem", "BillNo=XS0131", "Price=-5", "单价必须大于或等于零"}},
+        {"a drug's total against its stock rows", false, {"UPDATE TF_PdtStockItem SET Quantity=7"}, {"quantity", "PdtNo=P1"}},
+        {"more paid than owed", true,
+         {"UPDATE T_Buy_Pick SET IsAudit=1, ProviderNo='G1' WHERE BillNo='JH0101'",
+          "INSERT INTO T_Buy_Pay (BillNo, BillDate, ProviderNo, IsAudit, PayType) VALUES ('JJ0102', '2026-01-02 00:00:00', 'G1', 1, 1)",
+          "INSERT INTO T_Buy_PayItem (BillNo, PickBillNo, PaySum) VALUES ('JJ0102', 'JH0101', 1000)"},
+         {"v_Buy_Cope", "BillNo=JH0101", "未付金额不能小于零"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString edited = file(QStringLiteral("edited%1.dbb").arg(n));
+        ASSERT_TRUE(QFile::copy(c.partial ? part : whole, edited));
+        {
+            const QString name = QStringLiteral("edit%1").arg(n++);
+            {
+                QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                f.setDatabaseName(edited);
+                ASSERT_TRUE(f.open());
+                for (const QString& e : c.edit)
+                    medi::test::execOk(f, e);
+                f.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        const QStringList before = dumpAll(true);
+        try {
+            backup::Restore(books, edited, c.partial ? january : backup::Options{});
+            ADD_FAILURE() << "not refused";
+        } catch (const BusinessError& e) {
+            EXPECT_TRUE(e.message().startsWith(restorecheck::kFileRefused)) << e.message().toStdString();
+            for (const QString& part : c.named)
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << "\n" << e.message().toStdString();
+        }
+        EXPECT_EQ(dumpAll(true), before);
+    }
+    // The untouched files still restore.
+    backup::Restore(books, part, january);
+    backup::Restore(books, whole, backup::Options{});
+    EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 3);
+    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_Pdt WHERE PdtName='改过'")).toInt(), 0);
 }
 
 // A whole backup carries the change log; no restore replaces it, each adds its own row, and the

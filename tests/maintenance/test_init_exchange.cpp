@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 using namespace mainttest;
 
@@ -199,6 +200,33 @@ TEST_P(AutoBackupTest, OncePerDayAndPrunedOnAFakeClock)
     EXPECT_EQ(left, (QStringList{QStringLiteral("BK260130.dbb"), QStringLiteral("BK260201.dbb"), QStringLiteral("BK260204.dbb"),
                                  QStringLiteral("BK260205.dbb"), QStringLiteral("BK260206.dbb")}));
     EXPECT_TRUE(backup::ReadManifest(QDir(s.folder).filePath(QStringLiteral("BK260206.dbb"))).whole);
+}
+
+// The backups hold what the books hold: under a umask of 000 the backup folder and its files are
+// the owner's alone, or shared with the group where the folder they are made in is shared.
+TEST_P(AutoBackupTest, BackupsArePrivateUnderAnyUmask)
+{
+    seed();
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const QString shared = file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    const mode_t old = ::umask(0);
+    struct Case {
+        QString folder;
+        int folderMode, fileMode;
+    };
+    for (const Case& c : {Case{file(QStringLiteral("backup")), 0700, 0600}, Case{shared + QStringLiteral("/backup"), 02770, 0660}}) {
+        autobackup::Settings s;
+        s.folder = c.folder;
+        const QString made = autobackup::Run(books, s, QDate(2026, 2, 6));
+        EXPECT_EQ(mode(c.folder), c.folderMode) << c.folder.toStdString();
+        EXPECT_EQ(mode(made), c.fileMode) << made.toStdString();
+    }
+    ::umask(old);
 }
 
 MEDI_INSTANTIATE_DB_TEST(AutoBackupTest);

@@ -142,9 +142,9 @@ TEST_P(PrintBills, MedictlWritesTheLayoutsAsPdf)
     EXPECT_TRUE(tool(QStringLiteral("pdfinfo"), {shift}).contains(QStringLiteral("(A4)")));
     EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {shift, QStringLiteral("-")}).contains(QStringLiteral("西门分店")));
 
-    // The supplier list in the grid print, no account needed.
+    // The supplier list in the grid print, by an operator with the list's right.
     const QString list = folder() + QStringLiteral("/suppliers.pdf");
-    const Outcome listed = run({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("suppliers"), QStringLiteral("--pdf"), list}, QString());
+    const Outcome listed = run({QStringLiteral("print"), QStringLiteral("list"), QStringLiteral("suppliers"), QStringLiteral("--pdf"), list});
     ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
     const QString listText = tool(QStringLiteral("pdftotext"), {list, QStringLiteral("-")});
     for (const char* t : {"供应商档案", "编制单位：康宁大药房", "华康", "打印日期：", "第1页"})

@@ -1,6 +1,8 @@
 // The stock reports over books posted through the real approvals, the counter and the stock
 // engine: the backward balances, the ledger, the filter and drill-down rules, the alert lists.
 
+#include "core/DbError.h"
+#include "core/Failure.h"
 #include "tests/reports/ReportFixture.h"
 
 #include <QSqlQuery>
@@ -146,6 +148,23 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
 // The books' contract: every movement the stock engine applies is in the movement views, so the
 // stock before the first bill is 0, each period closes where the next opens, and the stock today
 // is the current stock, for every drug and store.
+// A report only reads: when the engine cannot read (a table gone, here), the person is told the
+// data could not be read, not that something was not saved, and no engine text is shown.
+TEST_P(StockReports, AReportThatCannotReadSaysSo)
+{
+    post(Kind::Receipt, QDate(2024, 3, 1), QStringLiteral("A01"), 10, 10);
+    QSqlQuery drop(db());   // not prepared: PostgreSQL prepares no DDL
+    ASSERT_TRUE(drop.exec(isPg() ? QStringLiteral("DROP TABLE TF_Pdt CASCADE") : QStringLiteral("DROP TABLE TF_Pdt")));
+    for (const char* caption : {"库存汇总表", "库存明细表"}) {
+        try {
+            run(caption, QDate(2024, 3, 1), QDate(2024, 3, 31));
+            ADD_FAILURE() << caption << " read without its table";
+        } catch (const DbError& e) {
+            EXPECT_EQ(failure::describe(e, QStringLiteral("report")), failure::kReadFailedMsg) << caption;
+        }
+    }
+}
+
 TEST_P(StockReports, RandomMixBalancesPerStore)
 {
     std::mt19937 rnd(20240301);
