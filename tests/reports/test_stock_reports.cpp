@@ -265,6 +265,8 @@ TEST_P(StockReports, ValueOpensAtZeroChainsAndClosesAtTheKeptValue)
             r << run("库存汇总表", from, to, store);
         for (const QString& p : drugs) {
             const std::string at = where + " " + p.toStdString();
+            if (p == d04 && store == s2)
+                continue;   // never in that store
             const report::Row b = rowOf(before, p);
             ASSERT_FALSE(b.isEmpty()) << at;
             for (const char* f : {"OpenQty", "InQty", "OutQty", "CloseQty"})
@@ -307,10 +309,12 @@ TEST_P(StockReports, ValueOpensAtZeroChainsAndClosesAtTheKeptValue)
                                                          std::tuple{day(41), today, -1.0, drugQty(p)}}) {
             const report::Result l = run("库存明细表", from, to, QString(), c);
             for (int i = 0; i < l.rows.size(); ++i) {
-                if (l.kinds[i] == RowKind::Opening && opening >= 0)
+                if (l.kinds[i] == RowKind::Opening && opening >= 0) {
                     EXPECT_EQ(num(l.rows[i], "Quantity"), opening) << p.toStdString();
-                if (l.kinds[i] == RowKind::Closing)
+                }
+                if (l.kinds[i] == RowKind::Closing) {
                     EXPECT_NEAR(num(l.rows[i], "Quantity"), closing, 1e-9) << p.toStdString();
+                }
             }
         }
     }
