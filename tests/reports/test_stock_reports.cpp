@@ -11,6 +11,9 @@
 #include <random>
 #include <tuple>
 
+// Amounts in a failure message as the books show them.
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.toString().toStdString(); }
+
 namespace medi::test {
 namespace {
 
