@@ -147,7 +147,7 @@ std::optional<QString> checkNumber(const QString& column, schema::ColType type, 
             return above(kMaxRate);
         return std::nullopt;
     case NumberKind::Agio:
-        if (!(v > 0) || v > 100)
+        if (!agioInRange(v))
             return QStringLiteral("折扣必须大于0并且少于或等于100!");
         return std::nullopt;
     case NumberKind::Term:
@@ -179,6 +179,11 @@ std::optional<QString> checkNumber(const QString& column, schema::ColType type, 
     case NumberKind::None: break;
     }
     return std::nullopt;
+}
+
+bool agioInRange(double agio)
+{
+    return std::isfinite(agio) && agio >= kMinAgio && agio <= kMaxAgio;
 }
 
 bool hasControlCharacters(const QString& text, bool multiLine)

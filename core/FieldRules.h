@@ -10,7 +10,7 @@
 //   costs (Cost)                                              -1e9 .. 1e9, four decimals
 //   amounts (Amount, Amt, PaySum, BillAmt, ...)               -1e12 .. 1e12, four decimals
 //   unit rates (Rate)                                         1e-6 .. 1e6
-//   discount rates (Agio)                                     above 0 .. 100
+//   discount rates (Agio)                                     0.01 .. 100
 //   terms in days (GatheringTerm, CYC, GSP_Validity)          0 .. 3650, whole
 //   flags (IsAudit, IsPaid, IsStop, IsDoctor, ...)            0 or 1
 //   age (Old)                                                 0 .. 150, whole
@@ -29,6 +29,10 @@ inline constexpr double kMaxPrice = 1e9;
 inline constexpr double kMaxAmount = 1e12;
 inline constexpr double kMinRate = 1e-6;
 inline constexpr double kMaxRate = 1e6;
+// The smallest discount rate: a percent to two decimals. Anything above 0 and below it is no
+// discount anyone gives; it would sell the goods for next to nothing.
+inline constexpr double kMinAgio = 0.01;
+inline constexpr double kMaxAgio = 100;
 inline constexpr int kMaxTerm = 3650;
 inline constexpr int kMaxAge = 150;
 
@@ -55,6 +59,10 @@ std::optional<QString> checkText(const QString& column, const QString& value, in
 // A whole column of the schema: numbers through checkNumber, texts through checkText with the
 // schema's width. Empty when the value may be stored.
 std::optional<QString> checkColumn(const schema::Column& column, const QVariant& value, const QString& label = QString());
+
+// Whether a discount rate may be stored: kMinAgio .. kMaxAgio, finite. Every path that takes a
+// rate (the row rules, the bills' checks, the counter) asks this one question.
+bool agioInRange(double agio);
 
 // Control characters in a text (see checkText).
 bool hasControlCharacters(const QString& text, bool multiLine);

@@ -1,29 +1,122 @@
 #include "core/Money.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+namespace {
+
+// The decimal a double stands for, as significant digits and the power of ten of the last one:
+// value = digits x 10^exp. A double read from typed text ("500000", "2.675", "999999999.99")
+// gives back exactly that text (its shortest representation), so rounding that decimal never
+// shifts a value that was typed exactly. A result of arithmetic has the noise of its last binary
+// place in its shortest form (0.1 + 0.2 = 0.30000000000000004, 2.675 x 3 = 8.024999999999999):
+// where that form needs more than fifteen digits and the value lies within two units of the last
+// binary place of a fifteen-digit decimal, it is taken as that decimal. Only where the place
+// rounded to is among those fifteen digits, though: further down the double's own digits are all
+// there is (an amount of 999999999999.9999 is kept as typed).
+struct Decimal {
+    char digits[24] = {};
+    int count = 0;   // significant digits
+    int exp = 0;     // power of ten of the last digit
+};
+
+Decimal parse(const char* first, const char* last)
+{
+    // Scientific form: d[.ddd]e[+-]xx
+    Decimal d;
+    const char* e = std::find(first, last, 'e');
+    int pointExp = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), last, pointExp);
+    for (const char* p = first; p < e; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.digits[d.count++] = *p;
+    d.exp = pointExp - (d.count - 1);
+    return d;
+}
+
+// decimals: the place the caller rounds to.
+Decimal decimalOf(double a, int decimals)   // a finite and above 0
+{
+    char buf[64];
+    const auto shortest = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    Decimal d = parse(buf, shortest.ptr);
+    const int placesKept = d.count + d.exp + decimals;   // significant digits down to the rounded place
+    if (d.count <= 15 || placesKept > 15)
+        return d;
+    char buf15[64];
+    const auto r15 = std::to_chars(buf15, buf15 + sizeof buf15, a, std::chars_format::scientific, 14);
+    double near = 0;
+    std::from_chars(buf15, r15.ptr, near);
+    const double ulp = std::nextafter(a, std::numeric_limits<double>::infinity()) - a;
+    if (std::fabs(near - a) <= 2 * ulp)
+        return parse(buf15, r15.ptr);
+    return d;
+}
+
+// |v| rounded half away from zero to the given decimals, in units of 10^-decimals; false when
+// that count is beyond what an int64 holds.
+bool scaledHalfAway(double v, int decimals, std::int64_t* out)
+{
+    const double a = std::fabs(v);
+    if (a == 0.0) {
+        *out = 0;
+        return true;
+    }
+    const Decimal d = decimalOf(a, decimals);
+    // The digits kept: those whose power of ten is at least -decimals.
+    const int keep = d.count + d.exp + decimals;
+    if (keep > 18)
+        return false;
+    std::int64_t n = 0;
+    for (int i = 0; i < keep && i < d.count; ++i)
+        n = n * 10 + (d.digits[i] - '0');
+    for (int i = d.count; i < keep; ++i)
+        n *= 10;
+    // Half away from zero: the first digit dropped decides (the digits are the exact decimal).
+    if (keep >= 0 && keep < d.count && d.digits[keep] >= '5')
+        ++n;
+    *out = n;
+    return true;
+}
+
+double pow10(int decimals)
+{
+    double f = 1;
+    for (int i = 0; i < decimals; ++i)
+        f *= 10;
+    return f;
+}
+
+} // namespace
 
 double roundHalfAway(double v, int decimals)
 {
-    const double f = std::pow(10.0, decimals);
-    // The relative nudge absorbs binary representation error (2.675 is stored as 2.67499999...).
-    const double scaled = std::fabs(v) * f * (1.0 + 1e-12);
-    double r = std::floor(scaled + 0.5);
-    r = std::copysign(r / f, v);
-    return r == 0.0 ? 0.0 : r;
+    if (!std::isfinite(v))
+        return v;
+    if (decimals < 0)
+        decimals = 0;
+    std::int64_t n = 0;
+    // So large that a double holds no digit at that place: nothing to round.
+    if (decimals > 18 || !scaledHalfAway(v, decimals, &n) || n > (std::int64_t(1) << 53))
+        return v;
+    // n and the power of ten are exact doubles: the quotient is the double nearest the decimal.
+    const double r = double(n) / pow10(decimals);
+    return r == 0.0 ? 0.0 : std::copysign(r, v);
 }
 
 Money Money::fromDouble(double v)
 {
     if (!std::isfinite(v))
         return Money();
-    const double scaled = v * 10000.0;
-    const double r = std::floor(std::fabs(scaled) * (1.0 + 1e-12) + 0.5);
     // Beyond the int64 range the conversion would be undefined: saturate instead.
-    constexpr double kLimit = 9.2e18;
-    if (r >= kLimit)
-        return fromRaw(scaled < 0 ? -static_cast<std::int64_t>(kLimit) : static_cast<std::int64_t>(kLimit));
-    return fromRaw(static_cast<std::int64_t>(std::copysign(r, scaled)));
+    constexpr std::int64_t kLimit = 9'200'000'000'000'000'000;
+    std::int64_t n = 0;
+    if (!scaledHalfAway(v, 4, &n) || n >= kLimit)
+        n = kLimit;
+    return fromRaw(v < 0 ? -n : n);
 }
 
 Money Money::fromString(const QString& text, bool* ok)

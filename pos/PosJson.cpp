@@ -114,7 +114,7 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
             throw BusinessError(kBadQtyMsg, kBadQtyCaption);
         if (!number(o, "Agio", 100, &l.agio))
             throw BusinessError(kAgioNotNumberMsg, QStringLiteral("提醒"));
-        if (!(l.agio > 0) || l.agio > 100)
+        if (!fieldrules::agioInRange(l.agio))
             throw BusinessError(kAgioRangeMsg, QStringLiteral("提醒"));
         const bool priceGiven = o.contains(QLatin1String("Price")) && !o.value(QLatin1String("Price")).isNull();
         if (priceGiven) {

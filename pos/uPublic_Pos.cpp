@@ -537,7 +537,7 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
             throw BusinessError(kBadQtyMsg, kBadQtyCaption);
         fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Quantity"), l.quantity);
         fieldrules::requireColumn(QStringLiteral("T_Sale_PosItem"), QStringLiteral("Price"), l.price.toDouble());
-        if (!std::isfinite(l.agio) || !(l.agio > 0) || l.agio > 100)
+        if (!fieldrules::agioInRange(l.agio))
             throw BusinessError(kAgioRangeMsg, QStringLiteral("提醒"));
         if (std::fabs(l.quantity) * l.price.toDouble() > fieldrules::kMaxAmount)
             throw BusinessError(QStringLiteral("金额不能大于1000000000000!"), QStringLiteral("提醒"));
@@ -707,7 +707,7 @@ AgioCheck checkAgio(const QString& text, double* rate)
     double v = 0;
     if (!TYqString::IsFloat(text) || !parseQuantity(text, &v))
         return AgioCheck::NotNumber;
-    if (!(v > 0) || v > 100)
+    if (!fieldrules::agioInRange(v))
         return AgioCheck::OutOfRange;
     if (rate)
         *rate = v;

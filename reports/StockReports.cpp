@@ -1,10 +1,14 @@
 // The stock reports, alerts and flow ledgers, each one declaration.
 //
-// The stock summary and the stock ledger work backwards from the current stock: the stock at a
-// date is the current stock minus every movement dated on or after it. Movements are the rows of
-// v_Buy_Item, v_Sale_Item and v_Store_Item (or their sums per day, TS_DaySum) brought to the
-// drug's base unit and to the stock's sign (receipts and stock-ins positive, sales positive in
-// their view and so negated here).
+// The stock summary and the stock ledger work backwards from the stock where the books keep it:
+// the stock at a date is the stock now minus every movement dated on or after it. Movements are
+// the rows of v_Buy_Item, v_Sale_Item and v_Store_Item (or their sums per day, TS_DaySum) brought
+// to the drug's base unit and to the stock's sign (receipts and stock-ins positive, sales positive
+// in their view and so negated here). Quantities are kept per store and batch, so that holds for
+// every choice of store and filter. Value is kept per drug only (TF_Pdt.Amount, moved by exactly
+// the movements' amounts): over every store without a filter the summary's amounts work back from
+// it; for one store or a filter there is no kept value to start from, and the opening value is the
+// movements before the period, summed forwards from the first bill.
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
@@ -96,13 +100,15 @@ bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringL
 // unit, stock sign) and Amt (stock sign: purchase and stock amounts, the sales' cost).
 //   Span 0   dated on or after the period's end
 //   Span 1   in the period, the lines of positive quantity; -1 the others
+//   Span 2   before the period's start, read only with fromFirst (every movement since the first
+//            bill: the opening value where no kept value can be worked back from)
 // so a group's lines all move stock the same way and a report still tells what came in from what
 // went out. The lines are summed in their own unit and converted once per group by the stock
 // engine's rule (stock::UnitRateSql: the drug's unit, else its TF_PdtUnit rate, letter case and
 // blanks ignored): the sum of a unit's quantities divided by its rate is the sum of the divided
 // quantities, and the rate is looked up per group instead of per line. Amounts are the views' own,
-// rounded per line as the bills show them, then summed. Groups whose unit is no unit of the drug
-// drop out, as the postings refused such rows.
+// rounded per line as the bills show them and as the stock engine moved the drug's value, then
+// summed. Groups whose unit is no unit of the drug drop out, as the postings refused such rows.
 // The movements are read from the kept day sums (TS_DaySum) when the filter names nothing they do
 // not keep (the batch): the same lines summed per day, drug, unit and direction, one source for
 // every kind of bill, the sales told apart so that their sums take the stock's sign. The views
@@ -110,7 +116,7 @@ bool fromDaySums(const Context& c) { return parts::readsOnly(c.filter, {QStringL
 // lines: the stock-signed lines since the period's start (PdtNo, UnitName, BillDate, Quantity),
 // already kept by the store and filter, to read instead of the views (the ledger's, which has them
 // at hand); their amounts are 0.
-void movements(Query& q, const Context& c, const QString& lines = QString())
+void movements(Query& q, const Context& c, const QString& lines = QString(), bool fromFirst = false)
 {
     struct Src {
         QString from;
@@ -135,20 +141,30 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
                             "SELECT L.PdtNo AS PdtNo, L.Span AS Span, L.Quantity AS Quantity, L.Amt AS Amt, %2 AS Rate FROM ("
                             "SELECT A.PdtNo AS PdtNo, A.UnitName AS UnitName, CASE WHEN %3 >= ")
                  .arg(QString::fromLatin1(s.sign), rate, date);
-        q.bind(c.end);
+        q.bind(c.end) << QStringLiteral(" THEN 0");
+        if (fromFirst) {
+            q << QStringLiteral(" WHEN %1 < ").arg(date);
+            q.bind(c.begin) << QStringLiteral(" THEN 2");
+        }
         if (kept)
             // Grouped by whether the lines are sales as well, so a group never mixes the stock's signs.
-            q << QStringLiteral(" THEN 0 WHEN A.Dir = 1 THEN 1 ELSE -1 END AS Span, CASE WHEN %1 THEN 1 ELSE 0 END AS Sale,"
+            q << QStringLiteral(" WHEN A.Dir = 1 THEN 1 ELSE -1 END AS Span, CASE WHEN %1 THEN 1 ELSE 0 END AS Sale,"
                                 " SUM(CASE WHEN %1 THEN -A.Quantity ELSE A.Quantity END) AS Quantity,"
                                 " SUM(CASE WHEN %1 THEN -A.CostAmt ELSE A.Amt END) AS Amt FROM TS_DaySum A")
                      .arg(sale);
         else
-            q << QStringLiteral(" THEN 0 WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
+            q << QStringLiteral(" WHEN A.Quantity > 0 THEN 1 ELSE -1 END AS Span, SUM(A.Quantity) AS Quantity,"
                                 " SUM(%1) AS Amt FROM %2 A")
                      .arg(QString::fromLatin1(s.amt), s.from);
         if (lines.isEmpty()) {
-            q << drugJoinFor(c) << QStringLiteral(" WHERE %1 >= ").arg(date);
-            q.bind(c.begin);
+            q << drugJoinFor(c);
+            if (fromFirst) {
+                // A line without a date is in no period.
+                q << QStringLiteral(" WHERE %1 IS NOT NULL").arg(date);
+            } else {
+                q << QStringLiteral(" WHERE %1 >= ").arg(date);
+                q.bind(c.begin);
+            }
             rowConds(q, c);
         }
         q << (kept ? QStringLiteral(" GROUP BY 1, 2, 3, 4") : QStringLiteral(" GROUP BY 1, 2, 3"))
@@ -160,38 +176,49 @@ void movements(Query& q, const Context& c, const QString& lines = QString())
 }
 
 // From the drugs' side, every drug with stock rows or movements since the period's start, with M
-// its movements summed: all of them (Q, Amt: taken back from the current stock for the opening),
-// those after the period (AfterQty, AfterAmt: for the closing) and those in the period, coming in
-// (InQty, InAmt) and going out (OutQty, OutAmt). The drug is B, its stock stockQty(c). Read in
-// drug order through the drugs' key, the rows need no sort and no second join for the names.
+// its movements summed: those since the period's start (Q, Amt: taken back from the current
+// stock for the opening), those after the period (AfterQty, AfterAmt: for the closing), those in
+// the period, coming in (InQty, InAmt) and going out (OutQty, OutAmt), and with fromFirst the
+// value moved before the period (BeforeAmt). The drug is B, its stock stockQty(c). Read in drug
+// order through the drugs' key, the rows need no sort and no second join for the names.
 // alsoJoin comes right after the drugs.
-void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString(), const QString& lines = QString())
+void drugBalances(Query& q, const Context& c, const QString& alsoJoin = QString(), const QString& lines = QString(),
+                  bool fromFirst = false)
 {
     q << QStringLiteral(" FROM TF_Pdt B") << alsoJoin;
     const QString stocked = joinStock(q, c);
     q << QStringLiteral(
-        " LEFT JOIN (SELECT V.PdtNo AS PdtNo, SUM(V.Q) AS Q, SUM(V.Amt) AS Amt,"
+        " LEFT JOIN (SELECT V.PdtNo AS PdtNo, SUM(CASE WHEN V.Span <> 2 THEN V.Q ELSE 0 END) AS Q,"
+        " SUM(CASE WHEN V.Span <> 2 THEN V.Amt ELSE 0 END) AS Amt, SUM(CASE WHEN V.Span = 2 THEN V.Amt ELSE 0 END) AS BeforeAmt,"
         " SUM(CASE WHEN V.Span = 0 THEN V.Q ELSE 0 END) AS AfterQty, SUM(CASE WHEN V.Span = 0 THEN V.Amt ELSE 0 END) AS AfterAmt,"
-        " SUM(CASE WHEN V.Span <> 0 AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
-        " SUM(CASE WHEN V.Span <> 0 AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
-        " SUM(CASE WHEN V.Span <> 0 AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
-        " SUM(CASE WHEN V.Span <> 0 AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
-    movements(q, c, lines);
+        " SUM(CASE WHEN V.Span IN (1, -1) AND V.Q > 0 THEN V.Q ELSE 0 END) AS InQty,"
+        " SUM(CASE WHEN V.Span IN (1, -1) AND V.Q > 0 THEN V.Amt ELSE 0 END) AS InAmt,"
+        " SUM(CASE WHEN V.Span IN (1, -1) AND V.Q < 0 THEN -V.Q ELSE 0 END) AS OutQty,"
+        " SUM(CASE WHEN V.Span IN (1, -1) AND V.Q < 0 THEN -V.Amt ELSE 0 END) AS OutAmt FROM (");
+    movements(q, c, lines, fromFirst);
     q << QStringLiteral(") V GROUP BY V.PdtNo) M ON M.PdtNo = B.PdtNo WHERE B.PdtNo <> '' AND (M.PdtNo IS NOT NULL OR %1)").arg(stocked);
 }
 
 // ---- 库存汇总表 ----
+// Every store without a filter: the drug's kept quantity and value (TF_Pdt.Quantity, Amount) less
+// what moved since, so the period that ends today closes at them exactly. A store or a filter:
+// the stock rows' quantity less what moved since, and the value the movements before the period
+// brought (0 before the first bill), carried through the period's.
 Query stockSum(const Context& c)
 {
-    const QString qty = stockQty(c), amt = stockQty(c) + QStringLiteral("*B.Cost");
+    const bool kept = drugTotals(c);
+    const QString qty = stockQty(c);
+    const QString openAmt = kept ? QStringLiteral("B.Amount - COALESCE(M.Amt, 0)") : QStringLiteral("COALESCE(M.BeforeAmt, 0)");
+    const QString closeAmt = kept ? QStringLiteral("B.Amount - COALESCE(M.AfterAmt, 0)")
+                                  : QStringLiteral("COALESCE(M.BeforeAmt, 0) + COALESCE(M.InAmt, 0) - COALESCE(M.OutAmt, 0)");
     Query q;
     q << QStringLiteral(
              "SELECT B.PdtNo AS PdtNo, B.PdtName AS PdtName, B.PdtSpec AS PdtSpec, B.UnitName AS UnitName,"
-             " B.Manufacturer AS Manufacturer, %1 - COALESCE(M.Q, 0) AS OpenQty, %2 - COALESCE(M.Amt, 0) AS OpenAmt,"
+             " B.Manufacturer AS Manufacturer, %1 - COALESCE(M.Q, 0) AS OpenQty, %2 AS OpenAmt,"
              " COALESCE(M.InQty, 0) AS InQty, COALESCE(M.InAmt, 0) AS InAmt, COALESCE(M.OutQty, 0) AS OutQty,"
-             " COALESCE(M.OutAmt, 0) AS OutAmt, %1 - COALESCE(M.AfterQty, 0) AS CloseQty, %2 - COALESCE(M.AfterAmt, 0) AS CloseAmt")
-             .arg(qty, amt);
-    drugBalances(q, c);
+             " COALESCE(M.OutAmt, 0) AS OutAmt, %1 - COALESCE(M.AfterQty, 0) AS CloseQty, %3 AS CloseAmt")
+             .arg(qty, openAmt, closeAmt);
+    drugBalances(q, c, QString(), QString(), !kept);
     q << QStringLiteral(" ORDER BY B.PdtNo");
     return q;
 }

@@ -2,6 +2,7 @@
 // the few pieces that differ; the result columns have the same types on both engines.
 
 #include "schema/SchemaDef.h"
+#include "schema/LineAmount.h"
 
 namespace schema {
 
@@ -219,13 +220,8 @@ View financeCopeView(bool sale)
 // rate); amounts are rounded to four decimals per line, as the bills show them, and carry the
 // sign of the quantity. Together v_Buy_Item, v_Sale_Item and v_Store_Item hold every movement
 // the stock engine applies to TF_PdtStockItem, so the stock at a past date is the current stock
-// minus the movements dated since.
-
-QString round4(Engine e, const QString& expr)
-{
-    return e == Engine::PostgreSQL ? QStringLiteral("ROUND(CAST(%1 AS NUMERIC), 4)").arg(expr)
-                                   : QStringLiteral("ROUND(%1, 4)").arg(expr);
-}
+// minus the movements dated since; and each line's amount is the one the engine moved the drug's
+// value by (schema/LineAmount.h), so the same holds for the value.
 
 QString billType(const char* text)
 {
@@ -260,9 +256,9 @@ QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, boo
     const QString agio = b.agio.isEmpty() ? QStringLiteral("100") : b.agio;
     if (withAgio)
         s += QStringLiteral(" %1 AS Agio,").arg(agio);
-    s += QStringLiteral(" %1 AS Amt").arg(round4(e, QStringLiteral("(%1)*B.Price*%2/100").arg(b.qty, agio)));
+    s += QStringLiteral(" %1 AS Amt").arg(lineAmountSql(e, b.qty, QStringLiteral("B.Price"), agio));
     if (withCost)
-        s += QStringLiteral(", B.Cost AS Cost, %1 AS CostAmt").arg(round4(e, QStringLiteral("(%1)*B.Cost").arg(b.qty)));
+        s += QStringLiteral(", B.Cost AS Cost, %1 AS CostAmt").arg(costAmountSql(e, b.qty, QStringLiteral("B.Cost")));
     s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE %3")
              .arg(QString::fromLatin1(b.header), QString::fromLatin1(b.items), where);
     return s;

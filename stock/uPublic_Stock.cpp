@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
 #include "core/Transaction.h"
+#include "schema/LineAmount.h"
 #include "schema/SchemaDef.h"
 
 #include <QDate>
@@ -141,19 +142,24 @@ Stmt rowsTable(const RowSource& src, unsigned need, const Round& r)
     if (need & NeedQty)
         s << QStringLiteral(", %1 AS Qty").arg(qtyExpr);
     if (need & NeedAmount) {
+        // The line's value exactly as the movement views record it (schema/LineAmount.h): the
+        // drug's Amount then stays the sum of its movement lines, to the ten-thousandth. A bill
+        // without a discount is valued as the views value it, with a discount of 100.
+        const schema::Engine e = r.d.engine();
+        const QString price = QStringLiteral("A.") + column(item, "Price");
         QString amt;
         switch (src.amount) {
         case AmountKind::DiscountedPrice:
-            amt = QStringLiteral("%1 * A.%2 * A.%3 / 100").arg(qtyExpr, column(item, "Price"), column(item, "Agio"));
+            amt = schema::lineAmountSql(e, qtyExpr, price, QStringLiteral("A.") + column(item, "Agio"));
             break;
         case AmountKind::Price:
-            amt = QStringLiteral("%1 * A.%2").arg(qtyExpr, column(item, "Price"));
+            amt = schema::lineAmountSql(e, qtyExpr, price, QStringLiteral("100"));
             break;
         case AmountKind::Cost:
-            amt = QStringLiteral("%1 * A.%2").arg(qtyExpr, column(item, "Cost"));
+            amt = schema::costAmountSql(e, qtyExpr, QStringLiteral("A.") + column(item, "Cost"));
             break;
         }
-        s << QStringLiteral(", %1 AS Amt").arg(r.money(amt));
+        s << QStringLiteral(", %1 AS Amt").arg(amt);
     }
     if (need & NeedBarcode)
         s << QStringLiteral(", COALESCE(A.%1, '') AS Barcode").arg(column(item, "Barcode"));

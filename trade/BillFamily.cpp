@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include <QSqlRecord>
 #include "core/Dialect.h"
+#include "core/FieldRules.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
@@ -161,8 +162,7 @@ void checkItem(ValidationMessages& m, const RowSet& s)
     // no price.
     m.check(!(qty::round6(s.value(QStringLiteral("Quantity")).toDouble()) > 0), kMsgQtyNotPositive);
     m.check(!(Money::fromVariant(s.value(QStringLiteral("Price"))) > Money()), kMsgPriceNotPositive);
-    const double agio = s.value(QStringLiteral("Agio")).toDouble();
-    m.check(agio > 100 || !(agio > 0), kMsgAgioRange);
+    m.check(!fieldrules::agioInRange(s.value(QStringLiteral("Agio")).toDouble()), kMsgAgioRange);
 }
 
 // ---------------------------------------------------------------- approval

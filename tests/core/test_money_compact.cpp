@@ -49,6 +49,49 @@ TEST(MoneyValue, RoundingIsHalfAwayFromZero)
     EXPECT_LT(Money::fromDouble(-1e300).raw(), 0);
 }
 
+// A value typed within its range is the value kept: rounding to the column's decimals never moves
+// a decimal that already has no more of them, at either end of a range or in between, while the
+// halves still go away from zero and the noise of arithmetic does not decide a half.
+TEST(MoneyValue, TypedValuesRoundToThemselvesAndHalvesAwayFromZero)
+{
+    struct Case {
+        const char* typed;
+        int decimals;
+        const char* rounded;
+    };
+    const Case cases[] = {
+        // quantities, six decimals, up to 1e9 either way
+        {"500000", 6, "500000"},              {"1000000000", 6, "1000000000"},      {"-1000000000", 6, "-1000000000"},
+        {"999999999.999999", 6, "999999999.999999"}, {"0.000001", 6, "0.000001"}, {"-0.000001", 6, "-0.000001"},
+        {"123456.7890125", 6, "123456.789013"}, {"-123456.7890125", 6, "-123456.789013"}, {"0.0000005", 6, "0.000001"},
+        {"0.00000049", 6, "0"},
+        // prices and amounts, four decimals, up to 1e9 and 1e12
+        {"999999999", 4, "999999999"},         {"999999999.9999", 4, "999999999.9999"}, {"1000000000000", 4, "1000000000000"},
+        {"-1000000000000", 4, "-1000000000000"}, {"999999999999.99", 4, "999999999999.99"}, {"100000000000.0001", 4, "100000000000.0001"},
+        {"0.0001", 4, "0.0001"},               {"2.675", 4, "2.675"},                {"1.00005", 4, "1.0001"},
+        {"-1.00005", 4, "-1.0001"},            {"2.675", 2, "2.68"},                 {"-2.675", 2, "-2.68"},
+        {"1.005", 2, "1.01"},                  {"0.125", 2, "0.13"},                 {"0.5", 0, "1"},
+    };
+    for (const Case& c : cases) {
+        const double v = QString::fromLatin1(c.typed).toDouble();
+        const double want = QString::fromLatin1(c.rounded).toDouble();
+        EXPECT_EQ(roundHalfAway(v, c.decimals), want) << c.typed << " to " << c.decimals;
+        if (c.decimals == 4)
+            EXPECT_EQ(Money::fromDouble(v), Money::fromString(QString::fromLatin1(c.rounded))) << c.typed;
+        if (c.decimals == 6)
+            EXPECT_EQ(qty::round6(v), want) << c.typed;
+    }
+    // The sum or product a double gets wrong by a hair is the decimal it stands next to.
+    EXPECT_EQ(roundHalfAway(2.675 * 3, 2), 8.03);        // 8.024999999999999
+    EXPECT_EQ(roundHalfAway(1.15 * 3, 1), 3.5);          // 3.4499999999999997
+    EXPECT_EQ(qty::round6(0.1 + 0.2), 0.3);
+    EXPECT_EQ(Money::fromDouble(0.57 * 100).toString(), QStringLiteral("57.0000"));
+    // A kept amount read back as a double is the amount again.
+    for (const std::int64_t raw : {std::int64_t(1), std::int64_t(-1), std::int64_t(123456789), std::int64_t(9999999999999),
+                                   std::int64_t(1000000000000000), std::int64_t(-1000000000000000)})
+        EXPECT_EQ(Money::fromDouble(Money::fromRaw(raw).toDouble()).raw(), raw) << raw;
+}
+
 TEST(MoneyValue, LineAmountOfTheBookExamples)
 {
     // 3 boxes at 12.50 with 80 percent: 30.00; without discount 37.50

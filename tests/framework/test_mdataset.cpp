@@ -1,7 +1,10 @@
 // The editing buffer over a bill header and its item rows, on both engines: what a save, delete,
 // undo and refresh leave in the database and in the record, above all when they fail.
 
+#include "core/DbError.h"
 #include "core/MessageSink.h"
+#include "core/Money.h"
+#include "core/Transaction.h"
 #include "core/SchemaSetup.h"
 #include "core/uPublic_Var.h"
 #include "core/Sql.h"
@@ -452,6 +455,100 @@ TEST_P(MDataSetTest, ItemModelShowsFormatsAndTheLineAmountInMoney)
     EXPECT_EQ(m.data(m.index(0, amt)).toString(), "0.57");
     AmtFormat = oldAmt;
     QtyFormat = oldQty;
+}
+
+// What is typed is what is stored, to the column's decimals, at both ends of every range and in
+// between, whether it comes as text (a grid cell, an import) or as a number (medictl's JSON). Each
+// value is read back from the database: REAL on SQLite, DOUBLE PRECISION or NUMERIC(19,4) on
+// PostgreSQL.
+TEST_P(MDataSetTest, NumbersAreStoredAsTypedAtBothEndsOfTheirRange)
+{
+    struct Case {
+        const char* column;
+        const char* typed;
+        const char* stored;   // the decimal the column holds afterwards
+    };
+    const Case cases[] = {
+        // quantities: -1e9 .. 1e9, six decimals
+        {"Quantity", "500000", "500000"},                 {"Quantity", "1000000000", "1000000000"},
+        {"Quantity", "-1000000000", "-1000000000"},       {"Quantity", "999999999.999999", "999999999.999999"},
+        {"Quantity", "0.000001", "0.000001"},             {"Quantity", "-0.000001", "-0.000001"},
+        {"Quantity", "123456.7890125", "123456.789013"},  {"Quantity", "0.0000004", "0"},
+        {"UpperLimit", "1000000000", "1000000000"},       {"LowerLimit", "333333.333333", "333333.333333"},
+        // prices: 0 .. 1e9, four decimals
+        {"SalePrice1", "999999999", "999999999"},         {"SalePrice1", "1000000000", "1000000000"},
+        {"SalePrice1", "999999999.9999", "999999999.9999"}, {"SalePrice1", "0.0001", "0.0001"},
+        {"BuyPrice", "2.675", "2.675"},                   {"BuyPrice", "2.67505", "2.6751"},
+        // costs: -1e9 .. 1e9; amounts: -1e12 .. 1e12, four decimals
+        {"Cost", "-1000000000", "-1000000000"},           {"Cost", "999999999.9999", "999999999.9999"},
+        {"Amount", "1000000000000", "1000000000000"},     {"Amount", "-1000000000000", "-1000000000000"},
+        {"Amount", "999999999999.99", "999999999999.99"}, {"Amount", "-0.0001", "-0.0001"},
+        {"Amount", "100000000000.0001", "100000000000.0001"},
+    };
+    auto stored = [&](const QString& pdtNo, const char* column) {
+        const QVariant v = scalar(db(), QStringLiteral("SELECT %1 FROM TF_Pdt WHERE PdtNo=?").arg(QLatin1String(column)), {pdtNo});
+        // A double is compared as it is; NUMERIC arrives as its exact decimal text.
+        return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                : QString::number(Money::fromString(v.toString()).toDouble(), 'g', 17);
+    };
+    RowSet drugs(QStringLiteral("TF_Pdt"), RowSet::Mode::Immediate);
+    drugs.open(db());
+    int n = 0;
+    for (const Case& c : cases) {
+        const double typed = QString::fromLatin1(c.typed).toDouble();
+        const QString want = QString::number(QString::fromLatin1(c.stored).toDouble(), 'g', 17);
+        // As text and as a number, each its own drug.
+        for (const QVariant& in : {QVariant(QString::fromLatin1(c.typed)), QVariant(typed)}) {
+            const QString pdtNo = QStringLiteral("N%1").arg(++n);
+            ASSERT_TRUE(drugs.append());
+            ASSERT_TRUE(drugs.setValue(QStringLiteral("PdtNo"), pdtNo));
+            ASSERT_TRUE(drugs.setValue(QString::fromLatin1(c.column), in)) << c.column << " " << c.typed;
+            WriteTransaction tx(db());
+            drugs.writeCurrent(db());
+            tx.commit();
+            EXPECT_EQ(stored(pdtNo, c.column), want) << c.column << " typed " << c.typed << (in.typeId() == QMetaType::Double ? " as a number" : " as text");
+        }
+    }
+}
+
+// A discount is a percent to two decimals: above 0 and below 0.01 is refused with the rule's own
+// words (it would sell the goods for nothing), never stored as a discount of nearly everything.
+TEST_P(MDataSetTest, ADiscountBelowAHundredthOfAPercentIsRefused)
+{
+    struct Case {
+        const char* typed;
+        bool stored;
+    };
+    const Case cases[] = {{"0.001", false}, {"0.009", false}, {"0.0099999", false}, {"0", false}, {"-1", false},
+                          {"100.01", false}, {"0.01", true},  {"99.99", true},      {"100", true}};
+    RowSet items(QStringLiteral("T_Store_InItem"), RowSet::Mode::Immediate);
+    items.open(db());
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString billNo = QStringLiteral("RK%1").arg(++n);
+        ASSERT_TRUE(items.append());
+        items.setValue(QStringLiteral("BillNo"), billNo);
+        items.setValue(QStringLiteral("PdtNo"), QStringLiteral("A"));
+        ASSERT_TRUE(items.setValue(QStringLiteral("Agio"), QString::fromLatin1(c.typed))) << c.typed;
+        QString refused;
+        try {
+            WriteTransaction tx(db());
+            items.writeCurrent(db());
+            tx.commit();
+        } catch (const BusinessError& e) {
+            refused = e.message();
+            items.cancel();
+        }
+        const int rows = count(QStringLiteral("T_Store_InItem"), QStringLiteral("BillNo=?"), {billNo});
+        if (c.stored) {
+            EXPECT_TRUE(refused.isEmpty()) << c.typed << " " << refused.toStdString();
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Agio FROM T_Store_InItem WHERE BillNo=?"), {billNo}).toDouble(),
+                      QString::fromLatin1(c.typed).toDouble()) << c.typed;
+        } else {
+            EXPECT_EQ(refused, QStringLiteral("折扣必须大于0并且少于或等于100!")) << c.typed;
+            EXPECT_EQ(rows, 0) << c.typed;
+        }
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(MDataSetTest);

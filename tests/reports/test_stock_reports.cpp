@@ -3,13 +3,18 @@
 
 #include "core/DbError.h"
 #include "core/Failure.h"
+#include "demo/DemoGenerator.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/SysFixture.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
 #include <random>
 #include <tuple>
+
+// Amounts in a failure message as the books show them.
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.toString().toStdString(); }
 
 namespace medi::test {
 namespace {
@@ -92,8 +97,8 @@ TEST_P(StockReports, SummaryAndLedgerOverTwoMonths)
     EXPECT_DOUBLE_EQ(num(a, "OutQty"), 30 + 4 + 3 + 2 + 10);
     EXPECT_DOUBLE_EQ(num(a, "CloseQty"), 100 + 67 - 49);
     EXPECT_DOUBLE_EQ(num(a, "CloseQty"), drugQty(QStringLiteral("A01")) + 7 + 1);
-    // Amounts at a past date are valued at today's average cost: only their balance is exact.
-    // A sales return is received at its cost, positive.
+    // The period's value balances: opening, what came in and went out, closing. A sales return is
+    // received at its cost, positive.
     EXPECT_GT(num(a, "InAmt"), 50 * 12 + 20 * 1.2);
     EXPECT_NEAR(num(a, "OpenAmt") + num(a, "InAmt") - num(a, "OutAmt"), num(a, "CloseAmt"), 0.01);
 
@@ -225,6 +230,118 @@ TEST_P(StockReports, RandomMixBalancesPerStore)
     }
 }
 
+// The summary's value is what the books hold: a period before the first bill opens and closes at
+// exactly 0, each period closes where the next opens, the period that ends today closes at the
+// drug's kept value (TF_Pdt.Amount) to the ten-thousandth, and the stores add up to it. Receipts
+// at awkward prices, sales at the weighted average with fractions, both returns, a unit of ten,
+// and every stock bill: among them a stock-in whose line SQLite rounds a ten-thousandth apart
+// when it is computed as quantity x price instead of the movement view's quantity x price x 100
+// / 100. The kept value is also exactly the sum of the movement views' lines.
+TEST_P(StockReports, ValueOpensAtZeroChainsAndClosesAtTheKeptValue)
+{
+    const QDate today = QDate::currentDate(), start = today.addDays(-60);
+    const QString a01 = QStringLiteral("A01"), b02 = QStringLiteral("B02"), d04 = QStringLiteral("D04");
+    const QString s1 = QStringLiteral("01"), s2 = QStringLiteral("02"), b1 = QStringLiteral("B1"), pian = QStringLiteral("片");
+    auto day = [&](int n) { return start.addDays(n); };
+    post(Kind::Receipt, day(0), a01, 3, 0.3333, s1);
+    post(Kind::Receipt, day(1), a01, 7, 1.2345, s2);
+    post(Kind::Receipt, day(2), a01, 20, 0.1237, s1, b1, pian);
+    post(Kind::Receipt, day(2), b02, 11, 2.6667, s1);
+    post(Kind::Receipt, day(3), b02, 13, 19.99, s2);
+    post(Kind::Delivery, day(10), a01, 1.7, 5, s1);
+    counterSale(day(12), a01, 3, 0.6, s1, pian);
+    counterSale(day(12), b02, 2.3, 30, s1);
+    post(Kind::SaleBack, day(15), a01, 0.4, 5, s1);
+    storeBill(StoreKind::In, day(20), d04, 73313.5, 154.5253, s1);
+    post(Kind::BuyBack, day(22), a01, 1, 1.2345, s2);
+    storeBill(StoreKind::Out, day(25), d04, 10.25, 154.5253, s1);
+    post(Kind::Receipt, day(25), b02, 0.7, 3.3333, s1);
+    storeBill(StoreKind::Shift, day(30), a01, 2, 0.9, s2, b1, QString(), s1);
+    storeBill(StoreKind::Check, day(35), b02, 12.5, 11.7, s2, b1, QString(), QString(), 13);
+    counterSale(day(41), d04, 1.3, 200, s1);
+    post(Kind::Delivery, day(45), a01, 0.9, 5, s1);
+    storeBill(StoreKind::Out, day(50), b02, 1.15, 2.6667, s1);
+    ASSERT_FALSE(HasFailure());
+
+    const QStringList drugs{a01, b02, d04};
+    auto money = [](double v) { return Money::fromDouble(v); };
+    auto amt = [&](const report::Row& r, const char* f) { return money(num(r, f)); };
+    // The kept value is the sum of the lines the views record, in the stock's sign.
+    for (const QString& p : drugs) {
+        Money lines;
+        for (const auto& [view, sign, col] : {std::tuple{"v_Buy_Item", 1, "Amt"}, std::tuple{"v_Store_Item", 1, "Amt"},
+                                              std::tuple{"v_Sale_Item", -1, "CostAmt"}}) {
+            QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT %1 FROM %2 WHERE PdtNo=?").arg(QLatin1String(col), QLatin1String(view)), {p});
+            while (q.next())
+                lines += sign > 0 ? Money::fromVariant(q.value(0)) : -Money::fromVariant(q.value(0));
+        }
+        EXPECT_EQ(lines, drugAmount(p)) << p.toStdString();
+    }
+
+    const QList<std::pair<QDate, QDate>> periods{{day(0), day(20)}, {day(21), day(40)}, {day(41), today}};
+    for (const QString& store : {QString(), s1, s2}) {
+        const std::string where = store.isEmpty() ? std::string("every store") : store.toStdString();
+        const report::Result before = run("库存汇总表", start.addDays(-30), start.addDays(-1), store);
+        QList<report::Result> r;
+        for (const auto& [from, to] : periods)
+            r << run("库存汇总表", from, to, store);
+        for (const QString& p : drugs) {
+            const std::string at = where + " " + p.toStdString();
+            if (p == d04 && store == s2)
+                continue;   // never in that store
+            const report::Row b = rowOf(before, p);
+            ASSERT_FALSE(b.isEmpty()) << at;
+            for (const char* f : {"OpenQty", "InQty", "OutQty", "CloseQty"})
+                EXPECT_EQ(num(b, f), 0.0) << at << ' ' << f;
+            for (const char* f : {"OpenAmt", "InAmt", "OutAmt", "CloseAmt"})
+                EXPECT_EQ(amt(b, f), Money()) << at << ' ' << f;
+            EXPECT_EQ(amt(rowOf(r[0], p), "OpenAmt"), Money()) << at;
+            for (int i = 0; i < r.size(); ++i) {
+                const report::Row x = rowOf(r[i], p);
+                EXPECT_EQ(amt(x, "OpenAmt") + amt(x, "InAmt") - amt(x, "OutAmt"), amt(x, "CloseAmt")) << at << " period " << i;
+                if (i + 1 < r.size()) {
+                    EXPECT_EQ(amt(x, "CloseAmt"), amt(rowOf(r[i + 1], p), "OpenAmt")) << at << " period " << i;
+                    EXPECT_NEAR(num(x, "CloseQty"), num(rowOf(r[i + 1], p), "OpenQty"), 1e-9) << at << " period " << i;
+                }
+            }
+            const report::Row last = rowOf(r.last(), p);
+            if (store.isEmpty()) {
+                EXPECT_EQ(amt(last, "CloseAmt"), drugAmount(p)) << at;
+                EXPECT_NEAR(num(last, "CloseQty"), drugQty(p), 1e-9) << at;
+            } else {
+                const double onHand = scalar(db(), QStringLiteral("SELECT COALESCE(SUM(Quantity),0) FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=?"),
+                                             {store, p}).toDouble();
+                EXPECT_NEAR(num(last, "CloseQty"), onHand, 1e-9) << at;
+            }
+        }
+    }
+    // The stores add up to the whole, value and all, in every period.
+    for (const auto& [from, to] : periods) {
+        const report::Result all = run("库存汇总表", from, to), one = run("库存汇总表", from, to, s1), two = run("库存汇总表", from, to, s2);
+        for (const QString& p : drugs)
+            for (const char* f : {"OpenAmt", "InAmt", "OutAmt", "CloseAmt"})
+                EXPECT_EQ(amt(rowOf(all, p), f), amt(rowOf(one, p), f) + amt(rowOf(two, p), f)) << p.toStdString() << ' ' << f;
+    }
+    // The ledger's opening row before the first bill is 0 as well, and today's closing the stock.
+    for (const QString& p : drugs) {
+        const report::Declaration* ledger = report::find(QStringLiteral("库存明细表"));
+        ConditionList c;
+        ASSERT_FALSE(report::addFilter(*ledger, c, QStringLiteral("药品编号 等于 ") + p));
+        for (const auto& [from, to, opening, closing] : {std::tuple{start.addDays(-30), start.addDays(-1), 0.0, 0.0},
+                                                         std::tuple{day(41), today, -1.0, drugQty(p)}}) {
+            const report::Result l = run("库存明细表", from, to, QString(), c);
+            for (int i = 0; i < l.rows.size(); ++i) {
+                if (l.kinds[i] == RowKind::Opening && opening >= 0) {
+                    EXPECT_EQ(num(l.rows[i], "Quantity"), opening) << p.toStdString();
+                }
+                if (l.kinds[i] == RowKind::Closing) {
+                    EXPECT_NEAR(num(l.rows[i], "Quantity"), closing, 1e-9) << p.toStdString();
+                }
+            }
+        }
+    }
+}
+
 // The summary sums each unit's lines before converting them to the base unit. It must show what
 // converting line by line shows: units of Rate 2 and 3 (thirds that do not add up exactly line
 // by line), amounts that round per line, sales and returns of the same unit in one period (kept
@@ -266,15 +383,14 @@ TEST_P(StockReports, SummaryAgreesWithLineByLineConversion)
             lines << Line{QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd")), sign * q.value(1).toDouble(), sign * q.value(2).toDouble()};
     }
     ASSERT_EQ(lines.size(), 15);
-    double stockQ = 0, stockAmt = 0;
+    // Every store: the drug's kept stock and value, which the lines are taken back from.
+    double stockQ = 0;
     {
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.Quantity, A.Quantity*B.Cost FROM TF_PdtStockItem A"
-                                                     " JOIN TF_Pdt B ON B.PdtNo = A.PdtNo WHERE A.PdtNo = 'D04'"));
-        while (q.next()) {
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT A.Quantity FROM TF_PdtStockItem A WHERE A.PdtNo = 'D04'"));
+        while (q.next())
             stockQ += q.value(0).toDouble();
-            stockAmt += q.value(1).toDouble();
-        }
     }
+    const double stockAmt = drugAmount(d04).toDouble();
     double openQ = stockQ, openA = stockAmt, inQ = 0, inA = 0, outQ = 0, outA = 0, closeQ = stockQ, closeA = stockAmt;
     for (const Line& l : lines) {
         if (l.date < mar1)
@@ -610,6 +726,85 @@ TEST_P(StockReports, UpgradeMakesTheMovementViews)
 }
 
 MEDI_INSTANTIATE_DB_TEST(StockReports);
+
+// The demo pharmacy, made through the real logic (receipts and orders at its own prices, counter
+// sales and deliveries at the average cost, returns of both kinds): no drug's value is off. Before
+// the first bill every drug opens and closes at 0, the periods chain, the last closes at the
+// drug's kept value, and the stores add up to it.
+class DemoStockSummary : public DbEngineTest {};
+
+TEST_P(DemoStockSummary, NoDrugIsOffInTheDemoPharmacy)
+{
+    auto sys = startSys(scratch(), folder(), Program::Tool);
+    ASSERT_TRUE(sys->connected());
+    const QSqlDatabase cnn = sys->cnn();
+    demo::Options o;
+    o.seed = 11;
+    o.drugs = 40;
+    o.days = 14;
+    o.salesPerDay = 12;
+    o.until = QDate(2026, 3, 31);
+    demo::generate(cnn, o);
+
+    const report::Declaration* sum = report::find(QStringLiteral("库存汇总表"));
+    auto run = [&](const QDate& from, const QDate& to, const QString& store) {
+        report::Params p;
+        p.from = from;
+        p.to = to;
+        p.store = store;
+        p.today = o.until;
+        QHash<QString, report::Row> byDrug;
+        const report::Result r = report::run(cnn, *sum, p);
+        for (int i = 0; i < r.rows.size(); ++i)
+            if (r.kinds[i] == report::RowKind::Data)
+                byDrug.insert(r.rows[i].value(QStringLiteral("PdtNo")).toString(), r.rows[i]);
+        return byDrug;
+    };
+    auto amt = [](const report::Row& r, const char* f) { return Money::fromDouble(r.value(QString::fromLatin1(f)).toDouble()); };
+    QStringList stores{QString()};
+    {
+        QSqlQuery q = sql::exec(cnn, QStringLiteral("SELECT StoreNo FROM TF_Store ORDER BY StoreNo"));
+        while (q.next())
+            stores << q.value(0).toString();
+    }
+    ASSERT_EQ(stores.size(), 4);
+    QHash<QString, Money> kept;
+    {
+        QSqlQuery q = sql::exec(cnn, QStringLiteral("SELECT PdtNo, Amount FROM TF_Pdt WHERE Quantity <> 0 OR Amount <> 0"));
+        while (q.next())
+            kept.insert(q.value(0).toString(), Money::fromVariant(q.value(1)));
+    }
+    ASSERT_GT(kept.size(), 20);
+
+    const QDate mid = o.until.addDays(-6);
+    QHash<QString, Money> storesClose;
+    for (const QString& store : stores) {
+        const auto before = run(o.until.addDays(-60), o.until.addDays(-30), store);
+        const auto first = run(o.until.addDays(-29), mid, store), last = run(mid.addDays(1), o.until, store);
+        for (auto it = first.cbegin(); it != first.cend(); ++it) {
+            const QString& p = it.key();
+            const std::string at = (store.isEmpty() ? QStringLiteral("*") : store).toStdString() + " " + p.toStdString();
+            if (before.contains(p)) {
+                EXPECT_EQ(amt(before[p], "OpenAmt"), Money()) << at;
+                EXPECT_EQ(amt(before[p], "CloseAmt"), Money()) << at;
+            }
+            EXPECT_EQ(amt(it.value(), "OpenAmt"), Money()) << at;
+            ASSERT_TRUE(last.contains(p)) << at;
+            EXPECT_EQ(amt(it.value(), "CloseAmt"), amt(last[p], "OpenAmt")) << at;
+            const Money close = amt(last[p], "CloseAmt");
+            EXPECT_EQ(amt(last[p], "OpenAmt") + amt(last[p], "InAmt") - amt(last[p], "OutAmt"), close) << at;
+            if (store.isEmpty())
+                EXPECT_EQ(close, kept.value(p)) << at;
+            else
+                storesClose[p] += close;
+        }
+    }
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        EXPECT_EQ(storesClose.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+MEDI_INSTANTIATE_DB_TEST(DemoStockSummary);
+
 
 } // namespace
 } // namespace medi::test
