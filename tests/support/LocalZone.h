@@ -1,0 +1,54 @@
+#pragma once
+// A workstation and a database server in different time zones: the test's process runs in the
+// zone given (TZ, for the C library and so for QDateTime's local time) and, on PostgreSQL, the
+// connection's session is put in another (what PGTZ or the server's timezone setting does). Put
+// back when the guard ends, so later tests run where they always did.
+
+#include "tests/support/DbTest.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QtGlobal>
+#include <ctime>
+
+namespace medi::test {
+
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The session zone of a PostgreSQL connection (nothing on SQLite, which knows no zones).
+inline void setSessionZone(const QSqlDatabase& db, const char* zone)
+{
+    if (db.driverName() == QLatin1String("QPSQL"))
+        execOk(db, QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(zone)));
+}
+
+// The till in UTC+8 and the server's session in UTC; a local time just after midnight is then
+// the day before in the server's zone.
+struct ZonesApart {
+    explicit ZonesApart(const QSqlDatabase& db) : client("Asia/Shanghai") { setSessionZone(db, "UTC"); }
+    LocalZone client;
+};
+
+} // namespace medi::test
