@@ -316,7 +316,7 @@ TEST_P(ChangeLogTest, OlderRowsAndRowsWrittenWithTheZonesApartMakeOneChain)
         SCOPED_TRACE(v.typeName());
         QJsonObject c;
         changelog::addChange(c, QStringLiteral("BillDate"), QVariant(), v);
-        EXPECT_EQ(QJsonDocument(c).toJson(QJsonDocument::Compact), QByteArray(R"({"BillDate":[null,"2026-06-01 09:30:00"]})"));
+        EXPECT_EQ(QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString(), R"({"BillDate":[null,"2026-06-01 09:30:00"]})");
     }
 }
 

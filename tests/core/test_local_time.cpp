@@ -61,7 +61,7 @@ TEST_P(LocalTime, DateTimesKeepTheirCalendarValueWithTheZonesApart)
         ASSERT_NO_THROW(w.write(k));
         const bool dayOnly = QByteArray(w.name).startsWith("QDate,");
         const QDateTime expected = dayOnly ? madeAt.date().startOfDay() : madeAt;
-        EXPECT_EQ(storedText(k), expected.toString(QLatin1String(kSqliteDateFormat)));
+        EXPECT_EQ(storedText(k).toStdString(), expected.toString(QLatin1String(kSqliteDateFormat)).toStdString());
         // Read back through the driver: the same calendar value in the local zone.
         EXPECT_EQ(Dialect::readDate(sql::scalar(db(), QStringLiteral("SELECT At FROM T_At WHERE K = ?"), {k})), expected);
     }

@@ -54,8 +54,8 @@ TEST_P(LocalDates, ASaleJustAfterMidnightAtTheTillIsOfThatDay)
         SCOPED_TRACE(s.table);
         const QString where = QStringLiteral(" FROM %1 WHERE BillNo = ?").arg(QString::fromLatin1(s.table));
         // As the engine prints it, and as the programs read it back.
-        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT CAST(BillDate AS TEXT)") + where, {s.billNo}).toString(),
-                  s.date.toString(QLatin1String(kSqliteDateFormat)));
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT CAST(BillDate AS TEXT)") + where, {s.billNo}).toString().toStdString(),
+                  s.date.toString(QLatin1String(kSqliteDateFormat)).toStdString());
         EXPECT_EQ(Dialect::readDate(sql::scalar(db(), QStringLiteral("SELECT BillDate") + where, {s.billNo})), s.date);
     }
 

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtGlobal>
 #include <ctime>
 
@@ -40,8 +42,10 @@ private:
 // The session zone of a PostgreSQL connection (nothing on SQLite, which knows no zones).
 inline void setSessionZone(const QSqlDatabase& db, const char* zone)
 {
-    if (db.driverName() == QLatin1String("QPSQL"))
-        execOk(db, QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(zone)));
+    if (db.driverName() != QLatin1String("QPSQL"))
+        return;
+    QSqlQuery q(db);   // unprepared: PostgreSQL prepares no SET
+    ASSERT_TRUE(q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(zone)))) << q.lastError().text().toStdString();
 }
 
 // The till in UTC+8 and the server's session in UTC; a local time just after midnight is then
