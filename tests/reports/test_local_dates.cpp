@@ -3,8 +3,14 @@
 // change log all say the 14th, as they do on SQLite.
 
 #include "core/ChangeLog.h"
+#include "core/Password.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/LocalZone.h"
+#include "tests/support/Medictl.h"
+#include "tests/support/Session.h"
+#include "tests/support/SysFixture.h"
+
+#include <QJsonArray>
 
 namespace medi::test {
 namespace {
@@ -101,6 +107,70 @@ TEST_P(LocalDates, ChangedBillDateIsLoggedAlikeOnBothEngines)
 }
 
 MEDI_INSTANTIATE_DB_TEST(LocalDates);
+
+// The programs themselves, started with TZ at the till's zone and PGTZ at the server's.
+class LocalDatesMedictl : public LocalDates {
+protected:
+    void SetUp() override
+    {
+        LocalDates::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        {
+            auto sys = startSys(scratch(), folder(), Program::Tool);
+            ASSERT_TRUE(sys->connected());
+        }
+        execOk(db(), QStringLiteral("INSERT INTO TS_Oper (OperAcc, OperPWD, OperRights) VALUES (?,?,?)"),
+               {QStringLiteral("店长"), password::hash(QStringLiteral("pw")), rightsWithout({})});
+    }
+    Outcome run(const QStringList& args, const QByteArray& input = {})
+    {
+        return runMedictl(QStringLiteral(MEDICTL_PATH), folder(), args, input, QStringLiteral("店长"), QStringLiteral("pw"));
+    }
+};
+
+TEST_P(LocalDatesMedictl, CounterSaleAndItsDayThroughTheProgram)
+{
+    post(Kind::Receipt, QDate(2026, 12, 1), QStringLiteral("A01"), 10, 10);
+    LocalZone till("Asia/Shanghai");
+    ScopedEnv server("PGTZ", "UTC");
+
+    // Settled today in the till's zone, with a prescription written at 03:45 on the 14th.
+    const QByteArray sale = R"({"header": {"StoreNo": "01", "ChckDate": "2026-12-14 03:45:00"},
+        "lines": [{"PdtNo": "A01", "Quantity": 1, "Price": 16}]})";
+    const QDate firstDay = QDate::currentDate();
+    const QString before = localNow();
+    const Outcome sold = run({QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")}, sale);
+    const QString after = localNow();
+    const QDate lastDay = QDate::currentDate();   // a sale on the stroke of midnight is of either day
+    ASSERT_EQ(sold.code, 0) << sold.err.toStdString();
+    const QString no = sold.json().value(QStringLiteral("BillNo")).toString();
+    ASSERT_FALSE(no.isEmpty()) << sold.out.toStdString();
+
+    const QString billDate = scalar(db(), QStringLiteral("SELECT CAST(BillDate AS TEXT) FROM T_Sale_Pos WHERE BillNo = ?"), {no}).toString();
+    const QDate day = QDate::fromString(billDate.left(10), Qt::ISODate);
+    EXPECT_TRUE(billDate.endsWith(QStringLiteral(" 00:00:00")) && (day == firstDay || day == lastDay)) << billDate.toStdString();
+    EXPECT_EQ(sold.json().value(QStringLiteral("BillDate")).toString(), day.toString(Qt::ISODate));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT CAST(ChckDate AS TEXT) FROM T_Sale_Pos WHERE BillNo = ?"), {no}).toString().toStdString(),
+              "2026-12-14 03:45:00");
+    const QString logged = scalar(db(), QStringLiteral("SELECT CAST(LogTime AS TEXT) FROM TS_ChangeLog WHERE TableName = 'T_Sale_Pos'"
+                                                       " AND KeyValue = ?"),
+                                  {no})
+                               .toString();
+    EXPECT_GE(logged.toStdString(), before.toStdString());
+    EXPECT_LE(logged.toStdString(), after.toStdString());
+
+    // The program's report of that day lists it.
+    const QString d = day.toString(Qt::ISODate);
+    const Outcome r = run({QStringLiteral("report"), QStringLiteral("药品销售明细表"), QStringLiteral("--from"), d, QStringLiteral("--to"), d});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList listed;
+    for (const QJsonValue& row : r.json().value(QStringLiteral("rows")).toArray())
+        listed << row.toObject().value(QStringLiteral("单号")).toString();
+    EXPECT_TRUE(listed.contains(no)) << listed.join(QLatin1Char(' ')).toStdString();
+}
+
+MEDI_INSTANTIATE_DB_TEST(LocalDatesMedictl);
 
 } // namespace
 } // namespace medi::test

@@ -16,27 +16,41 @@
 
 namespace medi::test {
 
-class LocalZone {
+// An environment variable set for a while (a child program inherits it), then put back.
+class ScopedEnv {
 public:
-    explicit LocalZone(const char* tz) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    ScopedEnv(const char* name, const char* value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
-        qputenv("TZ", tz);
-        tzset();
+        qputenv(name, value);
     }
-    ~LocalZone()
+    ~ScopedEnv()
     {
         if (m_had)
-            qputenv("TZ", m_old);
+            qputenv(m_name, m_old);
         else
-            qunsetenv("TZ");
-        tzset();
+            qunsetenv(m_name);
     }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The process's local zone (TZ, read again by the C library at once and after it is put back).
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz) : m_tz("TZ", tz) { tzset(); }
     LocalZone(const LocalZone&) = delete;
     LocalZone& operator=(const LocalZone&) = delete;
 
 private:
-    bool m_had;
-    QByteArray m_old;
+    struct ReadAgain {
+        ~ReadAgain() { tzset(); }
+    } m_readAgain;     // destroyed after m_tz has put TZ back
+    ScopedEnv m_tz;
 };
 
 // The session zone of a PostgreSQL connection (nothing on SQLite, which knows no zones).
