@@ -70,7 +70,9 @@ QJsonValue jsonValue(const QVariant& v)
     case QMetaType::Bool:
         return QJsonValue(v.toBool() ? 1 : 0);
     case QMetaType::QDateTime:
-        return QJsonValue(v.toDateTime().toString(kTimeFormat));
+        // As the date is bound and as SQLite keeps it, so a change reads the same whichever
+        // engine the value was read from.
+        return QJsonValue(v.toDateTime().toString(QLatin1String(kSqliteDateFormat)));
     case QMetaType::QDate:
         return QJsonValue(v.toDate().toString(Qt::ISODate));
     default:

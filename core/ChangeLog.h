@@ -57,7 +57,8 @@ struct Entry {
 void append(const QSqlDatabase& db, const Entry& e);
 
 // A changed field as the log holds it: [old, new], each null, a number or text (nothing when both
-// are null); a secret column gives [kHidden, kHidden].
+// are null; a date-time as "yyyy-MM-dd HH:mm:ss" on both engines); a secret column gives
+// [kHidden, kHidden].
 bool isSecret(const QString& column);
 void addChange(QJsonObject& changes, const QString& column, const QVariant& oldValue, const QVariant& newValue);
 QJsonValue jsonValue(const QVariant& v);

@@ -89,12 +89,13 @@ QString Dialect::castReal(const QString& expr) const
 
 QVariant Dialect::dateValue(const QDateTime& dt) const
 {
+    // The workstation's calendar value as text, on both engines. PostgreSQL takes the text as a
+    // timestamp without a zone and keeps it as it is. A QDateTime would reach it through the
+    // driver as a UTC instant, turned back into a calendar value in the session's zone: the
+    // workstation's own only while the server (or PGTZ) happens to share its zone.
     if (!dt.isValid())
-        return QVariant(isPg() ? QMetaType(QMetaType::QDateTime) : QMetaType(QMetaType::QString));
-    const QDateTime s = dt.time().msec() ? dt.addMSecs(-dt.time().msec()) : dt;
-    if (isPg())
-        return s;
-    return s.toString(QLatin1String(kSqliteDateFormat));
+        return QVariant(QMetaType(QMetaType::QString));
+    return dt.toString(QLatin1String(kSqliteDateFormat));   // whole seconds, as both columns keep them
 }
 
 QDateTime Dialect::readDate(const QVariant& v)

@@ -48,7 +48,10 @@ public:
     // nothing: LIMIT -1 OFFSET 0 on SQLite, OFFSET 0 on PostgreSQL.
     QString keepApart() const;
 
-    // The value to bind for a date-time column, and back.
+    // The value to bind for a date-time column, and back: the calendar value as the workstation
+    // reads it, as "yyyy-MM-dd HH:mm:ss" text on both engines (no zone is applied anywhere, so a
+    // server or session in another zone stores and returns the same day and hour). Reading gives
+    // a local QDateTime of the same calendar value (PostgreSQL's driver already does so).
     QVariant dateValue(const QDateTime& dt) const;
     QVariant dateValue(const QDate& d) const { return dateValue(d.startOfDay()); }
     static QDateTime readDate(const QVariant& v);
@@ -57,5 +60,5 @@ private:
     schema::Engine m_engine;
 };
 
-// The one format in which SQLite keeps date-times.
+// The one format in which date-times are bound on both engines and SQLite keeps them.
 inline constexpr const char* kSqliteDateFormat = "yyyy-MM-dd HH:mm:ss";

@@ -1,6 +1,7 @@
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
 
+#include "core/Dialect.h"
 #include "core/Transaction.h"
 
 #include <QHash>
@@ -119,6 +120,20 @@ StatementCache* cacheOf(const QSqlDatabase& db, bool create)
 
 } // namespace
 
+// A QDateTime bound as it is would reach PostgreSQL as a UTC instant (the driver's form, put back
+// into a calendar value in the session's zone) and SQLite as ISO text with milliseconds, a QDate
+// SQLite as a day without its time: none of them the stored form. Every date is bound as the
+// dialect writes it, whoever made the value (a window, a row read back and written again, a
+// routine's "today"). The form is the same on both engines.
+QVariant bindable(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return Dialect().dateValue(v.toDateTime());
+    case QMetaType::QDate: return Dialect().dateValue(v.toDate());
+    default: return v;
+    }
+}
+
 QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& binds)
 {
     QSqlQuery q(db);
@@ -135,7 +150,7 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& text, const QVariantList& 
     }
     prepare(q, text);
     for (const QVariant& b : binds)
-        q.addBindValue(b);
+        q.addBindValue(bindable(b));
     if (!q.exec())
         fail(q, text);
     return q;
@@ -174,7 +189,7 @@ Statement::Statement(const QSqlDatabase& db, const QString& text, const QVariant
         m_q = m_own.get();
     }
     for (qsizetype i = 0; i < binds.size(); ++i)
-        m_q->bindValue(int(i), binds.at(i));
+        m_q->bindValue(int(i), bindable(binds.at(i)));
     bool done = m_q->exec();
     if (!done && m_reused && lostWithSession(db, m_q->lastError())) {
         // The connection was closed and opened again under the cache's eyes: the statement is
@@ -187,7 +202,7 @@ Statement::Statement(const QSqlDatabase& db, const QString& text, const QVariant
         prepare(*m_own, text);
         m_q = m_own.get();
         for (qsizetype i = 0; i < binds.size(); ++i)
-            m_q->bindValue(int(i), binds.at(i));
+            m_q->bindValue(int(i), bindable(binds.at(i)));
         done = m_q->exec();
     }
     if (!done) {
@@ -244,7 +259,7 @@ QSqlQuery& Prepared::exec(const QVariantList& binds)
 {
     m_q.finish();
     for (int i = 0; i < binds.size(); ++i)
-        m_q.bindValue(i, binds.at(i));
+        m_q.bindValue(i, bindable(binds.at(i)));
     if (!m_q.exec())
         throw DbError(QStringLiteral("SQL 错误"), m_q.lastError().text() + QStringLiteral(" | ") + m_text);
     return m_q;

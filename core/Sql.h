@@ -29,6 +29,9 @@ QList<QVariantMap> rows(const QSqlDatabase& db, const QString& text, const QVari
 QVariant value(const QSqlRecord& rec, const QString& name);
 // The same for a row read by rows().
 QVariant value(const QVariantMap& row, const QString& name);
+// A value as every helper here binds it: a QDateTime or QDate as the workstation's calendar value
+// in the one stored form (Dialect::dateValue), anything else as it is.
+QVariant bindable(const QVariant& v);
 // Generated placeholders for an IN list: "?,?,?".
 QString placeholders(int count);
 // Whether a table exists (any case).

@@ -25,9 +25,10 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return h.isValid() && QByteArray(h.typeName()) == "sqlite3*" ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
 }
 
-// As the SQLite driver binds a value.
-int bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+// As the SQLite driver binds a value, once sql::bindable has put a date-time in its stored form.
+int bindValue(sqlite3_stmt* st, int i, const QVariant& value)
 {
+    const QVariant v = bindable(value);
     if (v.isNull())
         return sqlite3_bind_null(st, i);
     auto text = [&](const QString& s) {
@@ -43,7 +44,6 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble());
     case QMetaType::UInt:
     case QMetaType::LongLong: return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::QDateTime: return text(v.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime: return text(v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
     default: return text(v.toString());
     }

@@ -4,7 +4,7 @@
 // statement on the connection's handle, so the rows are not first copied, every column of every
 // row, into the driver's values; elsewhere it reads through QSqlQuery. Either way a cell reads as
 // QSqlQuery would give it (an integer as qint64, a real as double, text as QString, NULL as a null
-// QString), and values are bound as the driver binds them. Failures throw DbError.
+// QString), and values are bound as sql::exec binds them. Failures throw DbError.
 
 #include "core/DbError.h"
 

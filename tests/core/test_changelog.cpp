@@ -14,6 +14,7 @@
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/LocalZone.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -259,6 +260,64 @@ TEST_P(ChangeLogTest, PasswordsAndTheirHashesNeverReachTheLog)
     changelog::addChange(c, QStringLiteral("OperPWD"), storedHash, QStringLiteral("x"));
     EXPECT_EQ(QJsonDocument(c).toJson(QJsonDocument::Compact), QByteArray(R"({"OperPWD":["******","******"]})"));
     EXPECT_TRUE(changelog::verify(db()).intact());
+}
+
+// A shop's books already hold rows whose time PostgreSQL was given as a QDateTime (right while
+// the workstation and the session shared a zone) and whose Changes hold dates as each engine
+// gave them. Rows written afterwards by a till in UTC+8 against a session in UTC carry the till's
+// own time, and old and new rows make one intact chain. Dates in Changes read one way on both
+// engines, whether the value came from a window, the dialect or a row read back.
+TEST_P(ChangeLogTest, OlderRowsAndRowsWrittenWithTheZonesApartMakeOneChain)
+{
+    const QDateTime was(QDate(2026, 6, 1), QTime(9, 30));
+    changelog::Row old;
+    {
+        LocalZone same("UTC");
+        setSessionZone(db(), "UTC");
+        old.time = was;
+        old.operAcc = QStringLiteral("店长");
+        old.workstation = QStringLiteral("前台1");
+        old.programName = QStringLiteral("medicounter");
+        old.action = changelog::kSave;
+        old.table = QStringLiteral("T_Sale_Pick");
+        old.key = QStringLiteral("XS001");
+        old.changes = isPg() ? QStringLiteral(R"({"BillDate":[null,"2026-06-01T00:00:00"]})")
+                             : QStringLiteral(R"({"BillDate":[null,"2026-06-01 00:00:00"]})");
+        old.hash = changelog::hashOf(old);
+        execOk(db(),
+               QStringLiteral("INSERT INTO TS_ChangeLog (LogTime, OperAcc, Workstation, Program, Action, TableName, KeyValue,"
+                              " Changes, PrevHash, Hash) VALUES (?,?,?,?,?,?,?,?,'',?)"),
+               {isPg() ? QVariant(was) : QVariant(was.toString(QLatin1String(kSqliteDateFormat))), old.operAcc, old.workstation,
+                old.programName, old.action, old.table, old.key, old.changes, old.hash});
+    }
+
+    {
+        ZonesApart zones(db());
+        auto localNow = [] {
+            const QDateTime now = QDateTime::currentDateTime();
+            return now.addMSecs(-now.time().msec()).toString(QLatin1String(kSqliteDateFormat));
+        };
+        const QString before = localNow();
+        change(db(), QStringLiteral("01"));
+        change(db(), QStringLiteral("02"));
+        const QString after = localNow();
+        // The stored time as the engine prints it lies between the till's clock before and after.
+        const QString stored = scalar(db(), QStringLiteral("SELECT CAST(LogTime AS TEXT) FROM TS_ChangeLog ORDER BY ID DESC LIMIT 1")).toString();
+        EXPECT_GE(stored.toStdString(), before.toStdString());
+        EXPECT_LE(stored.toStdString(), after.toStdString());
+        const changelog::Verification v = changelog::verify(db());
+        EXPECT_TRUE(v.intact()) << v.message().toStdString();
+        EXPECT_EQ(v.rows, 3);
+    }
+
+    const QVariant readBack = sql::scalar(db(), QStringLiteral("SELECT LogTime FROM TS_ChangeLog WHERE Hash = ?"), {old.hash});
+    const QVariant values[] = {was, Dialect::of(db()).dateValue(was), readBack};
+    for (const QVariant& v : values) {
+        SCOPED_TRACE(v.typeName());
+        QJsonObject c;
+        changelog::addChange(c, QStringLiteral("BillDate"), QVariant(), v);
+        EXPECT_EQ(QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString(), R"({"BillDate":[null,"2026-06-01 09:30:00"]})");
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(ChangeLogTest);
