@@ -56,6 +56,26 @@ QString message(const QString& column)
     return l + QStringLiteral("输入错误,请输入日期,如20281031或2028-10-31!");
 }
 
+std::optional<QDate> parseDate(const QString& typed)
+{
+    const std::optional<QString> n = normalize(typed);
+    if (!n)
+        return std::nullopt;
+    if (n->isEmpty())
+        return QDate();
+    return QDate::fromString(*n, QStringLiteral("yyyyMMdd"));
+}
+
+QString fieldMessage(const QString& caption)
+{
+    // The label as shown, less its colon and the blanks that line labels up ("业 务 员：").
+    QString name = caption;
+    name.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return (name.isEmpty() ? QStringLiteral("日期") : name) + QStringLiteral("输入错误,请输入日期,如20281031或2028-10-31!");
+}
+
 } // namespace batchdate
 
 namespace batchdate {

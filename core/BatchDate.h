@@ -5,6 +5,7 @@
 // with blanks around; an empty text stays empty. Anything else, or a day the calendar does not
 // have, is not a date and is refused with message().
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,14 @@ bool isBatchDateColumn(const QString& column);
 // (ManuDate: 生产日期; another or no column: 日期).
 QString message(const QString& column = QString());
 inline const QString kCaption = QStringLiteral("输入错误");
+
+// A date typed into a date field of a record (a bill's 出库日期, a birthday): the same forms as
+// the batch dates. An empty text is an empty date (a null QDate); anything else that is no date
+// is nullopt, to be refused with fieldMessage().
+std::optional<QDate> parseDate(const QString& typed);
+// The refusal naming the field by its caption ("出库日期：" -> "出库日期输入错误,请输入日期,如20281031或2028-10-31!");
+// an empty caption says 日期.
+QString fieldMessage(const QString& caption);
 
 } // namespace batchdate
 

@@ -53,6 +53,12 @@ bool writeXlsx(const QString& path, const ExportTable& table, QString* error)
     return true;
 }
 
+QString exportedMessage(const QString& path, bool opened)
+{
+    const QString where = QStringLiteral("数据已导出到: ") + QDir::toNativeSeparators(path);
+    return opened ? where : where + QStringLiteral(",但本机没有能打开它的程序!");
+}
+
 QString exportFilePath()
 {
     const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("medi-export"));

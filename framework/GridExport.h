@@ -23,3 +23,7 @@ QString exportFilePath();
 inline const QString kExportFailedMsg =
     QStringLiteral("Unload the Mircorsoft Excel,Please check your computer whether Mircorsoft Excel is installed.");
 inline const QString kExportFailedCaption = QStringLiteral("Tips");
+// What the user is told once the file is written: where it is (the temporary folder is not where
+// anyone would look), and whether a program could be started to show it.
+QString exportedMessage(const QString& path, bool opened);
+inline const QString kExportedCaption = QStringLiteral("提示");

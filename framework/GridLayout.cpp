@@ -3,6 +3,8 @@
 #include "core/Sql.h"
 #include "core/Transaction.h"
 
+#include <QSqlQuery>
+
 QList<LayoutEntry> parseLayout(const QString& text)
 {
     QList<LayoutEntry> out;
@@ -62,42 +64,85 @@ QString layoutOf(const QList<ColumnPlacement>& columns)
     return formatLayout(entries);
 }
 
-QString loadLayoutText(const QSqlDatabase& db, int classNo)
+bool layoutBelongs(const QString& text, const QStringList& columns)
 {
-    return sql::scalar(db, QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=?"), {classNo}).toString().trimmed();
+    const QList<LayoutEntry> layout = parseLayout(text);
+    if (layout.isEmpty())
+        return false;
+    for (const LayoutEntry& e : layout) {
+        bool found = false;
+        for (const QString& c : columns)
+            if (c.trimmed().compare(e.field, Qt::CaseInsensitive) == 0) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 namespace {
-void ensureRow(const QSqlDatabase& db, int classNo)
+// A null text would be bound as NULL, which no FormName equals.
+QString formOf(const QString& form) { return form.isNull() ? QStringLiteral("") : form; }
+} // namespace
+
+QString loadLayoutText(const QSqlDatabase& db, const LayoutKey& key)
 {
-    if (!sql::hasRows(db, QStringLiteral("SELECT ID FROM TS_Custom WHERE ClassNo=?"), {classNo}))
-        sql::exec(db, QStringLiteral("INSERT INTO TS_Custom (ClassNo) VALUES (?)"), {classNo});
+    // The grid's own row first; an empty FormName sorts before any other.
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=? AND (FormName=? OR FormName='') "
+                                           "ORDER BY FormName DESC"),
+                            {key.classNo, formOf(key.form)});
+    while (q.next()) {
+        const QString text = q.value(0).toString().trimmed();
+        if (!parseLayout(text).isEmpty())
+            return text;
+    }
+    return {};
+}
+
+namespace {
+void ensureRow(const QSqlDatabase& db, int classNo, const QString& form)
+{
+    if (!sql::hasRows(db, QStringLiteral("SELECT ID FROM TS_Custom WHERE ClassNo=? AND FormName=?"), {classNo, formOf(form)}))
+        sql::exec(db, QStringLiteral("INSERT INTO TS_Custom (ClassNo, FormName) VALUES (?, ?)"), {classNo, formOf(form)});
 }
 } // namespace
 
-void saveLayoutText(const QSqlDatabase& db, int classNo, const QString& text)
+void saveLayoutText(const QSqlDatabase& db, const LayoutKey& key, const QString& text)
 {
     WriteTransaction tx(db);
-    ensureRow(db, classNo);
-    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET Display=? WHERE ClassNo=?"), {text, classNo});
+    ensureRow(db, key.classNo, key.form);
+    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET Display=? WHERE ClassNo=? AND FormName=?"), {text, key.classNo, formOf(key.form)});
     tx.commit();
 }
 
-QString layoutOrDefault(const QSqlDatabase& db, int classNo, const QString& builtIn)
+QString layoutOrDefault(const QSqlDatabase& db, const LayoutKey& key, const QStringList& columns, const QString& builtIn)
 {
-    const QString stored = loadLayoutText(db, classNo);
-    return parseLayout(stored).isEmpty() ? builtIn : stored;
+    // The grid's own layout, else the one kept under the bare class number, whichever is the
+    // grid's: a layout another window of the class stored there names columns this one lacks.
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=? AND (FormName=? OR FormName='') "
+                                           "ORDER BY FormName DESC"),
+                            {key.classNo, formOf(key.form)});
+    while (q.next()) {
+        const QString text = q.value(0).toString().trimmed();
+        if (layoutBelongs(text, columns))
+            return text;
+    }
+    return builtIn;
 }
 
 int loadSelectedRpt(const QSqlDatabase& db, int classNo)
 {
-    return sql::scalar(db, QStringLiteral("SELECT SelectedRpt FROM TS_Custom WHERE ClassNo=?"), {classNo}).toInt();
+    return sql::scalar(db, QStringLiteral("SELECT SelectedRpt FROM TS_Custom WHERE ClassNo=? AND FormName=''"), {classNo}).toInt();
 }
 
 void saveSelectedRpt(const QSqlDatabase& db, int classNo, int index)
 {
     WriteTransaction tx(db);
-    ensureRow(db, classNo);
-    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET SelectedRpt=? WHERE ClassNo=?"), {index, classNo});
+    ensureRow(db, classNo, QString());
+    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET SelectedRpt=? WHERE ClassNo=? AND FormName=''"), {index, classNo});
     tx.commit();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Column layouts of grids, stored per window class number in TS_Custom.Display as
+// Column layouts of grids, stored per window class number and grid in TS_Custom.Display as
 // "FIELD[width]FIELD[width]...": the visible columns in display order with their widths.
-// The class number's row also keeps the chosen print format (SelectedRpt).
+// The class number's own row (FormName empty) keeps the chosen print format (SelectedRpt).
 
 #include <QList>
 #include <QSqlDatabase>
@@ -32,13 +32,28 @@ QList<ColumnPlacement> applyLayout(const QList<ColumnPlacement>& columns, const 
 // The layout text of the visible columns.
 QString layoutOf(const QList<ColumnPlacement>& columns);
 
-// TS_Custom access; every value bound.
-QString loadLayoutText(const QSqlDatabase& db, int classNo);   // trimmed; empty when none stored
-// Writes the text in one transaction, making the class's row when it has none. Throws DbError.
-void saveLayoutText(const QSqlDatabase& db, int classNo, const QString& text);
-// The stored text, or the window's built-in layout when nothing is stored, so that no grid
-// opens without columns.
-QString layoutOrDefault(const QSqlDatabase& db, int classNo, const QString& builtIn);
+// Which stored layout a grid uses: the window class number and what the grid shows (the bill
+// kind, the report, the list's table, the finder). Windows that share a class number keep their
+// layouts apart by the second part.
+struct LayoutKey {
+    int classNo = 0;
+    QString form;
+};
 
+// Whether a stored layout is one of this grid's: every column it names is a column of the grid
+// (names compared trimmed, letter case ignored). An empty layout belongs nowhere.
+bool layoutBelongs(const QString& text, const QStringList& columns);
+
+// TS_Custom access; every value bound.
+// The grid's own stored text, else the one stored under the bare class number before layouts
+// were kept per grid; trimmed; empty when none of them is stored.
+QString loadLayoutText(const QSqlDatabase& db, const LayoutKey& key);
+// Writes the text in one transaction, making the grid's row when it has none. Throws DbError.
+void saveLayoutText(const QSqlDatabase& db, const LayoutKey& key, const QString& text);
+// The stored text when it belongs to the grid of these columns, else the window's built-in
+// layout, so that no grid opens without columns and none opens with another window's columns.
+QString layoutOrDefault(const QSqlDatabase& db, const LayoutKey& key, const QStringList& columns, const QString& builtIn);
+
+// The print settings of a class number (its row with an empty FormName).
 int loadSelectedRpt(const QSqlDatabase& db, int classNo);   // 0 when none
 void saveSelectedRpt(const QSqlDatabase& db, int classNo, int index);

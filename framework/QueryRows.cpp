@@ -1,9 +1,12 @@
 #include "framework/QueryRows.h"
 
 #include "core/Dialect.h"
+#include "core/Money.h"
+#include "core/NumberFormat.h"
 #include "core/Sql.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace {
@@ -26,7 +29,25 @@ QString shown(const QVariant& v)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-    return v.toString();
+    // A day stored as text (SQLite) reads like a day read as a date (PostgreSQL): no midnight.
+    static const QRegularExpression midnight(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[ T]00:00:00(\\.0+)?$"));
+    const QString text = v.toString();
+    if (const QRegularExpressionMatch m = midnight.match(text); m.hasMatch())
+        return m.captured(1);
+    return text;
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
 }
 } // namespace
 
@@ -162,13 +183,33 @@ QVariant QueryRows::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return shown(value(index.row(), index.column()));
+    if (role == Qt::DisplayRole) {
+        const QVariant v = value(index.row(), index.column());
+        if (isAmountColumn(index.column()) && !v.isNull() && v.isValid())
+            return formatNumber(Money::fromVariant(v).toDouble(), QStringLiteral("#,##0.00"));
+        return shown(v);
+    }
     if (role == Qt::EditRole)
         return value(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && index.column() == m_tickCol)
-        return QVariant::fromValue(Qt::AlignCenter);
+    if (role == Qt::TextAlignmentRole) {
+        if (index.column() == m_tickCol)
+            return QVariant::fromValue(Qt::AlignCenter);
+        if (isAmountColumn(index.column()) || isNumber(value(index.row(), index.column())))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
     return {};
+}
+
+void QueryRows::setAmountColumns(const QStringList& names)
+{
+    m_amountNames = names;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+bool QueryRows::isAmountColumn(int col) const
+{
+    return col >= 0 && col < m_columns.size() && m_amountNames.contains(m_columns[col], Qt::CaseInsensitive);
 }
 
 QVariant QueryRows::headerData(int section, Qt::Orientation orientation, int role) const

@@ -34,6 +34,10 @@ public:
     QVariant value(int row, int col) const;
     QVariant value(int row, const QString& column) const { return value(row, columnIndex(column)); }
 
+    // Columns of money: shown with cents and thousands grouped. Numbers are right-aligned.
+    void setAmountColumns(const QStringList& names);
+    bool isAmountColumn(int col) const;
+
     // Tick marks of a selection: "√" or "□" in the tick column.
     void setTickColumn(const QString& name);
     void toggleTick(int row);
@@ -58,6 +62,7 @@ private:
     QString m_filterText;
     int m_tickCol = -1;
     QString m_tickName;
+    QStringList m_amountNames;
     bool m_open = false;
     int m_loads = 0;
 };

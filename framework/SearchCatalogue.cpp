@@ -61,6 +61,7 @@ SearchSession::SearchSession(Mode mode, SearchCatalogue catalogue, QSqlDatabase 
     : m_mode(mode), m_cat(std::move(catalogue)), m_db(db)
 {
     m_rows.setTickColumn(m_cat.tickColumn);
+    m_rows.setAmountColumns(m_cat.amountColumns);
 }
 
 void SearchSession::query(const SqlCondition& condition)

@@ -35,6 +35,7 @@ struct SearchCatalogue {
     DateFilter date1, date2;
     QList<CatalogueEntry> conditions;   // offered by "高级"
     QString tickColumn;                 // selections: the column showing the tick marks
+    QStringList amountColumns;          // display columns of money: cents, thousands grouped
 };
 
 // "(c1 LIKE ?) OR (c2 LIKE ?)..." with the text escaped and bound; empty for an empty text.

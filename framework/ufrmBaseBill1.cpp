@@ -170,7 +170,7 @@ TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* paren
     try {
         MDataSet1RefreshLookUp();
         m_bill->open(true);
-        LoadGridLayout(connection(), DBGrid1, d.classNo, d.defaultLayout);
+        LoadGridLayout(connection(), DBGrid1, layoutKey(), d.defaultLayout);
         const int rpt = loadSelectedRpt(connection(), d.classNo);
         cbxPrintFormat->setCurrentIndex(rpt >= 0 && rpt < cbxPrintFormat->count() ? rpt : 0);
     } catch (const DbError& e) {
@@ -201,7 +201,12 @@ void TfrmBaseBill1::buildHeader()
     for (const HeaderField& f : m_bill->def().headerFields) {
         QWidget* editor = nullptr;
         switch (f.editor) {
-        case HeaderField::Editor::Date: editor = new TZtDBEditDate(&head(), f.column, Panel15); break;
+        case HeaderField::Editor::Date: {
+            auto* date = new TZtDBEditDate(&head(), f.column, Panel15);
+            date->Caption = f.label;
+            editor = date;
+            break;
+        }
         case HeaderField::Editor::Check: editor = new TZtDBCheckBox(&head(), f.column, f.label, Panel15); break;
         case HeaderField::Editor::Lookup: {
             auto* box = new TZtDBLookupComboBoxEx(&head(), f.column, Panel15);
@@ -330,7 +335,7 @@ void TfrmBaseBill1::commandTriggered(Cmd c)
     }
     case Cmd::Custom:
         if (ChooseGridColumns(DBGrid1))
-            SaveGridLayout(connection(), DBGrid1, m_bill->def().classNo);
+            SaveGridLayout(connection(), DBGrid1, layoutKey());
         break;
     default: TfrmBaseEdit::commandTriggered(c); break;
     }
@@ -428,13 +433,15 @@ void TfrmBaseBill1::designReport()
     printing::designReport(connection(), m_bill->def().classNo, currentBillNo(), this);
 }
 
+LayoutKey TfrmBaseBill1::layoutKey() const { return {m_bill->def().classNo, m_bill->def().billKind}; }
+
 void TfrmBaseBill1::closeEvent(QCloseEvent* e)
 {
     TfrmBaseEdit::closeEvent(e);
     if (!e->isAccepted())
         return;
     try {
-        SaveGridLayout(connection(), DBGrid1, m_bill->def().classNo);
+        SaveGridLayout(connection(), DBGrid1, layoutKey());
         saveSelectedRpt(connection(), m_bill->def().classNo, qMax(0, cbxPrintFormat->currentIndex()));
     } catch (const std::exception& ex) {
         qWarning("bill window close: %s", ex.what());

@@ -5,6 +5,7 @@
 // layout of the bill's class number, applies the approval state, and runs approval and find.
 
 #include "framework/BillDef.h"
+#include "framework/GridLayout.h"
 #include "framework/ufrmBaseEdit.h"
 
 #include <QHash>
@@ -61,6 +62,8 @@ protected:
     void MDataSet1RefreshLookUp() override;
     void PrintOut(bool print) override;
     void closeEvent(QCloseEvent* e) override;
+    // The item grid's stored layout: the bill's class number and its kind.
+    LayoutKey layoutKey() const;
 
     // Enter in a grid column (before the grid moves on); true consumes the key.
     virtual bool gridEnter(const QString& field);

@@ -326,11 +326,18 @@ bool TfrmBaseEdit::QuerySave()
 
 void TfrmBaseEdit::keyPressEvent(QKeyEvent* e)
 {
-    // Enter in an edit field moves on to the next field.
+    // Enter in an edit field moves on to the next field; Enter on a button presses it, as Space
+    // does: the editing windows' buttons are not auto-default (Enter in a field must not press
+    // 确定), so the button itself leaves Enter to its window.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         QWidget* f = QApplication::focusWidget();
-        if (f && isAncestorOf(f) && !qobject_cast<QPushButton*>(f)) {
-            focusNextChild();
+        if (f && isAncestorOf(f)) {
+            if (auto* b = qobject_cast<QPushButton*>(f)) {
+                if (b->isEnabled() && b->isVisible())
+                    b->click();
+            } else {
+                focusNextChild();
+            }
             e->accept();
             return;
         }

@@ -23,7 +23,7 @@
 
 TfrmBaseList1::TfrmBaseList1(const QString& table, const QString& keyColumn, int classNo, const QString& defaultLayout,
                              const QSqlDatabase& db, QWidget* parent)
-    : TfrmBaseEdit(parent), m_set(std::make_unique<RowSet>(table, RowSet::Mode::Immediate)), m_key(keyColumn), m_classNo(classNo)
+    : TfrmBaseEdit(parent), m_set(std::make_unique<RowSet>(table, RowSet::Mode::Immediate)), m_key(keyColumn), m_classNo(classNo), m_table(table)
 {
     if (db.isValid())
         setConnection(db);
@@ -97,7 +97,7 @@ TfrmBaseList1::TfrmBaseList1(const QString& table, const QString& keyColumn, int
 
     try {
         m_set->open(connection());
-        LoadGridLayout(connection(), DBGrid1, classNo, defaultLayout);
+        LoadGridLayout(connection(), DBGrid1, layoutKey(), defaultLayout);
     } catch (const DbError& e) {
         ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseList1")), QStringLiteral("错误"), MsgIcon::Error);
     }
@@ -140,7 +140,7 @@ void TfrmBaseList1::commandTriggered(Cmd c)
     }
     case Cmd::Custom:
         if (ChooseGridColumns(DBGrid1))
-            SaveGridLayout(connection(), DBGrid1, m_classNo);
+            SaveGridLayout(connection(), DBGrid1, layoutKey());
         break;
     case Cmd::Excel: ExportGrid(DBGrid1); break;
     default: TfrmBaseEdit::commandTriggered(c); break;
@@ -173,7 +173,7 @@ void TfrmBaseList1::closeEvent(QCloseEvent* e)
 {
     TfrmBaseEdit::closeEvent(e);
     if (e->isAccepted())
-        SaveGridLayout(connection(), DBGrid1, m_classNo);
+        SaveGridLayout(connection(), DBGrid1, layoutKey());
 }
 
 void TfrmBaseList1::PrintOut(bool print)

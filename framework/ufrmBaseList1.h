@@ -4,6 +4,7 @@
 // double-click) opens the dialog on the current row; delete is the common command. Filter keeps
 // its conditions and joins their result to the list's own condition as "AND (...)".
 
+#include "framework/GridLayout.h"
 #include "framework/SearchCatalogue.h"
 #include "framework/ufrmBaseEdit.h"
 
@@ -49,10 +50,13 @@ protected:
     void commandTriggered(Cmd c) override;
     void PrintOut(bool print) override;
     void closeEvent(QCloseEvent* e) override;
+    // The list's stored layout: its class number and its table.
+    LayoutKey layoutKey() const { return {m_classNo, m_table}; }
 
 private:
     std::unique_ptr<RowSet> m_set;
     QString m_key;
     int m_classNo;
+    QString m_table;
     SqlCondition m_base;
 };

@@ -30,6 +30,7 @@ std::function<void(RowSet*, const QString&)>& editDrug()
 // The finder's own columns when none are stored for class 991.
 const QString kPdtFinderLayout = QStringLiteral(
     "药品编号[80]药品名称[160]规格[90]核算单位[60]数量[60]药品通用名[120]生产厂家[160]药品类别[80]");
+const LayoutKey kPdtFinderLayoutKey{DrugFinder::kLayoutClass, QStringLiteral("TfrmFindPdt")};
 } // namespace
 
 void TfrmFindPdt::setDrugDialogs(std::function<void(RowSet*, const QString&)> newPdt,
@@ -95,7 +96,7 @@ TfrmFindPdt::TfrmFindPdt(const QSqlDatabase& db, QWidget* parent) : QDialog(pare
     });
     connect(btnCustom, &QPushButton::clicked, this, [this] {
         if (ChooseGridColumns(m_grid))
-            SaveGridLayout(m_db, m_grid, DrugFinder::kLayoutClass);
+            SaveGridLayout(m_db, m_grid, kPdtFinderLayoutKey);
     });
     m_grid->installEventFilter(this);
 }
@@ -110,7 +111,7 @@ void TfrmFindPdt::search()
         m_finder.setText(m_text->text());
         if (requery || m_finder.rows().loads() != before) {
             ShowChineseColumns(m_grid);
-            LoadGridLayout(m_db, m_grid, DrugFinder::kLayoutClass, kPdtFinderLayout);
+            LoadGridLayout(m_db, m_grid, kPdtFinderLayoutKey, kPdtFinderLayout);
         }
     } catch (const DbError& e) {
         ShowMsg(failure::describe(e, QStringLiteral("ufrmFindPdt")), QStringLiteral("错误"), MsgIcon::Error);
@@ -152,7 +153,7 @@ void TfrmFindPdt::accept()
 void TfrmFindPdt::done(int r)
 {
     // The layout the user left is kept for next time.
-    SaveGridLayout(m_db, m_grid, DrugFinder::kLayoutClass);
+    SaveGridLayout(m_db, m_grid, kPdtFinderLayoutKey);
     QDialog::done(r);
 }
 

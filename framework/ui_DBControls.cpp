@@ -1,6 +1,8 @@
 #include "framework/ui_DBControls.h"
 
+#include "core/BatchDate.h"
 #include "core/Dialect.h"
+#include "core/MessageSink.h"
 #include "core/NumberFormat.h"
 #include "core/YqString.h"
 #include "framework/Lookups.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -240,6 +243,8 @@ TZtDBEditDate::TZtDBEditDate(RowSet* set, const QString& column, QWidget* parent
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(m_edit, &QLineEdit::editingFinished, this, [this] { commit(); });
+    // Enter on a refused date stays in the field instead of moving on.
+    m_edit->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, &TZtDBEditDate::openCalendar);
     connect(m_link, &FieldLink::refreshNeeded, this, &TZtDBEditDate::refresh);
     refresh();
@@ -256,22 +261,53 @@ bool TZtDBEditDate::commit()
     if (!m_typed)
         return true;
     m_typed = false;
-    const QString t = m_edit->text().trimmed();
-    QVariant v;
-    if (!t.isEmpty()) {
-        // yyyy-MM-dd or yyyy/M/d; an empty text clears the date.
-        if (!TYqString::IsDate(t)) {
+    // The forms the grid's batch dates take (20281031, 2028-10-31, 2028.10.31, 2028/10/31); an
+    // empty text clears the date. Anything else is refused with a word, never dropped silently.
+    const std::optional<QDate> typed = batchdate::parseDate(m_edit->text());
+    if (!typed) {
+        // Refused on Enter, the text stays for correction; a field being left shows the stored
+        // date again.
+        if (m_edit->hasFocus()) {
+            m_typed = true;
+            m_edit->selectAll();
+        } else {
             refresh();
-            return false;
         }
-        v = QDateTime(QDate::fromString(QString(t).replace(QLatin1Char('/'), QLatin1Char('-')), QStringLiteral("yyyy-M-d")),
-                      QTime(0, 0));
+        ShowMsg(batchdate::fieldMessage(caption()), batchdate::kCaption, MsgIcon::Warning);
+        return false;
     }
+    const QVariant v = typed->isValid() ? QVariant(QDateTime(*typed, QTime(0, 0))) : QVariant();
     if (!m_link->write(v)) {
         refresh();
         return false;
     }
     return true;
+}
+
+bool TZtDBEditDate::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_edit && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !commit()) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+QString TZtDBEditDate::caption() const
+{
+    if (!Caption.isEmpty())
+        return Caption;
+    const QString label = m_link->set()->field(m_link->col()).label;
+    if (!label.isEmpty())
+        return label;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* form = qobject_cast<QFormLayout*>(p->layout()))
+            if (auto* l = qobject_cast<QLabel*>(form->labelForField(const_cast<TZtDBEditDate*>(this))))
+                return l->text();
+    return {};
 }
 
 void TZtDBEditDate::refresh()
@@ -554,7 +590,7 @@ void TZtDBLookupComboBoxEx::choose(int row)
 // ---- TZtSumLabel ----------------------------------------------------------------------------
 
 TZtSumLabel::TZtSumLabel(RowSet* set, const QString& sumField, const QString& mask, QWidget* parent)
-    : QLabel(QStringLiteral("0"), parent), m_set(set), m_field(sumField), m_mask(mask)
+    : QLabel(parent), m_set(set), m_field(sumField), m_mask(mask)
 {
     setObjectName(QStringLiteral("lblSum"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -568,8 +604,9 @@ TZtSumLabel::TZtSumLabel(RowSet* set, const QString& sumField, const QString& ma
 
 void TZtSumLabel::recompute()
 {
+    // No rows, no total: a new bill shows an empty 合计, not a 0 nobody summed.
     if (!m_set->isActive() || m_set->isEmpty()) {
-        setText(QStringLiteral("0"));
+        clear();
         return;
     }
     setText(formatNumber(m_set->sum(m_set->indexOf(m_field)), m_mask));

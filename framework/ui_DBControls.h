@@ -105,9 +105,16 @@ public:
     QToolButton* button() const { return m_button; }
     TCalendarBrower* popup() const { return m_popup; }
     void openCalendar();
+    // The field's label, named when a typed text is refused; else the column's label or the
+    // label beside it in a form.
+    QString Caption;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void updateReadOnly();
+    QString caption() const;
     FieldLink* m_link;
     QLineEdit* m_edit;
     QToolButton* m_button;

@@ -422,22 +422,26 @@ QString gridLayoutText(const QTableView* grid)
     return layoutOf(cols);
 }
 
-void LoadGridLayout(const QSqlDatabase& db, QTableView* grid, int classNo, const QString& builtIn)
+void LoadGridLayout(const QSqlDatabase& db, QTableView* grid, const LayoutKey& key, const QString& builtIn)
 {
     try {
-        applyGridLayout(grid, layoutOrDefault(db, classNo, builtIn));
+        QStringList columns;
+        if (const QAbstractItemModel* m = grid->model())
+            for (int c = 0; c < m->columnCount(); ++c)
+                columns << fieldName(m, c);
+        applyGridLayout(grid, layoutOrDefault(db, key, columns, builtIn));
     } catch (const std::exception& e) {
-        qWarning("layout %d: %s", classNo, e.what());
+        qWarning("layout %d %s: %s", key.classNo, qPrintable(key.form), e.what());
         applyGridLayout(grid, builtIn);
     }
 }
 
-void SaveGridLayout(const QSqlDatabase& db, const QTableView* grid, int classNo)
+void SaveGridLayout(const QSqlDatabase& db, const QTableView* grid, const LayoutKey& key)
 {
     try {
-        saveLayoutText(db, classNo, gridLayoutText(grid));
+        saveLayoutText(db, key, gridLayoutText(grid));
     } catch (const std::exception& e) {
-        qWarning("layout %d not saved: %s", classNo, e.what());
+        qWarning("layout %d %s not saved: %s", key.classNo, qPrintable(key.form), e.what());
     }
 }
 
@@ -468,13 +472,17 @@ bool ExportGrid(QTableView* grid)
     }
     const QString path = exportFilePath();
     QString err;
-    const bool ok = writeXlsx(path, tableFromModel(*m, cols), &err) && opener()(path);
+    const bool written = writeXlsx(path, tableFromModel(*m, cols), &err);
+    const bool opened = written && opener()(path);
     QApplication::restoreOverrideCursor();
-    if (!ok) {
+    if (!written) {
         qWarning("export: %s", qPrintable(err));
         ShowMsg(kExportFailedMsg, kExportFailedCaption, MsgIcon::Information);
+        return false;
     }
-    return ok;
+    // Written: say where, whether or not a program shows it.
+    ShowMsg(exportedMessage(path, opened), kExportedCaption, opened ? MsgIcon::Information : MsgIcon::Warning);
+    return opened;
 }
 
 void setExportOpener(std::function<bool(const QString&)> o)

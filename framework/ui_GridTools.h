@@ -8,6 +8,8 @@
 // Shift+Del run the window's item commands (the new row's drug cell becomes current); Alt+Down
 // opens the picker of the column.
 
+#include "framework/GridLayout.h"
+
 #include <QSqlDatabase>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -69,10 +71,11 @@ protected:
 // Layouts by field name (the header's UserRole, else its title).
 void applyGridLayout(QTableView* grid, const QString& layoutText);
 QString gridLayoutText(const QTableView* grid);
-// Stored layout of the class, or builtIn when none is stored. Errors leave the grid as it is.
-void LoadGridLayout(const QSqlDatabase& db, QTableView* grid, int classNo, const QString& builtIn = QString());
+// The grid's stored layout when its columns are the grid's, else builtIn (nothing when empty).
+// Errors leave the grid at builtIn.
+void LoadGridLayout(const QSqlDatabase& db, QTableView* grid, const LayoutKey& key, const QString& builtIn = QString());
 // Stores the layout; an error is only logged.
-void SaveGridLayout(const QSqlDatabase& db, const QTableView* grid, int classNo);
+void SaveGridLayout(const QSqlDatabase& db, const QTableView* grid, const LayoutKey& key);
 
 // Shows only the columns whose names begin with a Chinese character.
 void ShowChineseColumns(QTableView* grid);

@@ -101,7 +101,7 @@ TfrmGspRegister::TfrmGspRegister(Register r, const QSqlDatabase& db, QWidget* pa
     }
     reload();
     // The calculated columns exist only now: lay the grid out again.
-    LoadGridLayout(connection(), DBGrid1, k.layoutClass, gsp::defaultLayout(r));
+    LoadGridLayout(connection(), DBGrid1, layoutKey(), gsp::defaultLayout(r));
     UpdateCommands();
 }
 

@@ -14,7 +14,12 @@ printing::GridPrint listPrint(const QSqlDatabase& db, Kind kind)
     RowSetModel model(&data.master());
     QList<printing::ModelColumn> cols;
     const int layoutClass = info(kind).layoutClass;
-    const QString layout = layoutClass ? layoutOrDefault(db, layoutClass, defaultLayout(kind)) : defaultLayout(kind);
+    QStringList columns;
+    for (int c = 0; c < data.master().columnCount(); ++c)
+        columns << data.master().columnName(c);
+    // The list window's own layout (its class number and table), as that window shows it.
+    const QString layout = layoutClass ? layoutOrDefault(db, {layoutClass, info(kind).table}, columns, defaultLayout(kind))
+                                       : defaultLayout(kind);
     for (const LayoutEntry& e : parseLayout(layout)) {
         const int c = data.master().indexOf(e.field.trimmed());
         if (c >= 0 && e.width > 0)

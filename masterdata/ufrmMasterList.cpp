@@ -52,7 +52,7 @@ TfrmMasterList::TfrmMasterList(md::Kind kind, const QSqlDatabase& db, QWidget* p
     applyFilter({});
     m_data->openDetail();
     // The names shown for codes are columns only now: lay the grid out again.
-    LoadGridLayout(connection(), DBGrid1, k.layoutClass, md::defaultLayout(kind));
+    LoadGridLayout(connection(), DBGrid1, layoutKey(), md::defaultLayout(kind));
 
     // A record made from a bill's lookup box shows up here too.
     connect(&MasterListNotifier::instance(), &MasterListNotifier::changed, this, [this](MasterKind changed) {

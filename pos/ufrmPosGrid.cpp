@@ -55,10 +55,11 @@ void applyLayoutText(QTableView* grid, const QString& text)
 
 QString layoutText(QTableView* grid) { return layoutOf(placements(grid)); }
 
+// The counter's class numbers are its own; its grids keep their layouts under their names.
 void loadLayout(const QSqlDatabase& db, QTableView* grid, int classNo)
 {
     try {
-        applyLayoutText(grid, loadLayoutText(db, classNo));
+        applyLayoutText(grid, loadLayoutText(db, {classNo, grid->objectName()}));
     } catch (const DbError&) {
         // A layout that cannot be read leaves the grid as it is.
     }
@@ -67,7 +68,7 @@ void loadLayout(const QSqlDatabase& db, QTableView* grid, int classNo)
 bool saveLayout(const QSqlDatabase& db, QTableView* grid, int classNo)
 {
     try {
-        saveLayoutText(db, classNo, layoutText(grid));
+        saveLayoutText(db, {classNo, grid->objectName()}, layoutText(grid));
         return true;
     } catch (const DbError&) {
         return false;

@@ -522,7 +522,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
     const bool settlement = l.style == Style::SettlementForm;
     const double headerH = settlement ? 47.4 : 40.7, rowH = 6.35;
     const int perPage = settlement ? 5 : 6;
-    Document doc{l.className, QSizeF(kPaperW, 135), {}};
+    Document doc{k.kind, QSizeF(kPaperW, 135), {}};
     const Record& h = b.head;
     const Money total = billTotal(k.amount, b.items);
     const auto plan = pageSlots(int(b.items.size()), blankRows(l.style, int(b.items.size())), perPage);
@@ -576,9 +576,9 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
     return doc;
 }
 
-Document prepaymentForm(const Layout& l, const KindDef&, const BillData& b)
+Document prepaymentForm(const Layout& l, const KindDef& k, const BillData& b)
 {
-    Document doc{l.className, QSizeF(kPaperW, 98), {}};
+    Document doc{k.kind, QSizeF(kPaperW, 98), {}};
     const Record& h = b.head;
     const bool buying = l.kind == QStringLiteral("进货预付款");
     const Money sum = Money::fromVariant(h.value(QStringLiteral("PaySum")));
@@ -609,7 +609,7 @@ Document letterhead(const Layout& l, const KindDef& k, const BillData& b)
 {
     constexpr double headerH = 27.8, rowH = 5.82;
     constexpr int perPage = 10;
-    Document doc{l.className, QSizeF(kPaperW, 135), {}};
+    Document doc{k.kind, QSizeF(kPaperW, 135), {}};
     const Record& h = b.head;
     // Page subtotals in pages of ten, and the grand total.
     Money total, pageAmt;
@@ -693,7 +693,7 @@ Document stockForm(const Layout& l, const KindDef& k, const BillData& b)
 {
     constexpr double paperH = 297, margin = 10, headerH = 25.1, headingH = 6.6, rowH = 6.9, summaryH = 22;
     constexpr double band = 190;
-    Document doc{l.className, QSizeF(210, 297), {}};
+    Document doc{k.kind, QSizeF(210, 297), {}};
     const Record& h = b.head;
     const bool count = k.amount == Amount::Check;
     const Money total = billTotal(k.amount, b.items);

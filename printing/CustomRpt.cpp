@@ -666,7 +666,7 @@ Document customDocument(const CustomLayout& l, const CustomData& data, const QSt
 
 QByteArray loadCustomRpt(const QSqlDatabase& db, int classNo)
 {
-    return sql::scalar(db, QStringLiteral("SELECT CustomRpt FROM TS_Custom WHERE ClassNo=?"), {classNo}).toByteArray();
+    return sql::scalar(db, QStringLiteral("SELECT CustomRpt FROM TS_Custom WHERE ClassNo=? AND FormName=''"), {classNo}).toByteArray();
 }
 
 std::optional<CustomLayout> storedLayout(const QSqlDatabase& db, int classNo)
@@ -677,9 +677,10 @@ std::optional<CustomLayout> storedLayout(const QSqlDatabase& db, int classNo)
 void saveCustomRpt(const QSqlDatabase& db, int classNo, const CustomLayout& layout)
 {
     WriteTransaction tx(db);
-    if (!sql::hasRows(db, QStringLiteral("SELECT ID FROM TS_Custom WHERE ClassNo=?"), {classNo}))
+    // The class number's own row (the grids' layouts have rows of their own).
+    if (!sql::hasRows(db, QStringLiteral("SELECT ID FROM TS_Custom WHERE ClassNo=? AND FormName=''"), {classNo}))
         sql::exec(db, QStringLiteral("INSERT INTO TS_Custom (ClassNo) VALUES (?)"), {classNo});
-    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET CustomRpt=? WHERE ClassNo=?"), {toBytes(layout), classNo});
+    sql::exec(db, QStringLiteral("UPDATE TS_Custom SET CustomRpt=? WHERE ClassNo=? AND FormName=''"), {toBytes(layout), classNo});
     tx.commit();
 }
 

@@ -358,7 +358,8 @@ QString display(const Column& c, const QVariant& v)
     switch (c.fmt) {
     case Fmt::Qty: return formatNumber(v.toDouble(), QtyFormat);
     case Fmt::Money: return formatNumber(v.toDouble(), AmtFormat);
-    case Fmt::Rate: return formatFixed(v.toDouble(), 2);
+    // Two decimals, thousands grouped: the ageing's bands hold amounts in this format too.
+    case Fmt::Rate: return formatNumber(v.toDouble(), QStringLiteral("#,##0.00"));
     case Fmt::Int: return QString::number(v.toLongLong());
     case Fmt::Date:
     case Fmt::Text: return v.toString();

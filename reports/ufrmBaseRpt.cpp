@@ -244,7 +244,7 @@ TfrmBaseRpt::TfrmBaseRpt(const report::Declaration& d, const QSqlDatabase& db, Q
     if (!m_d.check)   // a report that checks its parameters (the ageing) runs when its dialog sets them
         rerun();
     if (m_d.classNo > 0)
-        LoadGridLayout(m_db, m_grid, m_d.classNo);
+        LoadGridLayout(m_db, m_grid, {m_d.classNo, m_d.caption});
 }
 
 TfrmBaseRpt::~TfrmBaseRpt() = default;
@@ -444,7 +444,7 @@ void TfrmBaseRpt::cmdExcel() { ExportGrid(m_grid); }
 void TfrmBaseRpt::cmdCustom()
 {
     if (ChooseGridColumns(m_grid) && m_d.classNo > 0)
-        SaveGridLayout(m_db, m_grid, m_d.classNo);
+        SaveGridLayout(m_db, m_grid, {m_d.classNo, m_d.caption});
 }
 
 void TfrmBaseRpt::cmdFilter()
@@ -561,7 +561,7 @@ void TfrmBaseRpt::showHistory(const billfamily::PriceHistoryRequest& request)
 void TfrmBaseRpt::closeEvent(QCloseEvent* e)
 {
     if (m_d.classNo > 0)
-        SaveGridLayout(m_db, m_grid, m_d.classNo);
+        SaveGridLayout(m_db, m_grid, {m_d.classNo, m_d.caption});
     QWidget::closeEvent(e);
 }
 

@@ -257,7 +257,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 16 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 17 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -401,6 +401,21 @@ QStringList datTo15(Engine engine)
 // version was set back runs the step over the index it has.
 QStringList datTo16(Engine engine) { return indexesIfMissing("_short", engine, "TF_PdtStockItem"); }
 
+// Business store 17: grid layouts are kept per class number and grid (TS_Custom.FormName, added
+// by the step's column list), so the one-row-per-class index gives way to one over both. The rows
+// already stored keep an empty FormName: the windows read such a layout only when its columns are
+// theirs. IF EXISTS / IF NOT EXISTS: a store whose version was set back runs the step again.
+QStringList datTo17(Engine engine)
+{
+    QStringList out{QStringLiteral("DROP INDEX IF EXISTS ux_ts_custom_classno")};
+    if (const Table* t = findTable(QStringLiteral("TS_Custom")))
+        for (const Index& ix : t->indexes)
+            out << createIndex(*t, ix, engine)
+                       .replace(QStringLiteral("CREATE UNIQUE INDEX "), QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "))
+                       .replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+    return out;
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -423,6 +438,7 @@ const std::vector<Upgrade>& upgrades()
                                                  {14, Store::Dat, &datTo14},
                                                  {15, Store::Dat, &datTo15},
                                                  {16, Store::Dat, &datTo16},
+                                                 {17, Store::Dat, &datTo17, {{"TS_Custom", "FormName"}}},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

@@ -422,13 +422,18 @@ std::vector<Table> build()
 
     add(Def("TS_CopeGroup").text("TitleName", 16).lng("Old_B").lng("Old_E"));
 
+    // One row per window class number (FormName empty) for its print settings, and one per
+    // class number and grid for the grid's column layout (Display): two windows that share a
+    // class number keep their layouts apart. FormName names what the grid shows: the bill kind,
+    // the report, the list's table, the finder.
     add(Def("TS_Custom")
             .lng("ClassNo")
             .memo("Display")
             .memo("Report")
             .shrt("SelectedRpt")
             .binary("CustomRpt")
-            .unique("classno", "ClassNo"));
+            .text("FormName", 60, true)
+            .unique("classform", "ClassNo,FormName"));
 
     add(Def("TS_PosBillSetting")
             .text("FName", 30)

@@ -273,6 +273,8 @@ SearchCatalogue selectCope(Side side, const QString& party, const QStringList& e
                             w("已付金额", "已收金额"), w("业务员", "经办人"), t.header,
                             side == Side::Sale ? QStringLiteral("v_Sale_Cope") : QStringLiteral("v_Buy_Cope"), t.party);
     c.baseBinds = {party};
+    c.amountColumns = {QStringLiteral("欠款金额"), w("进货金额", "销售金额"), w("已付金额", "已收金额"), QStringLiteral("退货金额"),
+                       QStringLiteral("退款金额")};
     QStringList out;
     for (const QString& b : excluded)
         if (!b.isEmpty())

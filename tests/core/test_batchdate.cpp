@@ -38,6 +38,21 @@ TEST(BatchDate, TheCommonFormsBecomeYyyymmddAndNonDatesAreRefused)
     EXPECT_TRUE(batchdate::message(QStringLiteral("ManuDate")).startsWith(QStringLiteral("生产日期")));
 }
 
+TEST(BatchDate, ARecordsDateTakesTheSameFormsAndItsRefusalNamesTheField)
+{
+    const struct {
+        const char* typed;
+        std::optional<QDate> date;
+    } cases[] = {{"20281031", QDate(2028, 10, 31)}, {"2028.1.5", QDate(2028, 1, 5)}, {" 2028/10/31 ", QDate(2028, 10, 31)},
+                 {"2028-10-31", QDate(2028, 10, 31)}, {"", QDate()},                  {"20290229", std::nullopt},
+                 {"2028-10", std::nullopt},         {"31.10.2028", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(batchdate::parseDate(QString::fromLatin1(c.typed)), c.date) << c.typed;
+    EXPECT_EQ(batchdate::fieldMessage(QStringLiteral("出库日期：")), QStringLiteral("出库日期输入错误,请输入日期,如20281031或2028-10-31!"));
+    EXPECT_EQ(batchdate::fieldMessage(QStringLiteral("开票日期:")), QStringLiteral("开票日期输入错误,请输入日期,如20281031或2028-10-31!"));
+    EXPECT_EQ(batchdate::fieldMessage(QString()), QStringLiteral("日期输入错误,请输入日期,如20281031或2028-10-31!"));
+}
+
 class BatchDateUpgrade : public DbEngineTest {};
 
 TEST_P(BatchDateUpgrade, OlderRowsInAnotherFormAreConvertedByTheSchemaStep)

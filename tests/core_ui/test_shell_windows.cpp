@@ -23,6 +23,7 @@
 #include "core/ufrmShowChild.h"
 #include "core/ui_Desktop.h"
 #include "tests/support/SysFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QScreen>
 
 using namespace medi::test;
 
@@ -661,6 +664,98 @@ TEST_P(ShellWindows, StartAlertsShowOnlyListsWithRows)
         if (!s->isHidden())
             open << s->windowTitle();
     EXPECT_EQ(open, QStringList{QStringLiteral("积压药品清单")});
+}
+
+namespace {
+// A list window with a grid wider than any screen.
+template <class Base, class... Args>
+QWidget* withWideGrid(Args... args)
+{
+    auto* w = new Base(args...);
+    auto* grid = new QTableView(w);
+    grid->setModel(new QStandardItemModel(3, 14, grid));
+    for (int c = 0; c < 14; ++c)
+        grid->setColumnWidth(c, 110);
+    auto* v = new QVBoxLayout(w);
+    v->addWidget(grid);
+    return w;
+}
+
+bool inside(const QRect& r, const QRect& bounds) { return bounds.contains(r); }
+} // namespace
+
+// The alert lists are made before the main window is shown (right after login): they open at a
+// readable size inside the work area once it is, and so does a wide window opened later. A
+// dictionary window (a modal window that is no dialog) opens centred on the main window inside the
+// screen, not at its corner over the menu bar, and Esc closes it.
+TEST_P(ShellWindows, WindowsOpenReadableInsideTheWorkAreaAndDictionariesCloseWithEsc)
+{
+    m_registered << QStringLiteral("缺货药品清单") << QStringLiteral("积压药品清单");
+    WindowRegistry::instance().add(QStringLiteral("缺货药品清单"), [] {
+        return withWideGrid<FakeAlert>(QStringLiteral("缺货药品清单"), false);
+    });
+    WindowRegistry::instance().add(QStringLiteral("积压药品清单"), [] { return new FakeAlert(QStringLiteral("积压药品清单"), false); });
+    m_registered << QStringLiteral("进货单") << QStringLiteral("结算方式");
+    WindowRegistry::instance().add(QStringLiteral("进货单"), [] { return withWideGrid<FakeChild>(QStringLiteral("进货单")); });
+    WindowRegistry::instance().add(QStringLiteral("结算方式"), [] {
+        QWidget* w = withWideGrid<FakeChild>(QStringLiteral("结算方式"));
+        w->findChild<QTableView*>()->setObjectName(QStringLiteral("grdDict"));
+        w->resize(460, 360);
+        return w;
+    });
+    QString r(200, QLatin1Char('0'));
+    r[60] = QLatin1Char('1');   // 61: the stock alerts
+    CurrentRights = r;
+
+    TfrmMenu menu(*sys);
+    menu.ShowStartAlerts();
+    menu.showMaximized();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    const QRect area(QPoint(0, 0), menu.area()->viewport()->size());
+    ASSERT_GT(area.width(), 600);
+    QStringList alerts;
+    for (const QMdiSubWindow* s : menu.area()->subWindowList()) {
+        if (s->isHidden() || s->widget() == menu.navigation())
+            continue;
+        alerts << s->windowTitle();
+        EXPECT_GE(s->width(), 480) << s->windowTitle().toStdString();
+        EXPECT_GE(s->height(), 320) << s->windowTitle().toStdString();
+        EXPECT_TRUE(inside(s->geometry(), area)) << s->windowTitle().toStdString() << " " << s->x() << "," << s->y() << " "
+                                                 << s->width() << "x" << s->height() << " in " << area.width() << "x" << area.height();
+    }
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("缺货药品清单"), QStringLiteral("积压药品清单")}));
+    snapshot(&menu, QStringLiteral("start-alerts"));
+
+    // Opened later, a window wider than the area fits it, left edge to right edge.
+    CurrentRights = kAdminRights;
+    menu.RunCommand(QStringLiteral("进货单"));
+    QWidget* pickForm = FindForm(commands::find(QStringLiteral("进货单"))->windowClass);
+    ASSERT_TRUE(pickForm);
+    auto* pick = qobject_cast<QMdiSubWindow*>(pickForm->parentWidget());
+    ASSERT_TRUE(pick);
+    EXPECT_TRUE(inside(pick->geometry(), area)) << pick->x() << "," << pick->y() << " " << pick->width() << "x" << pick->height();
+    EXPECT_GE(pick->height(), 320);
+
+    // A dictionary window: a window of its own, centred on the main window, inside the screen.
+    menu.RunCommand(QStringLiteral("结算方式"));
+    QWidget* dict = FindForm(commands::find(QStringLiteral("结算方式"))->windowClass);
+    ASSERT_TRUE(dict);
+    EXPECT_TRUE(dict->isWindow());
+    // Active as the application sees it, so that its keys reach it.
+    ASSERT_TRUE(QTest::qWaitFor([dict] { return QApplication::activeWindow() == dict; }));
+    EXPECT_EQ(dict->size(), QSize(460, 360));   // the size it gave itself
+    const QRect screen = menu.screen()->availableGeometry();
+    EXPECT_TRUE(inside(dict->frameGeometry(), screen));
+    const QPoint off = dict->frameGeometry().center() - menu.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    EXPECT_GT(dict->geometry().top(), menu.mapToGlobal(QPoint(0, menu.menuBar()->geometry().bottom())).y());
+    snapshot(dict, QStringLiteral("dictionary"));
+    QWidget* grid = dict->findChild<QTableView*>(QStringLiteral("grdDict"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(dict->isVisible());
+    menu.area()->closeAllSubWindows();
 }
 
 TEST_P(ShellWindows, SelectionDialogFiltersAndPicks)

@@ -2,6 +2,7 @@
 // layouts and the spreadsheet export.
 
 #include "core/Dialect.h"
+#include "core/Money.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
 #include "framework/Conditions.h"
@@ -276,19 +277,95 @@ TEST_P(FindFilterDb, SelectionReturnsOnlyTheVisibleTickedKeys)
 
 TEST_P(FindFilterDb, LayoutsAreStoredPerClassWithBoundTexts)
 {
-    EXPECT_EQ(loadLayoutText(db(), 203), "");
-    EXPECT_EQ(layoutOrDefault(db(), 203, QStringLiteral("PdtNo[80]")), "PdtNo[80]");
+    const LayoutKey pick{203, QStringLiteral("进货单")};
+    const QStringList columns{QStringLiteral("PdtNo"), QStringLiteral("药品'名称"), QStringLiteral("Quantity")};
+    EXPECT_EQ(loadLayoutText(db(), pick), "");
+    EXPECT_EQ(layoutOrDefault(db(), pick, columns, QStringLiteral("PdtNo[80]")), "PdtNo[80]");
     const QString text = QStringLiteral("PdtNo[100]药品'名称[200]");
-    saveLayoutText(db(), 203, text);
-    saveLayoutText(db(), 203, text);   // the second save updates the one row
-    EXPECT_EQ(loadLayoutText(db(), 203), text);
-    EXPECT_EQ(layoutOrDefault(db(), 203, QStringLiteral("PdtNo[80]")), text);
+    saveLayoutText(db(), pick, text);
+    saveLayoutText(db(), pick, text);   // the second save updates the one row
+    EXPECT_EQ(loadLayoutText(db(), pick), text);
+    EXPECT_EQ(layoutOrDefault(db(), pick, columns, QStringLiteral("PdtNo[80]")), text);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_Custom WHERE ClassNo=203")).toInt(), 1);
     saveSelectedRpt(db(), 203, 2);
     EXPECT_EQ(loadSelectedRpt(db(), 203), 2);
-    EXPECT_EQ(loadLayoutText(db(), 203), text);
+    EXPECT_EQ(loadLayoutText(db(), pick), text);
     saveSelectedRpt(db(), 991, 1);
-    EXPECT_EQ(loadLayoutText(db(), 991), "");
+    EXPECT_EQ(loadLayoutText(db(), {991, QStringLiteral("TfrmFindPdt")}), "");
+}
+
+// A pick list reads alike on both engines: a day without its midnight, money with cents and
+// thousands grouped, numbers right-aligned.
+TEST_P(FindFilterDb, PickListsShowDaysAndMoneyAsPeopleReadThem)
+{
+    execOk(db(), QStringLiteral("INSERT INTO T_Buy_Pay (BillNo, BillDate, PaySum) VALUES ('FK001', ?, 1234567.5)"),
+           {Dialect::of(db()).dateValue(QDateTime(QDate(2028, 10, 31), QTime(0, 0)))});
+    SearchCatalogue c;
+    c.baseQuery = QStringLiteral("SELECT A.BillNo AS 单号, A.BillDate AS 日期, A.PaySum AS 金额, A.PaySum AS 原值, A.BillNo "
+                                 "FROM T_Buy_Pay A");
+    c.keyColumn = QStringLiteral("BillNo");
+    c.amountColumns = {QStringLiteral("金额")};
+    SearchSession s(SearchSession::Mode::Select, c, db());
+    s.open(QString());
+    const QueryRows& rows = s.rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    const auto shown = [&](int col) { return rows.data(rows.index(0, col)).toString(); };
+    const auto right = [&](int col) {
+        return rows.data(rows.index(0, col), Qt::TextAlignmentRole).value<Qt::Alignment>().testFlag(Qt::AlignRight);
+    };
+    EXPECT_EQ(shown(1), QStringLiteral("2028-10-31"));
+    EXPECT_EQ(shown(2), QStringLiteral("1,234,567.50"));
+    EXPECT_TRUE(right(2));
+    EXPECT_FALSE(right(0));
+    EXPECT_EQ(Money::fromVariant(rows.value(0, 3)).raw(), 12345675000);   // the value itself is kept
+}
+
+// Two windows of one class number (the staff list and the medical records; the prescription
+// finder and a purchase summary): each keeps its own layout, and a layout stored under the bare
+// class number before layouts were kept per grid is read only by the window whose columns it names.
+TEST_P(FindFilterDb, TwoWindowsOfOneClassKeepTheirOwnLayouts)
+{
+    struct Window {
+        LayoutKey key;
+        QStringList columns;
+        QString builtIn;
+    };
+    const Window finder{{215, QStringLiteral("处方查找")},
+                        {QStringLiteral("处方号"), QStringLiteral("患者"), QStringLiteral("日期"), QStringLiteral("金额")},
+                        QStringLiteral("处方号[80]患者[60]日期[80]金额[80]")};
+    const Window summary{{215, QStringLiteral("业务员进货汇总表")},
+                         {QStringLiteral("业务员"), QStringLiteral("金额"), QStringLiteral("数量")},
+                         QStringLiteral("业务员[80]数量[60]金额[80]")};
+    const auto shown = [this](const Window& w) { return layoutOrDefault(db(), w.key, w.columns, w.builtIn); };
+
+    // A layout the finder stored before: the finder keeps it, the summary (which shares one of its
+    // columns) ignores it.
+    const QString old = QStringLiteral("处方号[90]金额[70]");
+    execOk(db(), QStringLiteral("INSERT INTO TS_Custom (ClassNo, Display, SelectedRpt) VALUES (215, ?, 1)"), {old});
+    EXPECT_EQ(shown(finder), old);
+    EXPECT_EQ(shown(summary), summary.builtIn);
+
+    // Each window saves its own; neither changes the other's nor the class's print setting.
+    saveLayoutText(db(), summary.key, QStringLiteral("业务员[100]金额[90]"));
+    EXPECT_EQ(shown(summary), QStringLiteral("业务员[100]金额[90]"));
+    EXPECT_EQ(shown(finder), old);
+    saveLayoutText(db(), finder.key, QStringLiteral("患者[70]处方号[90]"));
+    EXPECT_EQ(shown(finder), QStringLiteral("患者[70]处方号[90]"));
+    EXPECT_EQ(shown(summary), QStringLiteral("业务员[100]金额[90]"));
+    EXPECT_EQ(loadSelectedRpt(db(), 215), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=215 AND FormName=''")).toString(), old);
+
+    // A layout of the window's own row that names a column the grid no longer has is ignored too.
+    saveLayoutText(db(), summary.key, QStringLiteral("业务员[100]处方号[90]"));
+    EXPECT_EQ(shown(summary), summary.builtIn);
+
+    // Which layouts belong: every named column must be the grid's (trimmed, letter case ignored).
+    const struct {
+        const char* text;
+        bool belongs;
+    } cases[] = {{"PdtNo[80]Qty[60]", true}, {" pdtno [80]", true}, {"PdtNo[80]Memo[60]", false}, {"", false}, {"PdtNo", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(layoutBelongs(QString::fromUtf8(c.text), {QStringLiteral("PdtNo"), QStringLiteral("Qty")}), c.belongs) << c.text;
 }
 
 MEDI_INSTANTIATE_DB_TEST(FindFilterDb);

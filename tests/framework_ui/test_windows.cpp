@@ -26,7 +26,10 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QApplication>
@@ -40,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QComboBox>
+#include <QPointer>
 #include <QTimer>
 
 using namespace medi::test;
@@ -205,7 +209,7 @@ TEST_P(WindowTest, DeclaredBillPreviewsTheLayoutOfItsKind)
         }
     });
     QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_EQ(shown, QStringLiteral("TrptStoreIn"));
+    EXPECT_EQ(shown, QStringLiteral("入库单"));   // the bill's name, not its layout's
 
     w.activateWindow();
     QApplication::setActiveWindow(&w);
@@ -568,7 +572,7 @@ TEST_P(WindowTest, RunningTotalFollowsEveryValueAndFindOnAChangedBillCanBeCancel
     TfrmBaseBill1 w(storeInBill(), db());
     showActive(&w);
     ASSERT_TRUE(w.sumLabel);
-    EXPECT_EQ(w.sumLabel->text(), "0");
+    EXPECT_EQ(w.sumLabel->text(), "");   // a new bill has no total yet
     w.items().append();
     w.items().setValue(QStringLiteral("PdtNo"), QStringLiteral("P1"));
     w.items().setValue(QStringLiteral("Price"), 2.5);
@@ -630,9 +634,36 @@ TEST_P(WindowTest, GridExportWritesTheVisibleColumnsOrSaysItCouldNot)
     });
     EXPECT_TRUE(w.runCommand(Cmd::Excel));
     EXPECT_TRUE(QFileInfo::exists(opened));
-    EXPECT_TRUE(sink.entries.isEmpty());
-    setExportOpener([](const QString&) { return false; });
+    // The user is told where the file is.
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("数据已导出到: ") + QDir::toNativeSeparators(opened));
+    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("提示"));
+    // No program to show it: still written, and said where.
+    sink.clear();
+    setExportOpener([&](const QString& path) {
+        opened = path;
+        return false;
+    });
     w.runCommand(Cmd::Excel);
+    ASSERT_EQ(sink.entries.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(opened));
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("数据已导出到: ") + QDir::toNativeSeparators(opened) + QStringLiteral(",但本机没有能打开它的程序!"));
+    // A file that cannot be written: the old message.
+    sink.clear();
+    {
+        // The export folder's place is taken by a file.
+        QTemporaryDir tmp;
+        QFile blocker(tmp.filePath(QStringLiteral("medi-export")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray was = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        w.runCommand(Cmd::Excel);
+        if (was.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", was);
+    }
     ASSERT_EQ(sink.entries.size(), 1);
     EXPECT_EQ(sink.entries[0].text, kExportFailedMsg);
     EXPECT_EQ(sink.entries[0].caption, "Tips");
@@ -985,4 +1016,156 @@ TEST_P(WindowTest, ABatchDateTypedInTheGridIsStoredAsYyyymmddAndANonDateIsRefuse
     line->setText(QStringLiteral("2029-02-28"));
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_EQ(w.items().value(0, col).toString(), "20290228");
+}
+
+namespace {
+// Runs fn on the modal window once it is up and active, as the user would find it; a failure
+// inside closes it so that the test fails instead of waiting in the window's loop.
+void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
+{
+    QTimer::singleShot(20, context, [context, fn, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && w->isActiveWindow()) {
+            const QPointer<QWidget> up(w);
+            fn(w);
+            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
+                up->close();
+            return;
+        }
+        if (w && w->isVisible())
+            w->activateWindow();
+        if (tries > 0) {
+            whenModal(context, fn, tries - 1);
+            return;
+        }
+        ADD_FAILURE() << "no modal window came up";
+        if (w)
+            w->close();
+    });
+}
+
+// The columns a list shows, by field name, in the order shown.
+QStringList shownColumns(const QTableView* grid)
+{
+    QStringList out;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            out << grid->model()->headerData(c, Qt::Horizontal, Qt::UserRole).toString();
+    }
+    return out;
+}
+
+// A second list window under the settlement-mode list's class number.
+class StoreList : public TfrmBaseList1 {
+public:
+    explicit StoreList(const QSqlDatabase& db)
+        : TfrmBaseList1(QStringLiteral("TF_Store"), QStringLiteral("StoreNo"), 9001, QStringLiteral("StoreNo[60]StoreName[120]"), db)
+    {
+    }
+};
+} // namespace
+
+// Enter on a focused 确定 or 取消 presses it, as Space does, in every record dialog on the base.
+TEST_P(WindowTest, EnterOnAFocusedButtonOfARecordDialogPressesIt)
+{
+    PayModeList w(db());
+    showActive(&w);
+    const struct {
+        Qt::Key key;
+        const char* code;
+        bool ok;   // 确定, else 取消
+    } cases[] = {{Qt::Key_Return, "011", true}, {Qt::Key_Enter, "012", true}, {Qt::Key_Space, "013", true}, {Qt::Key_Return, "014", false}};
+    for (const auto& c : cases) {
+        bool closed = false;
+        whenModal(&w, [&](QWidget* m) {
+            auto* d = qobject_cast<TfrmBaseDialog*>(m);
+            ASSERT_TRUE(d);
+            auto* no = d->findChild<QLineEdit*>(QStringLiteral("edtNo"));
+            ASSERT_TRUE(no);
+            no->setFocus();
+            QTest::keyClicks(no, QString::fromLatin1(c.code));
+            QPushButton* button = c.ok ? d->btnOK : d->btnCancel;
+            button->setFocus();
+            ASSERT_TRUE(button->hasFocus());
+            QTest::keyClick(button, c.key);
+            closed = !d->isVisible();
+            if (!closed)
+                d->cancel();   // so that the test goes on
+        });
+        QTest::keyClick(w.DBGrid1, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(closed) << c.code;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode WHERE PayModeNo='%1'").arg(QString::fromLatin1(c.code))),
+                  c.ok ? 1 : 0)
+            << c.code;
+        showActive(&w);
+    }
+    EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
+}
+
+// Two windows under one class number: the columns one keeps do not hide the other's.
+TEST_P(WindowTest, TwoListsOfOneClassNumberKeepTheirOwnColumns)
+{
+    {
+        PayModeList modes(db());
+        showActive(&modes);
+        EXPECT_EQ(shownColumns(modes.DBGrid1), (QStringList{"PayModeNo", "PayModeName"}));
+        modes.DBGrid1->setColumnHidden(modes.list().indexOf(QStringLiteral("PayModeNo")), true);
+        EXPECT_TRUE(modes.close());   // keeps its layout
+    }
+    {
+        StoreList stores(db());
+        showActive(&stores);
+        EXPECT_EQ(shownColumns(stores.DBGrid1), (QStringList{"StoreNo", "StoreName"}));
+        snapshot(&stores, QStringLiteral("list-sharing-a-class"));
+        EXPECT_TRUE(stores.close());
+    }
+    PayModeList again(db());
+    showActive(&again);
+    EXPECT_EQ(shownColumns(again.DBGrid1), QStringList{"PayModeName"});
+}
+
+// A header date takes the forms the grid's batch dates take; anything else is refused with a
+// message naming the field, and Enter stays in it with the text for correction.
+TEST_P(WindowTest, AHeaderDateTakesTheBatchDateFormsAndRefusesTheRestNamingTheField)
+{
+    TfrmBaseBill1 w(storeInBill(), db());
+    showActive(&w);
+    auto* date = qobject_cast<TZtDBEditDate*>(w.headerEditor(QStringLiteral("BillDate")));
+    auto* store = qobject_cast<TZtDBLookupComboBoxEx*>(w.headerEditor(QStringLiteral("StoreNo")));
+    ASSERT_TRUE(date && store);
+    const auto typeInto = [&](const QString& text) {
+        date->edit()->setFocus();
+        date->edit()->selectAll();
+        QTest::keyClicks(date->edit(), text);
+        QTest::keyClick(date->edit(), Qt::Key_Return);
+    };
+    const struct {
+        const char* typed;
+        QDate date;
+    } taken[] = {{"20281031", {2028, 10, 31}}, {"2028-10-30", {2028, 10, 30}}, {"2028.1.5", {2028, 1, 5}}, {"2028/02/29", {2028, 2, 29}}};
+    for (const auto& c : taken) {
+        typeInto(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), c.date) << c.typed;
+        EXPECT_EQ(date->edit()->text(), c.date.toString(QStringLiteral("yyyy-MM-dd"))) << c.typed;
+        EXPECT_TRUE(store->edit()->hasFocus()) << c.typed;
+    }
+    EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
+
+    for (const char* refused : {"garbage!", "20290229", "2028-10"}) {
+        sink.clear();
+        typeInto(QString::fromLatin1(refused));
+        ASSERT_EQ(sink.entries.size(), 1) << refused;
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("入库日期输入错误,请输入日期,如20281031或2028-10-31!"));
+        EXPECT_EQ(sink.entries[0].caption, batchdate::kCaption);
+        EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2028, 2, 29)) << refused;
+        EXPECT_TRUE(date->edit()->hasFocus()) << refused;
+        EXPECT_EQ(date->edit()->text(), QString::fromLatin1(refused));
+    }
+    // Corrected in place, it is taken.
+    sink.clear();
+    typeInto(QStringLiteral("20281101"));
+    EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2028, 11, 1));
+    EXPECT_TRUE(sink.entries.isEmpty());
 }

@@ -209,7 +209,8 @@ TEST_P(BuyPickWindow, PreviewOfTheUnsavedBillInEachFormat)
             preview->close();
         });
         QTest::keyClick(w.DBGrid1, Qt::Key_W, Qt::ControlModifier);
-        EXPECT_EQ(seen, (QStringList{QStringLiteral("frmPrintPreview"), format ? QStringLiteral("TrptBuyPick2") : QStringLiteral("TrptBuyPick")}));
+        // Either format's preview is titled with the bill's name, not with its layout's.
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("frmPrintPreview"), QStringLiteral("进货单")}));
     }
     EXPECT_TRUE(sink.entries.isEmpty()) << qPrintable(sink.texts().join(QLatin1Char('\n')));
 

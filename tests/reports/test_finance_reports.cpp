@@ -236,6 +236,27 @@ TEST_P(FinanceReports, AgeingBandsTotalsAndRatios)
     }
 }
 
+// The ageing's amounts are read like every other amount: thousands grouped, two decimals.
+TEST_P(FinanceReports, AgeingAmountsAreGroupedInThousands)
+{
+    postFor(Kind::Delivery, QStringLiteral("C1"), QDate(2024, 3, 1), 100, 12345.67);   // 1,234,567.00
+    const report::Declaration* d = report::find(QStringLiteral("应收款帐龄分析"));
+    ASSERT_NE(d, nullptr);
+    report::Params p;
+    p.to = QDate(2024, 3, 31);
+    p.parties = {QStringLiteral("C1")};
+    p.bands = *report::parseBands(QStringLiteral("0-30,31-60"));
+    p.ageKind = report::AgeKind::Both;
+    const report::Result r = report::run(db(), *d, p);
+    ASSERT_EQ(r.rows.size(), 2);
+    QStringList cells;
+    for (const report::Row& row : r.rows)
+        for (const report::Column& c : r.columns)
+            cells << report::display(c, row.value(c.field));
+    EXPECT_EQ(cells.join(QLatin1Char(' ')),
+              QStringLiteral("合计 1,234,567.00 0.00 1,234,567.00 比例(%) 100.00 0.00 100.00"));
+}
+
 // A region takes in every region below it, however deep, and no region whose number only
 // begins with its own (12 is no sub-region of 1).
 TEST_P(FinanceReports, RegionTakesItsSubRegions)

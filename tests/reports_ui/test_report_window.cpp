@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using namespace medi::test;
 
@@ -426,6 +427,45 @@ TEST_P(ReportWindow, PrescriptionSearchOpensThePrescription)
 // "转订购单" from the shortage list: an order with one line per listed drug in its base unit for
 // LowerLimit − stock, saved with the supplier typed; a second press while it is being edited is
 // refused.
+// The prescription finder and the purchase summary by salesman share a class number: the
+// columns one keeps never hide the other's.
+TEST_P(ReportWindow, TwoReportsOfOneClassNumberKeepTheirOwnColumns)
+{
+    const report::Declaration* finder = report::find(QStringLiteral("处方查找"));
+    const report::Declaration* summary = report::find(QStringLiteral("业务员进货汇总表"));
+    ASSERT_TRUE(finder && summary);
+    ASSERT_EQ(finder->classNo, summary->classNo);
+    const auto shown = [](QTableView* g) {
+        QStringList out;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                out << g->model()->headerData(c, Qt::Horizontal).toString();
+        return out;
+    };
+    const auto open = [this](const report::Declaration* d) {
+        auto* w = new TfrmBaseRpt(*d, db());
+        showActive(w);
+        return std::unique_ptr<TfrmBaseRpt>(w);
+    };
+    {
+        auto w = open(finder);
+        for (int c = 2; c < w->grid()->model()->columnCount(); ++c)   // the user keeps two columns
+            w->grid()->setColumnHidden(c, true);
+        EXPECT_TRUE(w->close());   // and the finder keeps them
+    }
+    QStringList summaryColumns;
+    for (const report::Column& c : summary->columns)
+        summaryColumns << c.title;
+    {
+        auto w = open(summary);
+        EXPECT_EQ(shown(w->grid()), summaryColumns);
+        snapshot(w.get(), QStringLiteral("summary-after-finder"));
+        EXPECT_TRUE(w->close());
+    }
+    auto w = open(finder);
+    EXPECT_EQ(shown(w->grid()), (QStringList{QStringLiteral("单号"), QStringLiteral("日期")}));
+}
+
 TEST_P(ReportWindow, ShortageListTurnsIntoAnOrder)
 {
     WindowRegistry::instance().add(QStringLiteral("订购单"), [this] { return static_cast<QWidget*>(new TfrmBuyOrder(db())); });
