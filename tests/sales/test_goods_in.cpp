@@ -56,8 +56,9 @@ TEST_P(GoodsInTest, ExpiredBatchesAreRefusedAndNearExpiryOnesComeInWithAWarning)
             SCOPED_TRACE(std::string(k == Kind::Receipt ? "receipt " : "sales return ") + c.name);
             const auto before = books();
             Bill b = newBill(k);
-            if (c.dated)
+            if (c.dated) {
                 ASSERT_TRUE(b.set("BillDate", today().addDays(c.dated)));
+            }
             for (const Row& r : c.rows) {
                 b.add(QString::fromLatin1(r.pdt), 1, 10, QString::fromLatin1(r.batch));
                 ASSERT_TRUE(b.items().setValue(QStringLiteral("AbateDate"), expiry(r.expires)));
