@@ -139,6 +139,9 @@ TEST_P(ApprovalTest, ABillPaidOrReturnedAgainstKeepsItsApproval)
         EXPECT_EQ(isAudit(c.pickHeader, no), 1);
         EXPECT_EQ(books(), before);
         EXPECT_EQ(openAmount(), open);
+        // The refusal re-reads the session; the bill is opened again as a user would.
+        ASSERT_TRUE(billfamily::openBill(*b.s, no));
+        EXPECT_EQ(b.head().value(QStringLiteral("IsAudit")).toInt(), 1);
     };
 
     // A settlement paying the whole bill, saved but not approved, then approved.
