@@ -2,6 +2,7 @@
 
 #include "core/DaySum.h"
 #include "core/Dialect.h"
+#include "core/Money.h"
 #include "core/Sql.h"
 #include "schema/SchemaDef.h"
 
@@ -47,6 +48,16 @@ QList<Problem> run(const QSqlDatabase& db)
             out << Problem{QStringLiteral("orphan stock"),
                            QStringLiteral("StoreNo=%1 PdtNo=%2 BatchNo=%3")
                                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())};
+    }
+    // Nothing is paid or returned against a receipt or delivery beyond what it holds: an open
+    // amount below zero means money or goods went back against a bill that was changed after.
+    for (const char* view : {"v_Buy_Cope", "v_Sale_Cope"}) {
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT PickBillNo, CopeAmt FROM %1 WHERE CopeAmt < 0 ORDER BY PickBillNo")
+                                        .arg(QLatin1String(view)));
+        while (q.next())
+            out << Problem{QStringLiteral("open amount"),
+                           QStringLiteral("%1 BillNo=%2 CopeAmt=%3")
+                               .arg(QLatin1String(view), q.value(0).toString(), Money::fromVariant(q.value(1)).toString(2))};
     }
     // The kept day sums are the approved lines grouped per day.
     for (const QString& d : daysum::differences(db))

@@ -6,10 +6,12 @@
 #include "core/Failure.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/SqlStatement.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
 #include "framework/MDataSet.h"
+#include "schema/SchemaDef.h"
 
 #include <exception>
 
@@ -45,7 +47,40 @@ void runAside(const QSqlDatabase& db, const BillAudit::Step& step, const AuditCo
     }
     sql::exec(db, QStringLiteral("RELEASE SAVEPOINT side_step"));
 }
+
+// The refusal of a withdrawal while an approved bill of a referring kind names the bill: one
+// statement over every kind, each part through the referring rows' index on their column.
+void refuseWhileReferenced(const AuditContext& ctx, const QList<BillReference>& refs)
+{
+    if (ctx.approving || refs.isEmpty())
+        return;
+    QStringList parts;
+    QVariantList binds;
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        const BillReference& r = refs[i];
+        const schema::Table* head = schema::findTable(r.headerTable);
+        const schema::Table* items = schema::findTable(r.itemTable);
+        const QString column = items ? schema::canonicalColumn(items->name, r.column) : QString();
+        if (!head || !items || column.isEmpty())
+            throw DbError(QStringLiteral("SQL 错误"), QStringLiteral("bill reference: unknown %1.%2").arg(r.itemTable, r.column));
+        parts << QStringLiteral("SELECT %1 AS K, I.BillNo AS B FROM %2 I JOIN %3 H ON H.BillNo = I.BillNo"
+                                " WHERE I.%4 = ? AND H.IsAudit <> 0")
+                     .arg(QString::number(i), items->name, head->name, column);
+        binds << ctx.billNo;
+    }
+    sql::Statement q(ctx.db,
+                     QStringLiteral("SELECT R.K, R.B FROM (%1) R ORDER BY R.K, R.B").arg(parts.join(QStringLiteral(" UNION ALL "))),
+                     binds);
+    if (q.next())
+        throw BusinessError(referencedMessage(ctx.billNo, refs.at(q.value(0).toInt()).kind, q.value(1).toString()),
+                            kAuditConflictCaption);
+}
 } // namespace
+
+QString referencedMessage(const QString& billNo, const QString& kind, const QString& byBillNo)
+{
+    return QStringLiteral("单据%1已被%2%3引用,不能反审核!").arg(billNo, kind, byBillNo);
+}
 
 BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
 {
@@ -83,6 +118,7 @@ BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
             {newState, ctx.billNo, oldState});
         if (touched != 1)
             throw ConflictError(QStringLiteral("bill state changed meanwhile"));
+        refuseWhileReferenced(ctx, referencedBy);
         // The stock rows the postings move are represented by this one row.
         QJsonObject change;
         changelog::addChange(change, QStringLiteral("IsAudit"), oldState, newState);

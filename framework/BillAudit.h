@@ -11,7 +11,8 @@
 // so a bill is never posted twice. The bill's posting steps run in the same transaction. The side
 // steps (the partner's price list) run in it as well, after the postings, each under a savepoint
 // of its own: a failure there undoes that step alone and leaves the approval in place, its message
-// shown once the approval has committed. The after-commit steps (warnings) run last.
+// shown once the approval has committed. The after-commit steps (warnings) run last. A bill that
+// other approved bills name (referencedBy) cannot be withdrawn while they stand.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -29,9 +30,25 @@ struct AuditContext {
     QString itemTable;       // empty when the bill has no item set
 };
 
+// Another kind of bill whose rows name a bill of this kind in one column (a settlement paying a
+// receipt, a return taken back against it). While an approved bill of that kind names it, the
+// bill's approval may not be withdrawn: re-approved with other amounts, it would leave more paid
+// or returned against it than it holds. Table and column names are constants of the code.
+struct BillReference {
+    QString kind;          // as the refusal names it: "进货结算单"
+    QString headerTable;   // "T_Buy_Pay": its IsAudit says whether it stands
+    QString itemTable;     // "T_Buy_PayItem"
+    QString column;        // "PickBillNo"
+};
+
 class BillAudit {
 public:
     using Step = std::function<void(const AuditContext&)>;
+
+    // Withdrawing is refused, inside the transaction right after the guarded state change, while
+    // an approved bill of one of these names the bill ("单据X已被进货结算单Y引用,不能反审核!",
+    // the first such bill by kind in this order, then by number). One query.
+    QList<BillReference> referencedBy;
 
     QList<Step> postingSteps;       // inside the transaction, in order
     QList<Step> sideSteps;          // inside the transaction after the postings, each on its own
@@ -43,6 +60,8 @@ public:
     Result run(TMDataSet& ds, const QSqlDatabase& db) const;
 };
 
+// The refusal of a withdrawal while another approved bill names the bill.
+QString referencedMessage(const QString& billNo, const QString& kind, const QString& byBillNo);
 inline const QString kAuditConflictMsg = QStringLiteral("审核保存时，数据正被其他用户使用！");
 inline const QString kAuditConflictCaption = QStringLiteral("错误");
 inline constexpr int kAuditRight = 3;

@@ -93,6 +93,7 @@ BillSession::BillSession(BillDef def, const QSqlDatabase& db)
     m_audit.sideSteps = m_def.sidePosting;
     m_audit.noItemsMessage = m_def.noItemsMessage;
     m_audit.afterCommitSteps = m_def.afterCommit;
+    m_audit.referencedBy = m_def.referencedBy;
 }
 
 void BillSession::open(bool startNew)

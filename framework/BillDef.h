@@ -60,6 +60,8 @@ struct BillDef {
     QList<BillAudit::Step> posting;       // inside the approval's transaction
     QList<BillAudit::Step> sidePosting;   // inside it too, each undone alone when it fails
     QList<BillAudit::Step> afterCommit;   // after it
+    // The kinds of bills whose approved bills, naming a bill of this kind, hold back its withdrawal.
+    QList<BillReference> referencedBy;
     std::function<SearchCatalogue()> findCatalogue;
 
     // The drug list the calculated item fields read (names, specs); the window re-reads it

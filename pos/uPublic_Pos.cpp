@@ -255,11 +255,7 @@ void sortPool(QList<PoolRow>& pool)
     std::stable_sort(pool.begin(), pool.end(), [](const PoolRow& a, const PoolRow& b) {
         if (a.pdtNo != b.pdtNo)
             return a.pdtNo < b.pdtNo;
-        if (a.lastResort != b.lastResort)
-            return b.lastResort;
-        if (a.abateDate.trimmed() != b.abateDate.trimmed())
-            return a.abateDate.trimmed() < b.abateDate.trimmed();
-        return a.batchNo < b.batchNo;
+        return salerule::leavesBefore(a.abateDate, a.batchNo, b.abateDate, b.batchNo);
     });
 }
 
@@ -336,7 +332,7 @@ QList<PoolRow> SaleCheck::sellable(const QList<PoolRow>& rows) const
     for (PoolRow r : rows) {
         if (r.quantity <= kEps || stops.stopping(r.pdtNo, r.batchNo) || salerule::isExpired(r.abateDate, day))
             continue;
-        r.lastResort = salerule::isNearExpiry(r.abateDate, drugs.value(r.pdtNo).cyc, day);
+        r.nearExpiry = salerule::isNearExpiry(r.abateDate, drugs.value(r.pdtNo).cyc, day);
         out << r;
     }
     sortPool(out);
@@ -348,7 +344,7 @@ QStringList SaleCheck::nearExpiryWarnings(const QList<ItemRow>& items, const QLi
     QStringList out;
     for (const ItemRow& it : items)
         for (const PoolRow& r : sellable)
-            if (r.lastResort && r.pdtNo == it.pdtNo && r.batchNo == it.batchNo) {
+            if (r.nearExpiry && r.pdtNo == it.pdtNo && r.batchNo == it.batchNo) {
                 const QString w = salerule::nearExpiryText(drugs.value(r.pdtNo).label(), r.batchNo, r.abateDate);
                 if (!out.contains(w))
                     out << w;

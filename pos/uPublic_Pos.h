@@ -143,7 +143,7 @@ struct PoolRow {
     QString batchNo;
     double quantity = 0;
     QString abateDate;   // yyyymmdd, '' when unknown
-    bool lastResort = false;   // near expiry: taken after every other batch of the drug
+    bool nearExpiry = false;   // within the drug's CYC days: taken in its turn, with a warning
 };
 
 // A line to allocate, with the rate of its unit (how many of the unit make one base unit).
@@ -168,8 +168,9 @@ struct ItemRow {
     bool operator==(const ItemRow&) const = default;
 };
 
-// Pool order: drug, then expiry date (unknown first), then batch; texts compared by code point
-// so that both engines give the same order.
+// Pool order: drug, then the order batches leave in (salerule::leavesBefore: expiry date,
+// unknown first, near expiry or not, then batch), texts compared by code point so that both
+// engines give the same order.
 void sortPool(QList<PoolRow>& pool);
 
 // Allocates each line, in order, over the pool (which must be sorted), taking what it takes out
@@ -182,9 +183,6 @@ void sortPool(QList<PoolRow>& pool);
 // up to its quantity. Rows are written only for quantities above zero. Lines must have a valid
 // quantity.
 QList<ItemRow> allocate(const QList<AllocLine>& lines, QList<PoolRow>& pool);
-// Pool order: drug, then batches near expiry after the others, then expiry date (unknown first),
-// then batch; texts compared by code point so that both engines give the same order.
-void sortPool(QList<PoolRow>& pool);
 
 // What the counter may sell (stock/SaleRule), applied to a store's stock rows of some drugs.
 struct SaleCheck {
@@ -196,7 +194,8 @@ struct SaleCheck {
     // one or (by the rows' dates) expired. Empty when it may be sold.
     QString refusal(const QString& pdtNo, const QString& batchNo, const QList<PoolRow>& rows) const;
     // The rows allocation may take, sorted: rows with stock, without those of stopped batches and
-    // expired ones; those expiring within the drug's CYC days marked last resort.
+    // expired ones; those expiring within the drug's CYC days marked near expiry (for the warning;
+    // they keep their place in the order).
     QList<PoolRow> sellable(const QList<PoolRow>& rows) const;
     // One warning per batch near expiry that the items take, in the items' order.
     QStringList nearExpiryWarnings(const QList<ItemRow>& items, const QList<PoolRow>& sellable) const;

@@ -12,6 +12,7 @@
 #include "trade/BillExchange.h"
 #include "trade/BillFamily.h"
 #include "trade/BillJson.h"
+#include "trade/PayBill.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
@@ -138,6 +139,8 @@ BillDef TdmBuy::buyPickDef()
     };
     d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
+    // Paid or returned against, the receipt keeps its approval (and so its amounts).
+    d.referencedBy = paybill::pickReferences(trade::buySide());
     d.findCatalogue = [] { return FindBuyPick(); };
     return d;
 }

@@ -1,6 +1,5 @@
 #include "sales/udmSale.h"
 
-#include "core/BatchDate.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -11,6 +10,7 @@
 #include "trade/BillExchange.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "trade/TradeData.h"
+#include "trade/PayBill.h"
 #include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
@@ -124,6 +124,8 @@ BillDef TdmSale::salePickDef()
     };
     d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
     d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
+    // Paid or returned against, the delivery keeps its approval (and so its amounts).
+    d.referencedBy = paybill::pickReferences(trade::saleSide());
     d.findCatalogue = [] { return FindSalePick(); };
     return d;
 }
@@ -271,11 +273,11 @@ std::optional<SaleBatch> TdmSale::firstExpiring(const QString& storeNo, const QS
         const qint64 id = r[3].toLongLong();
         if (stops.stopping(pdtNo, b.batchNo) || salerule::isExpired(b.abateDate, today))
             continue;
-        // Stored dates are yyyymmdd (core/BatchDate); one in another form still sorts by its day.
-        auto key = [](const SaleBatch& x, qint64 i) {
-            return std::make_tuple(batchdate::normalize(x.abateDate).value_or(x.abateDate), x.batchNo, i);
-        };
-        if (!best || key(b, id) < key(*best, bestId)) {
+        // The order the counter allocates in (stock/SaleRule), so a row proposes the batch a
+        // counter sale would take first; the row's ID only settles what the lot index rules out.
+        const bool first = !best || salerule::leavesBefore(b.abateDate, b.batchNo, best->abateDate, best->batchNo)
+                           || (!salerule::leavesBefore(best->abateDate, best->batchNo, b.abateDate, b.batchNo) && id < bestId);
+        if (first) {
             best = b;
             bestId = id;
         }

@@ -79,10 +79,11 @@ public:
     // The customer's last list price of the drug in the unit, else the wholesale price SalePrice2
     // of that unit, else 0.
     Money defaultPrice(const QString& pdtNo, const QString& unitName, const QString& clientNo);
-    // The batch of the drug in the store that has stock and expires first: a batch without an
-    // expiry date before any dated one, then the dates in text order (the same on both engines),
-    // then the batch number. Batches that may not be sold (stock/SaleRule: on a standing stop-sale
-    // notice, expired) are skipped. Nothing when the store holds none of the drug that may be sold.
+    // The batch of the drug in the store that has stock and leaves first by the counter's order
+    // (salerule::leavesBefore: a batch without an expiry date before any dated one, then the
+    // expiry day, near expiry or not, then the batch number). Batches that may not be sold
+    // (stock/SaleRule: on a standing stop-sale notice, expired) are skipped. Nothing when the
+    // store holds none of the drug that may be sold.
     std::optional<SaleBatch> firstExpiring(const QString& storeNo, const QString& pdtNo);
     // The cost per unitName of a drug as a delivery took it out: the delivery's row of that
     // drug in that unit, else its cost converted through the units' rates. Nothing when the

@@ -1,5 +1,6 @@
 #include "stock/SaleRule.h"
 
+#include "core/BatchDate.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
@@ -78,6 +79,25 @@ bool isNearExpiry(const QString& abateDate, int cycDays, const QDate& day)
     return cycDays > 0 && d.isValid() && d >= day && d <= day.addDays(cycDays);
 }
 
+QString expiryOrderKey(const QString& abateDate)
+{
+    const QString t = abateDate.trimmed();
+    // The stored form is the common case (the counter orders every batch of every line by it):
+    // eight digits are taken as they are, only other forms are parsed.
+    if (t.isEmpty() || expiryDay(t).isValid())
+        return t;
+    return batchdate::normalize(t).value_or(t);
+}
+
+bool leavesBefore(const QString& abateA, const QString& batchA, const QString& abateB, const QString& batchB)
+{
+    const QString a = expiryOrderKey(abateA);
+    const QString b = expiryOrderKey(abateB);
+    if (a != b)
+        return a < b;
+    return batchA < batchB;
+}
+
 // ---- notices ----
 
 Stops Stops::load(const QSqlDatabase& db, const QStringList& pdtNos, const QDate& day)
@@ -146,6 +166,13 @@ QString expiredText(const QString& drug, const QString& batchNo, const QString& 
     return QStringLiteral("药品%1批号%2已过有效期(%3)，不能销售！").arg(drug, batchNo, abateDate.trimmed());
 }
 
+QString expiredInText(const QString& drug, const QString& batchNo, const QString& abateDate)
+{
+    if (batchNo.trimmed().isEmpty())
+        return QStringLiteral("药品%1已过有效期(%2)，不能入库！").arg(drug, abateDate.trimmed());
+    return QStringLiteral("药品%1批号%2已过有效期(%3)，不能入库！").arg(drug, batchNo, abateDate.trimmed());
+}
+
 QString nearExpiryText(const QString& drug, const QString& batchNo, const QString& abateDate)
 {
     return QStringLiteral("药品%1批号%2有效期至%3，即将过期！").arg(drug, batchNo, abateDate.trimmed());
@@ -153,36 +180,71 @@ QString nearExpiryText(const QString& drug, const QString& batchNo, const QStrin
 
 // ---- bills ----
 
-void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src)
+namespace {
+
+// The bill's rows with their drug (P), header (H) and the batch's stock row in the bill's store
+// (S), as the judgements of a bill read them; binds in the order of the text's placeholders.
+struct BillRows {
+    QString from;
+    QVariantList binds;
+    QString batch, abate;   // the item table's spelling of BatchNo and AbateDate
+};
+
+BillRows billRows(const stock::RowSource& src)
 {
     if (src.billNo.isEmpty())
         badSource(QStringLiteral("no bill number"));
+    BillRows r;
     const QString item = tableName(src.itemTable);
-    const QString batch = column(src.itemTable, "BatchNo");
-    const QString abate = column(src.itemTable, "AbateDate");
+    r.batch = column(src.itemTable, "BatchNo");
+    r.abate = column(src.itemTable, "AbateDate");
     column(src.itemTable, "PdtNo");
     column(src.itemTable, "BillNo");
+    column(src.headerTable, "BillDate");
 
     // The header gives the bill's day; the batch's stock row in the bill's store carries the
     // date the row may lack.
-    QString store = QStringLiteral(" LEFT JOIN %1 H ON H.BillNo = A.BillNo").arg(tableName(src.headerTable));
-    column(src.headerTable, "BillDate");
-    QVariantList binds;
+    QString store;
     if (!src.storeColumn.isEmpty()) {
-        store += QStringLiteral(" LEFT JOIN TF_PdtStockItem S ON S.StoreNo = H.%1")
-                     .arg(column(src.headerTable, src.storeColumn.toLatin1().constData()));
+        store = QStringLiteral("H.") + column(src.headerTable, src.storeColumn.toLatin1().constData());
     } else {
-        store += QStringLiteral(" LEFT JOIN TF_PdtStockItem S ON S.StoreNo = ?");
-        binds << src.storeNo;
+        store = QStringLiteral("?");
+        r.binds << src.storeNo;
     }
+    r.from = QStringLiteral("%1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo LEFT JOIN %2 H ON H.BillNo = A.BillNo"
+                            " LEFT JOIN TF_PdtStockItem S ON S.StoreNo = %3 AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%4, '')")
+                 .arg(item, tableName(src.headerTable), store, r.batch);
+    return r;
+}
+
+// The day a bill is judged on: its own date, the day the goods moved (a bill entered afterwards
+// is judged as it stood then); today when it has none.
+QDate billDay(const QVariant& billDate)
+{
+    const QDate day = billDate.isNull() ? QDate() : Dialect::readDate(billDate).date();
+    return day.isValid() ? day : QDate::currentDate();
+}
+
+// A row's expiry date: its own, else its batch's in the bill's store.
+QString rowExpiry(const QVariant& own, const QVariant& stock)
+{
+    const QString date = text(own).trimmed();
+    return date.isEmpty() ? text(stock).trimmed() : date;
+}
+
+} // namespace
+
+void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src)
+{
+    const BillRows rows = billRows(src);
+    QVariantList binds = rows.binds;
     binds << src.billNo;
     sql::Statement q(db,
                      QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, N.BillNo, N.BatchNo,"
-                                    " N.LiftDate, H.BillDate FROM %1 A LEFT JOIN TF_Pdt P ON P.PdtNo = A.PdtNo%4"
-                                    " AND S.PdtNo = A.PdtNo AND S.BatchNo = COALESCE(A.%2, '')"
+                                    " N.LiftDate, H.BillDate FROM %1"
                                     " LEFT JOIN T_GSP_SaleStop N ON N.PdtNo = A.PdtNo"
                                     " WHERE A.BillNo = ? ORDER BY A.ID, N.BillNo")
-                         .arg(item, batch, abate, store),
+                         .arg(rows.from, rows.batch, rows.abate),
                      binds);
     // Rows come once per notice of their drug; each refused row is named once.
     QStringList lines;
@@ -190,16 +252,10 @@ void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src)
         if (!lines.contains(l))
             lines << l;
     };
-    // The day the bill is judged on: its own date, the day the goods left (a bill entered
-    // afterwards for goods delivered earlier is judged as it stood then); today when it has none.
     QDate day;
     while (q.next()) {
-        if (!day.isValid()) {
-            const QVariant d = q.value(8);
-            day = d.isNull() ? QDate() : Dialect::readDate(d).date();
-            if (!day.isValid())
-                day = QDate::currentDate();
-        }
+        if (!day.isValid())
+            day = billDay(q.value(8));
         const QString pdt = text(q.value(0));
         const QString drug = QStringLiteral("%1(%2)").arg(pdt, text(q.value(1)));
         const QString rowBatch = text(q.value(2));
@@ -209,14 +265,51 @@ void refuseUnsellable(const QSqlDatabase& db, const stock::RowSource& src)
             one.add(pdt, text(q.value(5)), text(q.value(6)), q.value(7), day);
         if (const auto n = one.stopping(pdt, rowBatch))
             addLine(QStringLiteral("%1：已停售(停售通知单%2)").arg(where, n->billNo));
-        QString date = text(q.value(3)).trimmed();
-        if (date.isEmpty())
-            date = text(q.value(4)).trimmed();
+        const QString date = rowExpiry(q.value(3), q.value(4));
         if (isExpired(date, day))
             addLine(QStringLiteral("%1：已过有效期(%2)").arg(where, date));
     }
     if (!lines.isEmpty())
         throw BusinessError(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + kRefusedMsg, kRefusedCaption);
+}
+
+GoodsInExpiry judgeGoodsIn(const QSqlDatabase& db, const stock::RowSource& src)
+{
+    const BillRows rows = billRows(src);
+    QVariantList binds = rows.binds;
+    binds << src.billNo;
+    sql::Statement q(db,
+                     QStringLiteral("SELECT A.PdtNo, P.PdtName, COALESCE(A.%2, ''), A.%3, S.AbateDate, H.BillDate, P.CYC"
+                                    " FROM %1 WHERE A.BillNo = ? ORDER BY A.ID")
+                         .arg(rows.from, rows.batch, rows.abate),
+                     binds);
+    GoodsInExpiry out;
+    QDate day;
+    while (q.next()) {
+        if (!day.isValid())
+            day = billDay(q.value(5));
+        const QString drug = QStringLiteral("%1(%2)").arg(text(q.value(0)), text(q.value(1)));
+        const QString batch = text(q.value(2));
+        const QString date = rowExpiry(q.value(3), q.value(4));
+        // A batch on several rows is named once.
+        if (isExpired(date, day)) {
+            const QString line = expiredInText(drug, batch, date);
+            if (!out.expired.contains(line))
+                out.expired << line;
+        } else if (isNearExpiry(date, q.value(6).toInt(), day)) {
+            const QString line = nearExpiryText(drug, batch, date);
+            if (!out.nearExpiry.contains(line))
+                out.nearExpiry << line;
+        }
+    }
+    return out;
+}
+
+void refuseExpiredIn(const QSqlDatabase& db, const stock::RowSource& rows)
+{
+    const QStringList lines = judgeGoodsIn(db, rows).expired;
+    if (!lines.isEmpty())
+        throw BusinessError(lines.join(QStringLiteral("\r\n")), kRefusedCaption);
 }
 
 void postSale(const QSqlDatabase& db, const stock::RowSource& rows, bool approving)

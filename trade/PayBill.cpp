@@ -151,6 +151,13 @@ const PaySide& salePay()
     return p;
 }
 
+QList<BillReference> pickReferences(const trade::Side& side)
+{
+    // A prepayment shares the settlement's header table but has no rows, so it never names one.
+    const PaySide& p = side.buying ? buyPay() : salePay();
+    return {{p.settleKind, p.header, p.items, kPickBillNo}, {side.backKind, side.backHeader, side.backItems, kPickBillNo}};
+}
+
 BillDef settleDef(const PaySide& p)
 {
     using namespace billfamily;

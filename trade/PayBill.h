@@ -68,6 +68,11 @@ int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos);
 // turned into prepaid money ("转预付" / "转预收"), less the items of approved PayType 2 settlements.
 Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& party);
 
+// The bills that name a receipt (delivery) of the side in their rows' PickBillNo and, approved,
+// hold back its withdrawal: the side's settlements and its returns. The receipt's and the
+// delivery's declarations carry them (BillDef::referencedBy).
+QList<BillReference> pickReferences(const trade::Side& side);
+
 // Approving or withdrawing either bill (right 3, saved first, IsAudit only). Approving a
 // settlement refuses, inside the writing transaction, a row paying more than is still open on its
 // bill (also when another settlement paid it meanwhile), and a PayType 2 bill applying more

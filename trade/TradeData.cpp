@@ -8,6 +8,7 @@
 #include "core/Transaction.h"
 #include "core/udmSys.h"
 #include "schema/SchemaDef.h"
+#include "stock/SaleRule.h"
 #include "trade/BillExchange.h"
 #include "trade/BillFamily.h"
 #include "trade/uPublic_FuncBuy.h"
@@ -254,9 +255,15 @@ bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
 
 void postGoodsIn(const AuditContext& c, const stock::RowSource& rows)
 {
+    if (c.approving) {
+        // A unit nobody can convert is named before an expired batch, as on the way out.
+        stock::RefuseUnknownUnits(c.db, rows);
+        salerule::refuseExpiredIn(c.db, rows);
+    }
     stock::UpdateBarcode(c.db, rows);
     stock::UpdateBatchDate(c.db, rows);
-    stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus);
+    stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus,
+                       c.approving ? stock::Units::Checked : stock::Units::Check);
 }
 
 void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
@@ -269,8 +276,12 @@ void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
 
 void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows)
 {
-    if (c.approving)
-        stock::ShowStockWarning(stock::CheckStockUpper(c.db, rows));
+    if (!c.approving)
+        return;
+    stock::ShowStockWarning(stock::CheckStockUpper(c.db, rows));
+    const QStringList near = salerule::judgeGoodsIn(c.db, rows).nearExpiry;
+    if (!near.isEmpty())
+        ShowMsg(near.join(QStringLiteral("\r\n")), salerule::kCounterCaption, MsgIcon::Warning);
 }
 
 BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def)

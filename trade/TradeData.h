@@ -93,14 +93,16 @@ std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side);
 // Whether the return may copy that receipt (delivery): an approved one of the bill's party.
 bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo);
 
-// The posting of goods coming in (a receipt, a sales return): the bill's barcodes and batch
-// dates registered, then the stock moved with the approval's sign.
+// The posting of goods coming in (a receipt, a sales return): approving, rows of an unknown unit
+// and then rows of a batch expired before the bill's date are refused (stock/SaleRule), nothing
+// posted; the bill's barcodes and batch dates registered, then the stock moved with the
+// approval's sign.
 void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
 
 // The warnings after an approval (nothing after a withdrawal). Goods out (a delivery, a clinic
 // sale, a purchase return): short stock in the bill's store (the rows' header store column),
 // then stock below the lower limit. Goods in (a receipt, a sales return): stock above the upper
-// limit.
+// limit, then batches expiring within their drug's CYC days of the bill's date ("提醒").
 void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows);
 void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows);
 

@@ -25,7 +25,8 @@ const Side& buySide()
                         QStringLiteral("供商名称："),
                         QStringLiteral("付款期限："),
                         QStringLiteral("订购单编号"),
-                        QStringLiteral("进货单编号")};
+                        QStringLiteral("进货单编号"),
+                        QStringLiteral("进货退货单")};
     return s;
 }
 
@@ -52,7 +53,8 @@ const Side& saleSide()
                         QStringLiteral("客户名称："),
                         QStringLiteral("收款期限："),
                         QStringLiteral("订销单编号"),
-                        QStringLiteral("销售单编号")};
+                        QStringLiteral("销售单编号"),
+                        QStringLiteral("销售退货单")};
     return s;
 }
 

@@ -58,6 +58,7 @@ struct Side {
     // the receipt (delivery) of a return.
     QString orderNoLabel;      // "订购单编号" / "订销单编号"
     QString pickNoLabel;       // "进货单编号" / "销售单编号"
+    QString backKind;          // the return as messages name it: "进货退货单" / "销售退货单"
 };
 
 const Side& buySide();

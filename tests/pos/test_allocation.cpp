@@ -22,9 +22,9 @@ AllocLine line(const char* pdt, double qty, const char* batch = "", double rate 
                      QString::fromUtf8(batch), rate};
 }
 
-PoolRow row(const char* pdt, const char* batch, double qty, const char* abate = "")
+PoolRow row(const char* pdt, const char* batch, double qty, const char* abate = "", bool nearExpiry = false)
 {
-    return PoolRow{QString::fromUtf8(pdt), QString::fromUtf8(batch), qty, QString::fromUtf8(abate)};
+    return PoolRow{QString::fromUtf8(pdt), QString::fromUtf8(batch), qty, QString::fromUtf8(abate), nearExpiry};
 }
 
 QString show(const QString& pdt, const QString& batch, double q)
@@ -147,6 +147,33 @@ TEST(AllocationRules, PoolOrderIsDrugThenExpiryThenBatchByCodePoint)
     for (const PoolRow& r : pool)
         order << r.pdtNo + QLatin1Char('/') + r.batchNo;
     EXPECT_EQ(order, (QStringList{"P1/Z", "P1/B", "P1/b", "P1/A", "P2/A"}));
+}
+
+// First expiring leaves first, near expiry or not: a batch held back for being near its date
+// would expire on the shelf. A date kept in another form counts by its day.
+TEST(AllocationRules, NearExpiryBatchesKeepTheirPlaceAndDatesCountByTheirDay)
+{
+    struct Case {
+        const char* name;
+        QList<PoolRow> pool;
+        QStringList expected;   // batches in pool order
+    } cases[] = {
+        {"near expiry goes first", {row("P1", "F", 1, "20280101"), row("P1", "N", 1, "20270110", true)}, {"N", "F"}},
+        {"among near expiry, the earlier",
+         {row("P1", "N2", 1, "20270120", true), row("P1", "F", 1, "20280101"), row("P1", "N1", 1, "20270110", true)},
+         {"N1", "N2", "F"}},
+        {"unknown date still first", {row("P1", "N", 1, "20270110", true), row("P1", "U", 1, "")}, {"U", "N"}},
+        {"another form by its day", {row("P1", "L2", 1, "2035-12-01"), row("P1", "L1", 1, "20351130")}, {"L1", "L2"}},
+        {"another form, earlier", {row("P1", "L1", 1, "20351130"), row("P1", "L2", 1, "2035-11-01")}, {"L2", "L1"}},
+    };
+    for (const Case& c : cases) {
+        QList<PoolRow> pool = c.pool;
+        sortPool(pool);
+        QStringList order;
+        for (const PoolRow& r : pool)
+            order << r.batchNo;
+        EXPECT_EQ(order, c.expected) << c.name;
+    }
 }
 
 TEST(AllocationRules, ALineWithoutAValidQuantityIsRefused)

@@ -1,5 +1,5 @@
 // What the counter refuses to sell, on both engines: drugs and batches on a standing stop-sale
-// notice, expired batches; batches near expiry sold last and only after a warning. Lifting a
+// notice, expired batches; batches near expiry sold in their turn by date, with a warning. Lifting a
 // notice (lift date today or earlier) lets the drug be sold again; a future lift date does not.
 
 #include "core/Dialect.h"
@@ -199,37 +199,40 @@ TEST_P(PosSaleStop, HeldBillIsRefusedWhenItsDrugWasStoppedMeanwhile)
     EXPECT_FALSE(t->settle().isEmpty());
 }
 
-// A batch expiring within the drug's CYC days goes after every other batch; a line that needs
-// it is added after a warning naming it, and settling does not say it twice. A sale that never
-// reaches it warns about nothing.
-TEST_P(PosSaleStop, NearExpiryBatchIsSoldLastAfterAWarning)
+// A batch expiring within the drug's CYC days leaves in its turn by date, before the batches that
+// expire later, so that it is sold rather than left to expire on the shelf. A line that takes it
+// is added after a warning naming it, and settling does not say it twice; a sale that reaches it
+// only at settlement warns then. Once it is sold out nothing is said.
+TEST_P(PosSaleStop, NearExpiryBatchIsSoldFirstWithAWarning)
 {
     addDrug(QStringLiteral("P3"), QStringLiteral("盒"), 9, QStringLiteral("感冒灵"));
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET CYC=30 WHERE PdtNo='P3'"));
-    receive(S1, QStringLiteral("P3"), QStringLiteral("盒"), {{"N", 5, 4, expiry(10)}, {"F", 3, 4, expiry(400)}});
+    receive(S1, QStringLiteral("P3"), QStringLiteral("盒"), {{"F", 3, 4, expiry(400)}, {"N", 5, 4, expiry(10)}});
     const QString warning =
         salerule::nearExpiryText(QStringLiteral("P3(感冒灵)"), QStringLiteral("N"), expiry(10));
 
     auto t = till(m_temp);
     sink.clear();
     ASSERT_EQ(t->addDrug(QStringLiteral("P3"), QStringLiteral("2")), TdmPos::Entry::Added);
-    EXPECT_TRUE(sink.texts().isEmpty());
+    EXPECT_EQ(sink.texts(), QStringList{warning});
     const QString first = t->settle();
     ASSERT_FALSE(first.isEmpty());
-    EXPECT_EQ(items(first), (QStringList{"F:2"}));
-    EXPECT_TRUE(sink.texts().isEmpty());
+    EXPECT_EQ(items(first), (QStringList{"N:2"}));
+    EXPECT_EQ(sink.texts(), QStringList{warning});   // not a second time
     ASSERT_TRUE(t->turnover());
 
-    ASSERT_EQ(t->addDrug(QStringLiteral("P3"), QStringLiteral("3")), TdmPos::Entry::Added);
-    EXPECT_EQ(sink.texts(), QStringList{warning});
-    const QString second = t->settle();
-    EXPECT_EQ(items(second), (QStringList{"F:1", "N:2"}));
-    EXPECT_EQ(sink.texts(), QStringList{warning});   // not a second time
-
-    // The warning comes with the settlement itself where the line was not warned about.
-    const pos::SettleResult r = settle({line(QStringLiteral("P3"), 1)});
-    EXPECT_EQ(items(r.billNo), (QStringList{"N:1"}));
+    // The warning comes with the settlement itself where the line was not warned about: the rest
+    // of N, then F.
+    const pos::SettleResult r = settle({line(QStringLiteral("P3"), 4)});
+    EXPECT_EQ(items(r.billNo), (QStringList{"N:3", "F:1"}));
     EXPECT_EQ(r.warnings, QStringList{warning});
+
+    sink.clear();
+    ASSERT_EQ(t->addDrug(QStringLiteral("P3"), QStringLiteral("1")), TdmPos::Entry::Added);
+    EXPECT_TRUE(sink.texts().isEmpty());
+    const QString last = t->settle();
+    EXPECT_EQ(items(last), (QStringList{"F:1"}));
+    EXPECT_TRUE(sink.texts().isEmpty());
 }
 
 // The grid's batch list: what may be sold first, first expiring first (unknown expiry first, then

@@ -152,7 +152,7 @@ TEST_P(Receipt, ApprovalPostsStockAndWithdrawalRestoresEveryTotal)
     r.add(QStringLiteral("A01"), 2, 100, QStringLiteral("L1"), QStringLiteral("箱"));   // 20 boxes for 200
     r.items().setValue(QStringLiteral("Barcode"), QStringLiteral("6901234567892"));
     r.items().setValue(QStringLiteral("ManuDate"), QStringLiteral("20240301"));
-    r.items().setValue(QStringLiteral("AbateDate"), QStringLiteral("20260301"));
+    r.items().setValue(QStringLiteral("AbateDate"), QStringLiteral("20360301"));
     r.add(QStringLiteral("A01"), 10, 1.5, QString(), QStringLiteral("片"));               // 1 box for 15
     r.items().setValue(QStringLiteral("Agio"), 80);                                         // ...for 12
     r.add(QStringLiteral("D04"), 4, 7);
@@ -167,7 +167,7 @@ TEST_P(Receipt, ApprovalPostsStockAndWithdrawalRestoresEveryTotal)
                          .toDouble(),
                      20);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT AbateDate FROM TF_PdtStockItem WHERE BatchNo='L1'")).toString(),
-              QStringLiteral("20260301"));
+              QStringLiteral("20360301"));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BatchNo FROM TF_PdtBarcode WHERE Barcode='6901234567892'")).toString(),
               QStringLiteral("L1"));
     // The supplier's price list holds this bill's list prices, one row per bill row.

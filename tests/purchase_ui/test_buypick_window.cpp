@@ -54,7 +54,7 @@ protected:
             return;
         execOk(db(), QStringLiteral("INSERT INTO TF_PdtBarcode (PdtNo, Barcode, BatchNo) VALUES ('A01','6901234567892','L7')"));
         execOk(db(), QStringLiteral("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity, ManuDate, AbateDate) "
-                                    "VALUES ('01','A01','L7',0,'20240105','20260105')"));
+                                    "VALUES ('01','A01','L7',0,'20240105','20360105')"));
     }
     ScopedQuestionHandler questions{[](const QString&, const QString&, Answer pre) { return pre; }};
 };
@@ -102,7 +102,7 @@ TEST_P(BuyPickWindow, ReceiptEnteredByBarcodeSavedAndApprovedWithTheKeyboard)
     EXPECT_EQ(s.value(0, QStringLiteral("BatchNo")).toString(), QStringLiteral("L7"));
     EXPECT_EQ(s.value(0, QStringLiteral("UnitName")).toString(), QStringLiteral("盒"));
     EXPECT_DOUBLE_EQ(s.value(0, QStringLiteral("Price")).toDouble(), 10);
-    EXPECT_EQ(s.value(0, QStringLiteral("AbateDate")).toString(), QStringLiteral("20260105"));
+    EXPECT_EQ(s.value(0, QStringLiteral("AbateDate")).toString(), QStringLiteral("20360105"));
     EXPECT_EQ(s.value(0, QStringLiteral("PdtName")).toString(), QStringLiteral("阿莫西林胶囊"));
 
     // The quantity.

@@ -157,6 +157,11 @@ protected:
                     const QString& store = QStringLiteral("01"), const QString& unit = QString())
     {
         Bill r = newBill(Kind::Receipt, QString(), store);
+        // A batch that has expired since came in while it was still good (an expired batch is
+        // never taken in): the receipt is dated a month before its expiry.
+        const QDate expires = QDate::fromString(abate, QStringLiteral("yyyyMMdd"));
+        if (expires.isValid() && expires < QDate::currentDate())
+            r.set("BillDate", expires.addDays(-30));
         r.add(pdt, qty, price, batch, unit);
         if (!abate.isEmpty())
             r.items().setValue(QStringLiteral("AbateDate"), abate);

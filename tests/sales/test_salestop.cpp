@@ -189,6 +189,22 @@ TEST_P(SaleStopTest, FirstExpiringSkipsStoppedAndExpiredBatches)
     }
 }
 
+// A batch near its expiry (within the drug's CYC days) is proposed before the batches that
+// expire later, as the counter takes it: it must go before it expires on the shelf.
+TEST_P(SaleStopTest, NearExpiryBatchIsProposedFirst)
+{
+    for (int cyc : {0, 150, 400}) {   // L1 (100 days) near expiry from 150 on, L2 (300 days) at 400
+        execOk(db(), QStringLiteral("UPDATE TF_Pdt SET CYC=? WHERE PdtNo='A01'"), {cyc});
+        for (Kind k : {Kind::Delivery, Kind::Clinic}) {
+            SCOPED_TRACE(std::string(headerTable(k)) + " CYC " + std::to_string(cyc));
+            Bill b = newBill(k);
+            b.add(QStringLiteral("A01"), 1);
+            EXPECT_EQ(b.item(0, "BatchNo").toString(), QStringLiteral("L1"));
+            EXPECT_EQ(b.item(0, "AbateDate").toString(), expiry(100));
+        }
+    }
+}
+
 MEDI_INSTANTIATE_DB_TEST(SaleStopTest);
 
 } // namespace

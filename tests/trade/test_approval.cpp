@@ -4,6 +4,7 @@
 #include "tests/trade/SideFixture.h"
 
 #include "stock/uPublic_Stock.h"
+#include "trade/PayBill.h"
 
 namespace medi::test {
 namespace {
@@ -99,6 +100,75 @@ TEST_P(ApprovalTest, PriceHistoryNeedsItsRightThenTheBillsPartyAndDrug)
     b.set(c.partyColumn.toLatin1().constData(), QString());
     EXPECT_FALSE(c.priceHistory(*b.s).has_value());
     EXPECT_TRUE(sink.texts().isEmpty());
+}
+
+// A receipt (delivery) that an approved settlement pays, or that an approved return was taken
+// back against, keeps its approval: withdrawing it is refused naming that bill and changes
+// nothing, so it can never come back smaller than what was paid or returned (its open amount
+// below zero). An unapproved settlement holds nothing back; once the settlement or the return is
+// withdrawn, so may the bill be.
+TEST_P(ApprovalTest, ABillPaidOrReturnedAgainstKeepsItsApproval)
+{
+    const SideCase& c = side();
+    const bool buying = c.pick == Kind::Receipt;
+    const paybill::PaySide& p = buying ? paybill::buyPay() : paybill::salePay();
+    receive(QStringLiteral("A01"), 20, 6, QStringLiteral("L1"));
+    Bill b = newBill(c.pick);
+    b.add(QStringLiteral("A01"), 10, 10, QStringLiteral("L1"));
+    ASSERT_TRUE(b.save());
+    ASSERT_EQ(b.approve(), BillAudit::Result::Done);
+    const QString no = b.billNo();
+    auto openAmount = [&] {
+        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT CopeAmt FROM %1 WHERE PickBillNo=?").arg(p.view), {no}));
+    };
+    // The bill withdrawn and approved again, as long as nothing holds it.
+    auto withdrawAndApprove = [&] {
+        sink.clear();
+        EXPECT_EQ(b.withdraw(), BillAudit::Result::Done) << sink.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(b.approve(), BillAudit::Result::Done) << sink.texts().join(QLatin1Char('|')).toStdString();
+    };
+    // The withdrawal refused with the bill that holds it named; bill and books as they were.
+    auto expectHeldBy = [&](const QString& kind, const QString& by) {
+        const auto before = books();
+        const Money open = openAmount();
+        sink.clear();
+        EXPECT_EQ(b.withdraw(), BillAudit::Result::Conflict);
+        ASSERT_EQ(sink.entries.size(), 1);
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("单据%1已被%2%3引用,不能反审核!").arg(no, kind, by));
+        EXPECT_EQ(sink.entries[0].caption, QStringLiteral("错误"));
+        EXPECT_EQ(isAudit(c.pickHeader, no), 1);
+        EXPECT_EQ(books(), before);
+        EXPECT_EQ(openAmount(), open);
+        // The refusal re-reads the session; the bill is opened again as a user would.
+        ASSERT_TRUE(billfamily::openBill(*b.s, no));
+        EXPECT_EQ(b.head().value(QStringLiteral("IsAudit")).toInt(), 1);
+    };
+
+    // A settlement paying the whole bill, saved but not approved, then approved.
+    BillSession settle(paybill::settleDef(p), db());
+    billfamily::openNew(settle);
+    ASSERT_TRUE(settle.head().setValue(c.partyColumn, c.party));
+    ASSERT_TRUE(settle.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1")));
+    ASSERT_EQ(paybill::addOpenBills(settle, p, {no}), 1);
+    ASSERT_TRUE(settle.ds().Save(db()));
+    const QString settleNo = settle.head().value(QStringLiteral("BillNo")).toString();
+    withdrawAndApprove();
+    ASSERT_EQ(paybill::audit(settle, true), BillAudit::Result::Done);
+    EXPECT_EQ(openAmount(), Money());
+    expectHeldBy(buying ? QStringLiteral("进货结算单") : QStringLiteral("销售结算单"), settleNo);
+    ASSERT_EQ(paybill::audit(settle, false), BillAudit::Result::Done);
+    withdrawAndApprove();
+
+    // A return of part of the goods against the bill.
+    Bill r = newBill(c.back);
+    r.add(QStringLiteral("A01"), 2, 10, QStringLiteral("L1"));
+    ASSERT_TRUE(r.items().setValue(QStringLiteral("PickBillNo"), no));
+    r.items().post();
+    ASSERT_TRUE(r.save());
+    ASSERT_EQ(r.approve(), BillAudit::Result::Done) << sink.texts().join(QLatin1Char('|')).toStdString();
+    expectHeldBy(buying ? QStringLiteral("进货退货单") : QStringLiteral("销售退货单"), r.billNo());
+    ASSERT_EQ(r.withdraw(), BillAudit::Result::Done);
+    withdrawAndApprove();
 }
 
 MEDI_INSTANTIATE_SIDE_TEST(ApprovalTest);
