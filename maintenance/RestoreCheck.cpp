@@ -183,6 +183,8 @@ QList<Finding> invariantFindings(const QSqlDatabase& file, bool whole, int limit
             if (out.size() >= limit)
                 return out;
         }
+    if (whole)
+        return out;   // datacheck::run has weighed the open amounts already
     // What is still owed on a bill is never below zero: more paid or returned than billed.
     for (const char* name : {"v_Buy_Cope", "v_Sale_Cope"}) {
         const schema::View* v = schema::findView(QString::fromLatin1(name));
