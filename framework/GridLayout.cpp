@@ -85,20 +85,27 @@ bool layoutBelongs(const QString& text, const QStringList& columns)
 namespace {
 // A null text would be bound as NULL, which no FormName equals.
 QString formOf(const QString& form) { return form.isNull() ? QStringLiteral("") : form; }
-} // namespace
 
-QString loadLayoutText(const QSqlDatabase& db, const LayoutKey& key)
+// The layouts stored for a grid: its own row first (descending, the empty FormName comes last),
+// then the one kept under the bare class number.
+QStringList storedLayouts(const QSqlDatabase& db, const LayoutKey& key)
 {
-    // The grid's own row first; an empty FormName sorts before any other.
+    QStringList out;
     QSqlQuery q = sql::exec(db,
                             QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=? AND (FormName=? OR FormName='') "
                                            "ORDER BY FormName DESC"),
                             {key.classNo, formOf(key.form)});
-    while (q.next()) {
-        const QString text = q.value(0).toString().trimmed();
+    while (q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+} // namespace
+
+QString loadLayoutText(const QSqlDatabase& db, const LayoutKey& key)
+{
+    for (const QString& text : storedLayouts(db, key))
         if (!parseLayout(text).isEmpty())
             return text;
-    }
     return {};
 }
 
@@ -122,15 +129,9 @@ QString layoutOrDefault(const QSqlDatabase& db, const LayoutKey& key, const QStr
 {
     // The grid's own layout, else the one kept under the bare class number, whichever is the
     // grid's: a layout another window of the class stored there names columns this one lacks.
-    QSqlQuery q = sql::exec(db,
-                            QStringLiteral("SELECT Display FROM TS_Custom WHERE ClassNo=? AND (FormName=? OR FormName='') "
-                                           "ORDER BY FormName DESC"),
-                            {key.classNo, formOf(key.form)});
-    while (q.next()) {
-        const QString text = q.value(0).toString().trimmed();
+    for (const QString& text : storedLayouts(db, key))
         if (layoutBelongs(text, columns))
             return text;
-    }
     return builtIn;
 }
 

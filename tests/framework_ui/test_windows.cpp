@@ -23,6 +23,7 @@
 #include "printing/ufrmDesigner.h"
 #include "tests/framework/QtPrinters.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -108,14 +109,7 @@ BillDef storeInBill()
     return d;
 }
 
-// With MEDI_SCREENSHOTS=DIR the windows are saved as pictures for a look by eye.
-void snapshot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
+// Shown at its own size and active.
 void showActive(QWidget* w)
 {
     w->show();
@@ -1019,30 +1013,6 @@ TEST_P(WindowTest, ABatchDateTypedInTheGridIsStoredAsYyyymmddAndANonDateIsRefuse
 }
 
 namespace {
-// Runs fn on the modal window once it is up and active, as the user would find it; a failure
-// inside closes it so that the test fails instead of waiting in the window's loop.
-void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
-{
-    QTimer::singleShot(20, context, [context, fn, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && w->isActiveWindow()) {
-            const QPointer<QWidget> up(w);
-            fn(w);
-            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
-                up->close();
-            return;
-        }
-        if (w && w->isVisible())
-            w->activateWindow();
-        if (tries > 0) {
-            whenModal(context, fn, tries - 1);
-            return;
-        }
-        ADD_FAILURE() << "no modal window came up";
-        if (w)
-            w->close();
-    });
-}
 
 // The columns a list shows, by field name, in the order shown.
 QStringList shownColumns(const QTableView* grid)

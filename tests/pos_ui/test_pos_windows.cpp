@@ -46,34 +46,6 @@ namespace {
 const QString P1 = QStringLiteral("P1");
 const QString P2 = QStringLiteral("P2");
 
-// Runs fn on the modal window once it is up (a modal dialog blocks the caller's exec()). The
-// polling belongs to context: when the test's window goes, a poll still pending goes with it.
-void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
-{
-    QTimer::singleShot(20, context, [context, fn, tries] {
-        // Up means shown and active, as the operator would find it (its focus set): on a busy
-        // machine activation can come a moment after the window.
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && w->isActiveWindow()) {
-            const QPointer<QWidget> up(w);
-            fn(w);
-            // A fatal failure inside fn returns early: close the window so the test fails
-            // instead of waiting in exec() for ever.
-            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(up.data()))
-                    d->reject();
-            return;
-        }
-        if (tries > 0) {
-            whenModal(context, fn, tries - 1);
-            return;
-        }
-        ADD_FAILURE() << "no modal window came up";
-        // Close what did come up, so the caller's exec() returns and the test fails instead of hanging.
-        if (auto* d = qobject_cast<QDialog*>(w))
-            d->reject();
-    });
-}
 
 void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, Qt::Key(key), mods); }
 

@@ -3,10 +3,14 @@
 // presses reach it offscreen, and a picture of it for a look by eye.
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace medi::test {
@@ -26,6 +30,36 @@ inline void showActive(QWidget* w, QSize size)
     QApplication::setActiveWindow(w->window());
     w->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+}
+
+// Runs fn on the modal window once it is up (a modal window blocks the caller's exec()). The
+// polling belongs to context: when the test's window goes, a poll still pending goes with it.
+inline void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
+{
+    QTimer::singleShot(20, context, [context, fn, tries] {
+        // Up means shown and active, as the operator would find it (its focus set): on a busy
+        // machine activation can come a moment after the window.
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && w->isActiveWindow()) {
+            const QPointer<QWidget> up(w);
+            fn(w);
+            // A fatal failure inside fn returns early: close the window so the test fails
+            // instead of waiting in exec() for ever.
+            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
+                up->close();
+            return;
+        }
+        if (w && w->isVisible())
+            w->activateWindow();
+        if (tries > 0) {
+            whenModal(context, fn, tries - 1);
+            return;
+        }
+        ADD_FAILURE() << "no modal window came up";
+        // Close what did come up, so the caller's exec() returns and the test fails instead of hanging.
+        if (w)
+            w->close();
+    });
 }
 
 } // namespace medi::test

@@ -10,6 +10,7 @@
 #include "reports/ufrmBaseRpt.h"
 #include "tests/pos/PosFixture.h"
 #include "tests/purchase/BuyFixture.h"
+#include "tests/support/WindowTest.h"
 #include "trace/TraceCodes.h"
 #include "trace/ufrmTraceCodes.h"
 
@@ -24,51 +25,6 @@
 using namespace medi::test;
 
 namespace {
-
-// With MEDI_SCREENSHOTS=DIR the window is saved as a picture for a look by eye.
-void saveShot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MEDI_SCREENSHOTS");
-    if (!dir.isEmpty())
-        w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void showActive(QWidget* w, QSize size = QSize(1000, 600))
-{
-    w->resize(size);
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    w->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
-}
-
-// Runs fn on the modal window once it is up.
-void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tries = 500)
-{
-    QTimer::singleShot(20, context, [context, fn, tries] {
-        // Up means shown and active, as the operator would find it (its focus set): on a busy
-        // machine activation can come a moment after the window.
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && w->isActiveWindow()) {
-            const QPointer<QWidget> up(w);
-            fn(w);
-            // A fatal failure inside fn returns early: close the window so the test fails
-            // instead of waiting in exec() for ever.
-            if (::testing::Test::HasFatalFailure() && up && up->isVisible())
-                if (auto* d = qobject_cast<QDialog*>(up.data()))
-                    d->reject();
-            return;
-        }
-        if (tries > 0) {
-            whenModal(context, fn, tries - 1);
-            return;
-        }
-        ADD_FAILURE() << "no modal window came up";
-        // Close what did come up, so the caller's exec() returns and the test fails instead of hanging.
-        if (auto* d = qobject_cast<QDialog*>(w))
-            d->reject();
-    });
-}
 
 QString code(int n) { return QStringLiteral("8100001%1").arg(n, 13, 10, QLatin1Char('0')); }
 
@@ -150,7 +106,7 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     scan(code(1));
     EXPECT_EQ(dm.lineCount(), 2);
     EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(pos::kTraceScannedMsg + code(1)));
-    saveShot(w.get(), QStringLiteral("till-trace"));
+    snapshot(w.get(), QStringLiteral("till-trace"));
 
     // Held and taken up again: the lines come back from the scratch file with their codes.
     const QString slot = dm.currentSlot();
@@ -212,13 +168,13 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         }
         // The short code and the third for two boxes were refused.
         EXPECT_EQ(dlg->codes(), (QStringList{code(1), code(2)}));
-        saveShot(dlg, QStringLiteral("receipt-codes"));
+        snapshot(dlg, QStringLiteral("receipt-codes"));
         QTest::keyClick(dlg->edtCode, Qt::Key_Return, Qt::ControlModifier);
     });
     QTest::keyClick(w.DBGrid1, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(seen);
     EXPECT_EQ(s.value(0, QStringLiteral("TraceCodes")).toString(), code(1) + QLatin1Char(',') + code(2));
-    saveShot(&w, QStringLiteral("receipt-with-codes"));
+    snapshot(&w, QStringLiteral("receipt-with-codes"));
 
     // Saved and approved by keys: the codes are in stock, and the reports show their way.
     QApplication::setActiveWindow(&w);
@@ -236,7 +192,7 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         p.text = caption == std::string("批号流向") ? QStringLiteral("L7") : code(2);
         r.setParams(p);
         EXPECT_GE(r.result().dataRows(), 1) << caption;
-        saveShot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
+        snapshot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
     }
 }
 
