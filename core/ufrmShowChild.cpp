@@ -129,6 +129,10 @@ protected:
     // place it.
     void fit(QMdiArea* area, bool move)
     {
+        // An empty alert list closes its window before the area shows; its frame, still waiting
+        // for the area, goes with the next turn of the event loop and has nothing to size.
+        if (!widget())
+            return;
         const QSize room = area->viewport()->size();
         const QSize decoration = (sizeHint() - widget()->sizeHint()).expandedTo(QSize(0, 0));
         QSize want;

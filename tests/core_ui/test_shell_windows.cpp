@@ -758,6 +758,31 @@ TEST_P(ShellWindows, WindowsOpenReadableInsideTheWorkAreaAndDictionariesCloseWit
     menu.area()->closeAllSubWindows();
 }
 
+// An alert with nothing to list closes its window while the main window is still hidden; the
+// frame that waited for the work area must not size what is no longer there when it shows.
+TEST_P(ShellWindows, AnEmptyAlertClosedBeforeTheMainWindowShowsLeavesNoFrame)
+{
+    m_registered << QStringLiteral("缺货药品清单") << QStringLiteral("积压药品清单");
+    WindowRegistry::instance().add(QStringLiteral("缺货药品清单"), [] { return new FakeAlert(QStringLiteral("缺货药品清单"), true); });
+    WindowRegistry::instance().add(QStringLiteral("积压药品清单"), [] { return new FakeAlert(QStringLiteral("积压药品清单"), false); });
+    QString r(200, QLatin1Char('0'));
+    r[60] = QLatin1Char('1');   // 61: the stock alerts
+    CurrentRights = r;
+
+    TfrmMenu menu(*sys);
+    menu.ShowStartAlerts();
+    menu.showMaximized();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList alerts;
+    for (const QMdiSubWindow* s : menu.area()->subWindowList())
+        if (s->widget() != menu.navigation())
+            alerts << s->windowTitle();
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("积压药品清单")});
+    menu.area()->closeAllSubWindows();
+}
+
 TEST_P(ShellWindows, SelectionDialogFiltersAndPicks)
 {
     execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库'),('02','门市一'),('03','Men%')"));

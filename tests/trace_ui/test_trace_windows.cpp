@@ -106,7 +106,7 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     scan(code(1));
     EXPECT_EQ(dm.lineCount(), 2);
     EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(pos::kTraceScannedMsg + code(1)));
-    snapshot(w.get(), QStringLiteral("till-trace"));
+    medi::test::snapshot(w.get(), QStringLiteral("till-trace"));
 
     // Held and taken up again: the lines come back from the scratch file with their codes.
     const QString slot = dm.currentSlot();
@@ -168,13 +168,13 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         }
         // The short code and the third for two boxes were refused.
         EXPECT_EQ(dlg->codes(), (QStringList{code(1), code(2)}));
-        snapshot(dlg, QStringLiteral("receipt-codes"));
+        medi::test::snapshot(dlg, QStringLiteral("receipt-codes"));
         QTest::keyClick(dlg->edtCode, Qt::Key_Return, Qt::ControlModifier);
     });
     QTest::keyClick(w.DBGrid1, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(seen);
     EXPECT_EQ(s.value(0, QStringLiteral("TraceCodes")).toString(), code(1) + QLatin1Char(',') + code(2));
-    snapshot(&w, QStringLiteral("receipt-with-codes"));
+    medi::test::snapshot(&w, QStringLiteral("receipt-with-codes"));
 
     // Saved and approved by keys: the codes are in stock, and the reports show their way.
     QApplication::setActiveWindow(&w);
@@ -192,7 +192,7 @@ TEST_P(ReceiptCodes, TheRowsCodeListOpensFromTheGridAndTakesScannedCodes)
         p.text = caption == std::string("批号流向") ? QStringLiteral("L7") : code(2);
         r.setParams(p);
         EXPECT_GE(r.result().dataRows(), 1) << caption;
-        snapshot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
+        medi::test::snapshot(&r, caption == std::string("批号流向") ? QStringLiteral("report-batch") : QStringLiteral("report-code"));
     }
 }
 
