@@ -258,6 +258,8 @@ TZtDBEditDate::~TZtDBEditDate()
 
 bool TZtDBEditDate::commit()
 {
+    if (m_refusing)
+        return false;
     if (!m_typed)
         return true;
     m_typed = false;
@@ -273,7 +275,9 @@ bool TZtDBEditDate::commit()
         } else {
             refresh();
         }
+        m_refusing = true;
         ShowMsg(batchdate::fieldMessage(caption()), batchdate::kCaption, MsgIcon::Warning);
+        m_refusing = false;
         return false;
     }
     const QVariant v = typed->isValid() ? QVariant(QDateTime(*typed, QTime(0, 0))) : QVariant();

@@ -120,6 +120,7 @@ private:
     QToolButton* m_button;
     QPointer<TCalendarBrower> m_popup;
     bool m_typed = false;
+    bool m_refusing = false;   // the refusal's message is up: the field losing the focus to it is no second commit
 };
 
 class TZtDBCheckBox : public QCheckBox, public BoundControl {

@@ -1123,9 +1123,26 @@ TEST_P(WindowTest, AHeaderDateTakesTheBatchDateFormsAndRefusesTheRestNamingTheFi
     }
     EXPECT_TRUE(sink.entries.isEmpty()) << sink.texts().join('|').toStdString();
 
+    // A message box takes the focus while it is up and gives it back when it goes: the field
+    // losing it to its own refusal is no second commit (no second message, the text kept).
+    struct FocusTakingSink : RecordingSink {
+        QWidget* takes = nullptr;
+        void show(const QString& text, const QString& caption, MsgIcon icon) override
+        {
+            RecordingSink::show(text, caption, icon);
+            QWidget* had = QApplication::focusWidget();
+            takes->setFocus();
+            QApplication::processEvents();
+            if (had)
+                had->setFocus();
+        }
+    } boxes;
+    boxes.takes = store->edit();
+    ScopedMessageSink scoped(&boxes);
     for (const char* refused : {"garbage!", "20290229", "2028-10"}) {
-        sink.clear();
+        boxes.clear();
         typeInto(QString::fromLatin1(refused));
+        const RecordingSink& sink = boxes;
         ASSERT_EQ(sink.entries.size(), 1) << refused;
         EXPECT_EQ(sink.entries[0].text, QStringLiteral("入库日期输入错误,请输入日期,如20281031或2028-10-31!"));
         EXPECT_EQ(sink.entries[0].caption, batchdate::kCaption);
@@ -1134,8 +1151,8 @@ TEST_P(WindowTest, AHeaderDateTakesTheBatchDateFormsAndRefusesTheRestNamingTheFi
         EXPECT_EQ(date->edit()->text(), QString::fromLatin1(refused));
     }
     // Corrected in place, it is taken.
-    sink.clear();
+    boxes.clear();
     typeInto(QStringLiteral("20281101"));
     EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2028, 11, 1));
-    EXPECT_TRUE(sink.entries.isEmpty());
+    EXPECT_TRUE(boxes.entries.isEmpty());
 }
