@@ -20,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 namespace changelog {
 
@@ -40,6 +41,12 @@ inline const QString kPassword = QStringLiteral("修改密码");
 inline const QString kHidden = QStringLiteral("******");
 
 struct Entry {
+    // Written positionally at the call sites ({action, table, key, changes}); what is left out is empty.
+    Entry(QString action = {}, QString table = {}, QString key = {}, QJsonObject changes = {}, QString operAcc = {})
+        : action(std::move(action)), table(std::move(table)), key(std::move(key)), changes(std::move(changes)),
+          operAcc(std::move(operAcc))
+    {
+    }
     QString action;
     QString table;
     QString key;

@@ -70,8 +70,9 @@ TEST_P(LocalDates, ASaleJustAfterMidnightAtTheTillIsOfThatDay)
     const report::Result lines = run("药品销售明细表", day, day);
     EXPECT_EQ(billNos(lines), (QStringList{counter, b.billNo()}));   // by date: midnight before 03:45
     for (int i = 0; i < lines.rows.size(); ++i) {
-        if (lines.kinds[i] == report::RowKind::Data)
+        if (lines.kinds[i] == report::RowKind::Data) {
             EXPECT_EQ(Dialect::readDate(lines.rows[i].value(QStringLiteral("BillDate"))).date(), day);
+        }
     }
     EXPECT_DOUBLE_EQ(num(rowOf(run("药品销售汇总表", day, day), QStringLiteral("A01")), "Amt"), 31);
     EXPECT_TRUE(billNos(run("药品销售明细表", dayBefore, dayBefore)).isEmpty());
