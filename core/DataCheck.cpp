@@ -11,6 +11,22 @@
 
 namespace datacheck {
 
+// Nothing is paid or returned against a receipt or delivery beyond what it holds: an open amount
+// below zero means money or goods went back against a bill that was changed after.
+QList<Problem> openAmounts(const QSqlDatabase& db)
+{
+    QList<Problem> out;
+    for (const char* view : {"v_Buy_Cope", "v_Sale_Cope"}) {
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT PickBillNo, CopeAmt FROM %1 WHERE CopeAmt < 0 ORDER BY PickBillNo")
+                                        .arg(QLatin1String(view)));
+        while (q.next())
+            out << Problem{QStringLiteral("open amount"),
+                           QStringLiteral("%1 BillNo=%2 CopeAmt=%3")
+                               .arg(QLatin1String(view), q.value(0).toString(), Money::fromVariant(q.value(1)).toString(2))};
+    }
+    return out;
+}
+
 QList<Problem> run(const QSqlDatabase& db)
 {
     QList<Problem> out;
@@ -49,16 +65,7 @@ QList<Problem> run(const QSqlDatabase& db)
                            QStringLiteral("StoreNo=%1 PdtNo=%2 BatchNo=%3")
                                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString())};
     }
-    // Nothing is paid or returned against a receipt or delivery beyond what it holds: an open
-    // amount below zero means money or goods went back against a bill that was changed after.
-    for (const char* view : {"v_Buy_Cope", "v_Sale_Cope"}) {
-        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT PickBillNo, CopeAmt FROM %1 WHERE CopeAmt < 0 ORDER BY PickBillNo")
-                                        .arg(QLatin1String(view)));
-        while (q.next())
-            out << Problem{QStringLiteral("open amount"),
-                           QStringLiteral("%1 BillNo=%2 CopeAmt=%3")
-                               .arg(QLatin1String(view), q.value(0).toString(), Money::fromVariant(q.value(1)).toString(2))};
-    }
+    out << openAmounts(db);
     // The kept day sums are the approved lines grouped per day.
     for (const QString& d : daysum::differences(db))
         out << Problem{QStringLiteral("day sums"), d};

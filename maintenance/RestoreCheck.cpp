@@ -176,28 +176,15 @@ QList<Finding> columnFindings(const QSqlDatabase& file, const QList<Scope>& scop
 
 QList<Finding> invariantFindings(const QSqlDatabase& file, bool whole, int limit)
 {
+    // A whole file answers to every rule of the books' check; a part of one to what is still owed
+    // on its bills, never below zero (more paid or returned than billed).
+    const QList<datacheck::Problem> problems = whole ? datacheck::run(file) : datacheck::openAmounts(file);
+    const QString why = whole ? QStringLiteral("账目不一致!") : QStringLiteral("未付金额不能小于零!");
     QList<Finding> out;
-    if (whole)
-        for (const datacheck::Problem& p : datacheck::run(file)) {
-            out << Finding{p.rule, p.detail, {}, {}, QStringLiteral("账目不一致!")};
-            if (out.size() >= limit)
-                return out;
-        }
-    if (whole)
-        return out;   // datacheck::run has weighed the open amounts already
-    // What is still owed on a bill is never below zero: more paid or returned than billed.
-    for (const char* name : {"v_Buy_Cope", "v_Sale_Cope"}) {
-        const schema::View* v = schema::findView(QString::fromLatin1(name));
-        if (!v)
-            continue;
-        QSqlQuery q = sql::exec(file, QStringLiteral("SELECT V.PickBillNo, V.CopeAmt FROM (%1) V WHERE V.CopeAmt < -0.00005 ORDER BY V.PickBillNo")
-                                          .arg(v->sqlite));
-        while (q.next()) {
-            out << Finding{QString::fromLatin1(name), QStringLiteral("BillNo=") + q.value(0).toString(), QStringLiteral("CopeAmt"),
-                           num(q.value(1).toDouble()), QStringLiteral("未付金额不能小于零!")};
-            if (out.size() >= limit)
-                return out;
-        }
+    for (const datacheck::Problem& p : problems) {
+        if (out.size() >= limit)
+            break;
+        out << Finding{p.rule, p.detail, {}, {}, why};
     }
     return out;
 }
