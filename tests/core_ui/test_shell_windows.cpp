@@ -682,6 +682,24 @@ QWidget* withWideGrid(Args... args)
 }
 
 bool inside(const QRect& r, const QRect& bounds) { return bounds.contains(r); }
+
+// Rights that open the stock alerts (61) and nothing else.
+QString stockAlertsOnly()
+{
+    QString r(200, QLatin1Char('0'));
+    r[60] = QLatin1Char('1');
+    return r;
+}
+
+// As after login: the alert lists made while the main window is hidden, then the window shown
+// maximised and active.
+void showAfterStartAlerts(TfrmMenu& menu)
+{
+    menu.ShowStartAlerts();
+    menu.showMaximized();
+    QApplication::setActiveWindow(&menu);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+}
 } // namespace
 
 // The alert lists are made before the main window is shown (right after login): they open at a
@@ -703,15 +721,9 @@ TEST_P(ShellWindows, WindowsOpenReadableInsideTheWorkAreaAndDictionariesCloseWit
         w->resize(460, 360);
         return w;
     });
-    QString r(200, QLatin1Char('0'));
-    r[60] = QLatin1Char('1');   // 61: the stock alerts
-    CurrentRights = r;
-
+    CurrentRights = stockAlertsOnly();
     TfrmMenu menu(*sys);
-    menu.ShowStartAlerts();
-    menu.showMaximized();
-    QApplication::setActiveWindow(&menu);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    ASSERT_NO_FATAL_FAILURE(showAfterStartAlerts(menu));
     const QRect area(QPoint(0, 0), menu.area()->viewport()->size());
     ASSERT_GT(area.width(), 600);
     QStringList alerts;
@@ -765,15 +777,9 @@ TEST_P(ShellWindows, AnEmptyAlertClosedBeforeTheMainWindowShowsLeavesNoFrame)
     m_registered << QStringLiteral("缺货药品清单") << QStringLiteral("积压药品清单");
     WindowRegistry::instance().add(QStringLiteral("缺货药品清单"), [] { return new FakeAlert(QStringLiteral("缺货药品清单"), true); });
     WindowRegistry::instance().add(QStringLiteral("积压药品清单"), [] { return new FakeAlert(QStringLiteral("积压药品清单"), false); });
-    QString r(200, QLatin1Char('0'));
-    r[60] = QLatin1Char('1');   // 61: the stock alerts
-    CurrentRights = r;
-
+    CurrentRights = stockAlertsOnly();
     TfrmMenu menu(*sys);
-    menu.ShowStartAlerts();
-    menu.showMaximized();
-    QApplication::setActiveWindow(&menu);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    ASSERT_NO_FATAL_FAILURE(showAfterStartAlerts(menu));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList alerts;
     for (const QMdiSubWindow* s : menu.area()->subWindowList())
