@@ -1,0 +1,4 @@
+#include "bills/Catalogue.h"
+
+namespace bills {
+} // namespace bills
