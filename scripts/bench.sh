@@ -97,6 +97,17 @@ rows = [
     ("counter_picker", "counter_picker_floor", "counter's drug picker over the whole catalogue"),
     ("startup_init", "startup_floor", "start-up: medictl init (floor: medictl help)"),
     ("ledger_login", "startup_floor", "start-up: back office to its login window (floor: medictl help)"),
+    ("report_stock_sum_month", "report_stock_sum_month_floor", "库存汇总表, one month"),
+    ("report_stock_sum_year", "report_stock_sum_year_floor", "库存汇总表, one year"),
+    ("report_ledger_3y", "report_ledger_3y_floor", "库存明细表, one drug over three years"),
+    ("report_expired", "report_expired_floor", "过期药品清单"),
+    ("report_shortage", "report_shortage_floor", "缺货药品清单"),
+    ("stats_client_total_month", "stats_client_total_month_floor", "客户销售汇总表, one month"),
+    ("stats_client_total_3y", "stats_client_total_3y_floor", "客户销售汇总表, three years"),
+    ("stats_profit_month", "stats_profit_month_floor", "销售毛利汇总表, one month"),
+    ("stats_profit_3y", "stats_profit_3y_floor", "销售毛利汇总表, three years"),
+    ("stats_sale_year", "stats_sale_year_floor", "销售年度报表 (twelve months)"),
+    ("stats_receivables", "stats_receivables_floor", "应收款汇总表"),
 ]
 times = {}
 for b in doc["benchmarks"]:
