@@ -8,7 +8,8 @@
 #   MEDI_BENCH_DRUGS (20000)  MEDI_BENCH_DAYS (1095)  MEDI_BENCH_SALES (410 counter sales a day)
 #   MEDI_BENCH_BUILD (build-bench): the build folder to use
 #   MEDI_BENCH_DATA_DIR (<build>/bench-data): where the demo data is kept (two builds can share it)
-# Extra arguments go to the benchmark program (e.g. --benchmark_filter=receipt).
+# Extra arguments go to the benchmark program (e.g. --benchmark_filter=receipt); with
+# --benchmark_repetitions=N the table shows each operation's median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -109,13 +110,19 @@ rows = [
     ("stats_sale_year", "stats_sale_year_floor", "销售年度报表 (twelve months)"),
     ("stats_receivables", "stats_receivables_floor", "应收款汇总表"),
 ]
-times = {}
+# With --benchmark_repetitions each operation's median; otherwise its one run.
+runs, medians = {}, {}
 for b in doc["benchmarks"]:
-    parts = b["name"].split("/")
+    parts = b.get("run_name", b["name"]).split("/")
     engine = next(p for p in parts if p in ("sqlite", "postgresql"))
-    key = "/".join(parts[: parts.index(engine)])
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-    times[(key, engine)] = b["real_time"] * scale
+    key = ("/".join(parts[: parts.index(engine)]), engine)
+    ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    if b.get("run_type") == "aggregate":
+        if b.get("aggregate_name") == "median":
+            medians[key] = ms
+    else:
+        runs.setdefault(key, []).append(ms)
+times = {k: medians.get(k, sorted(v)[len(v) // 2]) for k, v in runs.items()}
 def fmt(v):
     return "—" if v is None else (f"{v:.3f}" if v < 1 else f"{v:.1f}")
 engines = [e for e in ("sqlite", "postgresql") if any(k[1] == e for k in times)]
