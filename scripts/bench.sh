@@ -13,11 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh --test
+# Standard output carries only the Markdown; everything else goes to standard error.
+bash scripts/install-deps.sh --test >&2
 
 build=${MEDI_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEDI_BUILD_TESTS=ON -DMEDI_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target medictl mediledger bench_suite
+cmake --build "$build" -j"$(nproc)" --target medictl mediledger bench_suite >&2
 
 drugs=${MEDI_BENCH_DRUGS:-20000}
 days=${MEDI_BENCH_DAYS:-1095}
@@ -135,6 +136,6 @@ for op, floor, label in rows:
         a, f = times.get((op, e)), times.get((floor, e))
         ratio = f"{a / f:.1f}" if a and f else "—"
         line += f" {fmt(a)} | {fmt(f)} | {ratio} |"
-    if any(times.get((op, e)) for e in engines):
+    if any(times.get((op, e)) and times.get((floor, e)) for e in engines):   # both run
         print(line)
 EOF
