@@ -125,7 +125,9 @@ for b in doc["benchmarks"]:
         runs.setdefault(key, []).append(ms)
 times = {k: medians.get(k, sorted(v)[len(v) // 2]) for k, v in runs.items()}
 def fmt(v):
-    return "—" if v is None else (f"{v:.3f}" if v < 1 else f"{v:.1f}")
+    if v is None:
+        return "—"
+    return f"{v:.3f}" if v < 1 else f"{v:.1f}" if v < 1000 else f"{v:,.0f}"
 engines = [e for e in ("sqlite", "postgresql") if any(k[1] == e for k in times)]
 head = "| operation |" + "".join(f" {e} ms | floor ms | × |" for e in engines)
 print(head)
@@ -134,7 +136,7 @@ for op, floor, label in rows:
     line = f"| {label} |"
     for e in engines:
         a, f = times.get((op, e)), times.get((floor, e))
-        ratio = f"{a / f:.1f}" if a and f else "—"
+        ratio = "—" if not (a and f) else f"{a / f:.2f}" if a < f else f"{a / f:.1f}"
         line += f" {fmt(a)} | {fmt(f)} | {ratio} |"
     if any(times.get((op, e)) and times.get((floor, e)) for e in engines):   # both run
         print(line)
