@@ -6,6 +6,8 @@
 //   approving a delivery of 10 rows (TdmSale::audit)
 //   settling a five-line counter sale (pos::SettlePos)
 //   resolving a scanned package barcode (pos::resolveCode)
+//   the counter's help-code entry: a help code typed in lower case, resolved to its drug
+//   (pos::resolveCode, what TdmPos::enterCode calls)
 //   the drug finder over the whole catalogue (DrugFinder, and the counter's picker)
 //   starting a program against the databases (medictl init: start-up, connections, schema check)
 //   the back office from its start to the login window on screen
@@ -50,6 +52,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -423,6 +426,58 @@ void ScanFloor(benchmark::State& st, Shop* shop)
     }
 }
 
+// Help codes as stored, spread over the catalogue; none of them is also a drug code, a drug's
+// barcode or a package barcode, so each is found by the help-code step, the last of the entry's kinds.
+QStringList storedHelpCodes(Shop& shop)
+{
+    QSet<QString> taken;
+    for (const QVariantMap& r : sql::rows(shop.db, QStringLiteral("SELECT PdtNo, BarCode FROM TF_Pdt")))
+        for (const QVariant& v : r)
+            taken.insert(v.toString().toUpper());
+    for (const QString& b : shop.barcodes)
+        taken.insert(b.toUpper());
+    QStringList all;
+    for (const QVariantMap& r : sql::rows(shop.db, QStringLiteral("SELECT DISTINCT HelpCode FROM TF_Pdt WHERE HelpCode <> '' ORDER BY HelpCode")))
+        if (!taken.contains(r.first().toString().toUpper()))
+            all << r.first().toString();
+    QStringList out;
+    const qsizetype step = std::max<qsizetype>(1, all.size() / 200);
+    for (qsizetype i = 0; i < all.size(); i += step)
+        out << all[i];
+    return out;
+}
+
+// The cashier types the help code in lower case (typed), and the entry finds the drug.
+void HelpCodeEntry(benchmark::State& st, Shop* shop, const QStringList& stored)
+{
+    QStringList codes;
+    for (const QString& c : stored)
+        codes << c.toLower();
+    int i = 0;
+    for (auto _ : st) {
+        const pos::Resolved r = pos::resolveCode(shop->db, codes[i++ % codes.size()]);
+        if (r.pdtNo.isEmpty())
+            st.SkipWithError("help code not resolved");
+        benchmark::DoNotOptimize(r.pdtNo);
+    }
+    st.counters["drugs"] = double(shop->drugs.size());
+}
+
+// The help code as stored, read through its index: one seek.
+void HelpCodeFloor(benchmark::State& st, Shop* shop, const QStringList& codes)
+{
+    int i = 0;
+    QSqlQuery q(shop->db);
+    for (auto _ : st) {
+        q.prepare(QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE HelpCode = ? ORDER BY PdtNo"));
+        q.addBindValue(codes[i++ % codes.size()]);
+        q.exec();
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+        q.finish();
+    }
+}
+
 // ------------------------------------------------------------------ is this drug code used
 
 // Whether a drug code is used (the drug dialog's rename and delete): for a code with rows (the
@@ -715,6 +770,13 @@ void registerShop(Shop* shop)
     reg("scan_barcode", [shop](benchmark::State& st) { ScanBarcode(st, shop); }, 2000);
     reg("scan_floor", [shop](benchmark::State& st) { ScanFloor(st, shop); }, 2000);
     {
+        const QStringList codes = storedHelpCodes(*shop);
+        if (!codes.isEmpty()) {
+            reg("help_code", [shop, codes](benchmark::State& st) { HelpCodeEntry(st, shop, codes); }, 200);
+            reg("help_code_floor", [shop, codes](benchmark::State& st) { HelpCodeFloor(st, shop, codes); }, 200);
+        }
+    }
+    {
         const QString used = sql::scalar(shop->db, QStringLiteral("SELECT PdtNo FROM T_Sale_PosItem GROUP BY PdtNo ORDER BY COUNT(*) DESC, PdtNo LIMIT 1")).toString();
         const QString unused = QStringLiteral("ZZ-NOT-USED");
         reg("drug_used", [shop, used](benchmark::State& st) { DrugUsed(st, shop, used); }, 200);
@@ -751,6 +813,7 @@ int main(int argc, char** argv)
     NullSink sink;
     setMessageSink(&sink);
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("version.qt", qVersion());
     const QString source = qEnvironmentVariable("MEDI_BENCH_DATA");
     if (source.isEmpty() || !QFile::exists(source + QStringLiteral("/dat.db"))) {
         std::fprintf(stderr, "MEDI_BENCH_DATA must name a folder made by medictl demo\n");
@@ -788,6 +851,11 @@ int main(int argc, char** argv)
                                         .arg(count("T_Sale_PickItem"))
                                         .arg(count("T_Sale_Pos"))
                                         .arg(count("T_Sale_PosItem"))
+                                        .toStdString());
+        benchmark::AddCustomContext("version." + shop->name.toStdString(),
+                                    sql::scalar(shop->db, e == schema::Engine::SQLite ? QStringLiteral("SELECT sqlite_version()")
+                                                                                      : QStringLiteral("SHOW server_version"))
+                                        .toString()
                                         .toStdString());
         registerShop(shop.get());
         shops.push_back(std::move(shop));
