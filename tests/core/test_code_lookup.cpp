@@ -1,6 +1,6 @@
 // Reads of master data by code (core/CodeLookup) on both engines: a code found whatever its
 // letter case, a missing one empty, quotes and LIKE characters taken literally; a unit of a drug
-// by its name ignoring case and blanks; and the help code read served by its index.
+// by its name ignoring case and blanks; and every read served by its code index.
 
 #include "core/CodeLookup.h"
 #include "core/Dialect.h"
@@ -39,6 +39,8 @@ protected:
                 {S(no), S(no) + S("药"), S(help)});
         run("INSERT INTO TF_PdtUnit (PdtNo, UnitName, Rate, SalePrice1, BuyPrice) VALUES (?, ?, 10, 1.5, 0.9)", {S("Yp1"), S("Tab")});
     }
+    QString planOf(const QString& select);
+    QSqlQuery direct(const QString& text);
 };
 
 TEST_P(CodeLookup, CodesOfEitherCaseFoundOthersTakenLiterally)
@@ -136,50 +138,103 @@ TEST_P(CodeLookup, UnitOfADrugIgnoringCaseAndBlanks)
     }
 }
 
-// The help code read is one seek in the case-blind index on both engines, in a new store and in
-// one brought up from the version before that index.
-TEST_P(CodeLookup, HelpCodeReadServedByItsIndex)
+// Text compared as users compare it (Dialect::textEquals): letter case and blanks around the
+// stored value do not count, quotes and LIKE characters are themselves.
+TEST_P(CodeLookup, TextEqualsIgnoresCaseAndStoredBlanks)
 {
-    // SET, DROP and EXPLAIN run unprepared: PostgreSQL prepares none of them.
-    const auto direct = [this](const QString& text) {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
-        return q;
+    for (const char* stored : {" Ab c ", "50%_x", "O'b"})
+        sql::exec(db(), S("INSERT INTO TF_Emp (EmpNo, EmpName, Duty) VALUES (?, '某', ?)"), {S("T") + S(stored).trimmed(), S(stored)});
+    const struct {
+        const char* typed;   // bound trimmed, as the callers do
+        const char* found;   // the EmpNo, empty: none
+    } cases[] = {
+        {"ab c", "TAb c"}, {"AB C", "TAb c"}, {"abc", ""}, {"50%_X", "T50%_x"}, {"50%", ""}, {"5_%_x", ""}, {"o'B", "TO'b"},
     };
-    const auto plan = [&] {
-        if (isPg())
-            direct(S("SET enable_seqscan = off"));
-        // The statement drugsByHelpCode runs, with the code written in.
-        const QString where = Dialect::of(db()).codeEquals(S("HelpCode")).replace(S("?"), S("'abc'"));
-        QSqlQuery q = direct((isPg() ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + S("SELECT PdtNo FROM TF_Pdt WHERE ") + where + S(" ORDER BY PdtNo"));
-        const int col = isPg() ? 0 : q.record().indexOf(S("detail"));
-        QStringList lines;
-        while (q.next())
-            lines << q.value(col).toString();
-        if (isPg())
-            direct(S("SET enable_seqscan = on"));
-        return lines.join(S(" | "));
-    };
-    {
-        SCOPED_TRACE("a new store");
-        const QString p = plan();
-        EXPECT_TRUE(p.contains(S("ix_tf_pdt_helpcode_ci"))) << p.toStdString();
+    const QString text = S("SELECT EmpNo FROM TF_Emp WHERE ") + Dialect::of(db()).textEquals(S("Duty"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(sql::scalar(db(), text, {S(c.typed)}).toString(), S(c.found));
     }
-    // A store of version 17 has the plain index on the help code, which no read uses.
+}
+
+// The plan of a SELECT, its lines joined; PostgreSQL is told to avoid whole-table reads, so that a
+// plan without the index shows where an index could serve (the tables here are tiny).
+QString CodeLookup::planOf(const QString& select)
+{
+    // SET and EXPLAIN run unprepared: PostgreSQL prepares neither.
+    if (isPg())
+        direct(S("SET enable_seqscan = off"));
+    QSqlQuery q = direct((isPg() ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + select);
+    const int col = isPg() ? 0 : q.record().indexOf(S("detail"));
+    QStringList lines;
+    while (q.next())
+        lines << q.value(col).toString();
+    if (isPg())
+        direct(S("SET enable_seqscan = on"));
+    return lines.join(S(" | "));
+}
+
+QSqlQuery CodeLookup::direct(const QString& text)
+{
+    QSqlQuery q(db());
+    EXPECT_TRUE(q.exec(text)) << text.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
+}
+
+// Every read by code is one seek in the table's case-blind code index, on both engines: the
+// conditions as the lookups write them, with codes written in (EXPLAIN takes no bound values).
+TEST_P(CodeLookup, CodeReadsServedByTheCodeIndexes)
+{
+    const Dialect d = Dialect::of(db());
+    const auto with = [](QString where, const char* code) { return where.replace(S("?"), S("'%1'").arg(S(code))); };
+    const struct {
+        QString select;
+        const char* index;
+    } cases[] = {
+        {S("SELECT FullName FROM TF_Provider WHERE ") + with(d.codeEquals(S("ProviderNo")), "ab1"), "ux_tf_provider_providerno"},
+        {S("SELECT * FROM TF_Client WHERE ") + with(d.codeEquals(S("ClientNo")), "kh1"), "ux_tf_client_clientno"},
+        {S("SELECT EmpName FROM TF_Emp WHERE ") + with(d.codeEquals(S("EmpNo")), "ye1"), "ux_tf_emp_empno"},
+        {S("SELECT StoreNo FROM TF_Store WHERE ") + with(d.codeEquals(S("StoreNo")), "k1"), "ux_tf_store_storeno"},
+        {S("SELECT PayModeName FROM TD_PayMode WHERE ") + with(d.codeEquals(S("PayModeNo")), "001"), "ux_td_paymode_paymodeno"},
+        {S("SELECT PdtNo FROM TF_Pdt WHERE ") + with(d.codeEquals(S("PdtNo")), "yp1"), "ux_tf_pdt_pdtno"},
+        {S("SELECT PdtNo FROM TF_Pdt WHERE ") + with(d.codeEquals(S("HelpCode")), "abc") + S(" ORDER BY PdtNo"), "ix_tf_pdt_helpcode_ci"},
+        {S("SELECT PdtNo FROM TF_Pdt WHERE ") + with(d.codeIn(S("PdtNo"), 2), "yp1"), "ux_tf_pdt_pdtno"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select.toStdString());
+        const QString p = planOf(c.select);
+        EXPECT_TRUE(p.contains(S(c.index))) << p.toStdString();
+    }
+}
+
+// A store of the version before the help code's case-blind index gets it from the upgrade, and
+// loses the plain one no read used.
+TEST_P(CodeLookup, OlderStoreGetsTheHelpCodeIndex)
+{
     direct(S("DROP INDEX ix_tf_pdt_helpcode_ci"));
     direct(S("CREATE INDEX ix_tf_pdt_helpcode ON TF_Pdt (HelpCode)"));
     sql::exec(db(), S("UPDATE TS_SchemaVersion SET Version=17"));
     schemasetup::ensure(db(), schema::Store::Dat);
-    {
-        SCOPED_TRACE("a store brought up from version 17");
-        const QString p = plan();
-        EXPECT_TRUE(p.contains(S("ix_tf_pdt_helpcode_ci"))) << p.toStdString();
-        EXPECT_EQ(scalar(db(), isPg() ? S("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_tf_pdt_helpcode'")
-                                     : S("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_tf_pdt_helpcode'"))
-                      .toInt(),
-                  0);
-    }
+    const QString where = Dialect::of(db()).codeEquals(S("HelpCode")).replace(S("?"), S("'abc'"));
+    const QString p = planOf(S("SELECT PdtNo FROM TF_Pdt WHERE ") + where + S(" ORDER BY PdtNo"));
+    EXPECT_TRUE(p.contains(S("ix_tf_pdt_helpcode_ci"))) << p.toStdString();
+    EXPECT_EQ(scalar(db(), isPg() ? S("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'ix_tf_pdt_helpcode'")
+                                 : S("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_tf_pdt_helpcode'"))
+                  .toInt(),
+              0);
     EXPECT_EQ(lookup::drugsByHelpCode(db(), S("ABC")), (QStringList{S("Yp1"), S("yp2")}));
+}
+
+// Several drug codes at once (Dialect::codeIn), each in either case, the others literal.
+TEST_P(CodeLookup, SeveralCodesAtOnce)
+{
+    const QStringList codes{S("YP1"), S("Yp2"), S("yp_"), S("o'b")};
+    const QString text = S("SELECT PdtNo FROM TF_Pdt WHERE %1 ORDER BY PdtNo").arg(Dialect::of(db()).codeIn(S("PdtNo"), int(codes.size())));
+    QSqlQuery q = sql::exec(db(), text, QVariantList(codes.begin(), codes.end()));
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    EXPECT_EQ(found, (QStringList{S("Yp1"), S("yp2")}));
 }
 
 MEDI_INSTANTIATE_DB_TEST(CodeLookup);
