@@ -1,6 +1,7 @@
 #include "core/Dialect.h"
 
 #include <QSqlDriver>
+#include <QStringList>
 
 Dialect Dialect::of(const QSqlDatabase& db)
 {
@@ -26,6 +27,23 @@ QString Dialect::codeEquals(const QString& column) const
     if (isPg())
         return QStringLiteral("UPPER(%1) = UPPER(?)").arg(column);
     return QStringLiteral("%1 = ? COLLATE NOCASE").arg(column);
+}
+
+QString Dialect::codeIn(const QString& column, int count) const
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << (isPg() ? QStringLiteral("UPPER(?)") : QStringLiteral("?"));
+    if (isPg())
+        return QStringLiteral("UPPER(%1) IN (%2)").arg(column, marks.join(QLatin1Char(',')));
+    return QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(column, marks.join(QLatin1Char(',')));
+}
+
+QString Dialect::textEquals(const QString& column) const
+{
+    if (isPg())
+        return QStringLiteral("UPPER(TRIM(%1)) = UPPER(?)").arg(column);
+    return QStringLiteral("TRIM(%1) = ? COLLATE NOCASE").arg(column);
 }
 
 static QString escapeLike(const QString& text)

@@ -27,6 +27,12 @@ public:
     // column = ? ignoring letter case the way the unique code indexes do (ASCII on SQLite), so
     // that index serves the lookup. Bind the code itself.
     QString codeEquals(const QString& column) const;
+    // column IN (?, …) the same way, for `count` codes at once (count >= 1); bind the codes.
+    QString codeIn(const QString& column, int count) const;
+    // Text column = ? as users compare text: letter case (ASCII on SQLite) and blanks around the
+    // stored value do not count. No index serves it; for codes with a case-blind index use
+    // codeEquals. Bind the text trimmed.
+    QString textEquals(const QString& column) const;
     // Date plus a number of days (expression or bound value).
     QString addDays(const QString& dateExpr, const QString& daysExpr) const;
     // A date column formatted as yyyymmdd text, to compare with expiry dates.

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/ChangeLog.h"
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/PgPass.h"
@@ -92,9 +93,8 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
 
         // Store codes compare as users type them: trimmed, either case. The store's own spelling
         // is kept.
-        const QVariant store = sql::scalar(db, QStringLiteral("SELECT StoreNo FROM TF_Store WHERE UPPER(StoreNo)=UPPER(?)"),
-                                           {v.storeNo.trimmed()});
-        if (!store.isValid()) {
+        const QString store = lookup::storedCode(db, lookup::Coded::Store, v.storeNo);
+        if (store.isEmpty()) {
             sharedTx.rollback();
             localTx.rollback();
             ShowMsg(kMissingStoreMsg, kMissingStoreCaption);
@@ -139,7 +139,7 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
             changelog::append(db, {changelog::kSettings, QStringLiteral("TS_Setup"), QString(), change});
 
         TdmSys::writeServerSettings(info, v.server);
-        sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store.toString()});
+        sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
 
         // The server password goes to the user's libpq password file only, never to the settings.
         if (!v.serverPassword.isEmpty() && !v.server.isEmpty()) {

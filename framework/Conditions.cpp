@@ -113,7 +113,7 @@ SqlCondition Condition::fragment(const Dialect& d) const
             f.binds << value.toString().trimmed();
         } else {
             // Text compares as users expect: surrounding blanks and letter case do not count.
-            f.text = QStringLiteral("UPPER(TRIM(%1)) = UPPER(?)").arg(c);
+            f.text = d.textEquals(c);
             f.binds << value.toString().trimmed();
         }
         break;

@@ -1,5 +1,6 @@
 #include "framework/Lookups.h"
 
+#include "core/CodeLookup.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -49,17 +50,14 @@ PdtCodeResult ResolvePdtCode(const QSqlDatabase& db, RowSet& items, const QStrin
     if (t.isEmpty())
         return PdtCodeResult::OpenFinder;
     // The drug number as stored, so that every later join on PdtNo finds the drug.
-    // Through the unique code index (see Dialect::codeEquals).
-    const QVariant stored = sql::scalar(
-        db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1").arg(Dialect::of(db).codeEquals(QStringLiteral("PdtNo"))), {t});
-    if (stored.isValid()) {
-        items.setValue(pdtColumn, stored.toString());
+    const QString stored = lookup::storedCode(db, lookup::Coded::Drug, t);
+    if (!stored.isEmpty()) {
+        items.setValue(pdtColumn, stored);
         return PdtCodeResult::DrugNo;
     }
-    const QList<QVariantMap> byHelp =
-        sql::rows(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE UPPER(HelpCode)=UPPER(?) ORDER BY PdtNo"), {t});
+    const QStringList byHelp = lookup::drugsByHelpCode(db, t);
     if (byHelp.size() == 1) {
-        items.setValue(pdtColumn, byHelp.first().first().toString());
+        items.setValue(pdtColumn, byHelp.first());
         return PdtCodeResult::HelpCode;
     }
     // None, or several drugs answering to the same help code: the user chooses.

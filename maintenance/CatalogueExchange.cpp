@@ -73,7 +73,7 @@ QVariantList valuesOf(const QVariantMap& row, const QStringList& columns)
 // The stored key of a code typed in any case; empty when there is none.
 QString storedKey(const QSqlDatabase& db, const QString& table, const QString& key, const QString& code)
 {
-    return sql::scalar(db, QStringLiteral("SELECT %2 FROM %1 WHERE UPPER(%2)=UPPER(?)").arg(table, key), {code}).toString();
+    return sql::scalar(db, QStringLiteral("SELECT %2 FROM %1 WHERE %3").arg(table, key, Dialect::of(db).codeEquals(key)), {code}).toString();
 }
 
 // Whether the drug has stock or rows on any bill: its base unit then stays.
@@ -238,7 +238,8 @@ QString Import(const backup::Books& books, const QString& path, const backup::Pr
             if (stored.isEmpty() || !drugs.contains(stored))
                 continue;
             row[QStringLiteral("PdtNo")] = stored;
-            if (sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_PdtUnit WHERE PdtNo=? AND UPPER(UnitName)=UPPER(?)"),
+            // The unit row's own key (drug, unit name whatever its case), as its unique index has it.
+            if (sql::hasRows(db, QStringLiteral("SELECT ID FROM TF_PdtUnit WHERE PdtNo=? AND ") + Dialect::of(db).codeEquals(QStringLiteral("UnitName")),
                              {stored, row.value(QStringLiteral("UnitName"))}))
                 continue;
             sql::exec(db, QStringLiteral("INSERT INTO TF_PdtUnit (%1) VALUES (%2)").arg(unitCols.join(QLatin1Char(',')), sql::placeholders(int(unitCols.size()))),

@@ -450,15 +450,13 @@ bool codeInUse(const QSqlDatabase& db, const QString& table, const QString& code
     const qint64 id = ownId.isNull() ? 0 : ownId.toLongLong();
     // Letter case never matters. Where a case-blind index on the column exists (the drug code in
     // bill and stock rows, which the programs write as the drug's stored code), the comparison
-    // takes the form that index serves; elsewhere a value typed with blanks around it counts too.
+    // takes the form that index serves; elsewhere a value stored with blanks around it counts too.
     // The first table that uses the code ends the search.
     const Dialect dialect = Dialect::of(db);
     for (const auto& [t, c] : referencingColumns(table)) {
         const bool own = t.compare(table, Qt::CaseInsensitive) == 0;
-        const bool indexed = hasCaseBlindIndex(t, c);
-        QString text = QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                           .arg(t, indexed ? dialect.codeEquals(c) : QStringLiteral("UPPER(TRIM(%1)) = ?").arg(c));
-        QVariantList binds{indexed ? key : key.toUpper()};
+        QString text = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(t, hasCaseBlindIndex(t, c) ? dialect.codeEquals(c) : dialect.textEquals(c));
+        QVariantList binds{key};
         if (own) {
             text += QStringLiteral(" AND ID <> ?");
             binds << id;
@@ -484,9 +482,11 @@ bool hasColumn(const schema::Table& t, const char* name)
 QSet<QString> unitsInApprovedBills(const QSqlDatabase& db, const QString& pdtNo)
 {
     QSet<QString> out;
-    const QString key = pdtNo.trimmed().toUpper();
+    const QString key = pdtNo.trimmed();
     if (key.isEmpty())
         return out;
+    // Bill rows hold the drug's stored code: its case-blind index finds them.
+    const QString match = Dialect::of(db).codeEquals(QStringLiteral("i.PdtNo"));
     for (const schema::Table& t : schema::tables()) {
         if (t.store != schema::Store::Dat || !t.name.startsWith(QLatin1String("T_")) || !t.name.endsWith(QLatin1String("Item")))
             continue;
@@ -499,11 +499,11 @@ QSet<QString> unitsInApprovedBills(const QSqlDatabase& db, const QString& pdtNo)
         QString text;
         // A settled counter sale moved its stock when it was written; it has no approval step.
         if (headerName == QLatin1String("T_Sale_Pos") || !hasColumn(*h, "IsAudit"))
-            text = QStringLiteral("SELECT DISTINCT UPPER(TRIM(i.UnitName)) FROM %1 i WHERE UPPER(TRIM(i.PdtNo)) = ?").arg(t.name);
+            text = QStringLiteral("SELECT DISTINCT UPPER(TRIM(i.UnitName)) FROM %1 i WHERE %2").arg(t.name, match);
         else
             text = QStringLiteral("SELECT DISTINCT UPPER(TRIM(i.UnitName)) FROM %1 i JOIN %2 h ON h.BillNo = i.BillNo"
-                                  " WHERE UPPER(TRIM(i.PdtNo)) = ? AND h.IsAudit <> 0")
-                       .arg(t.name, headerName);
+                                  " WHERE %3 AND h.IsAudit <> 0")
+                       .arg(t.name, headerName, match);
         QSqlQuery q = sql::exec(db, text, {key});
         while (q.next())
             out.insert(q.value(0).toString());
@@ -513,14 +513,17 @@ QSet<QString> unitsInApprovedBills(const QSqlDatabase& db, const QString& pdtNo)
 
 bool pdtHasStock(const QSqlDatabase& db, const QString& pdtNo)
 {
-    const QString key = pdtNo.trimmed().toUpper();
+    const QString key = pdtNo.trimmed();
+    const QString match = Dialect::of(db).codeEquals(QStringLiteral("PdtNo"));
     return sql::hasRows(db,
-                        QStringLiteral("SELECT 1 FROM TF_PdtStockItem WHERE UPPER(TRIM(PdtNo)) = ?"
-                                       " AND (Quantity > 0.000000001 OR Quantity < -0.000000001) LIMIT 1"),
+                        QStringLiteral("SELECT 1 FROM TF_PdtStockItem WHERE %1"
+                                       " AND (Quantity > 0.000000001 OR Quantity < -0.000000001) LIMIT 1")
+                            .arg(match),
                         {key})
         || sql::hasRows(db,
-                        QStringLiteral("SELECT 1 FROM TF_Pdt WHERE UPPER(TRIM(PdtNo)) = ?"
-                                       " AND (Quantity > 0.000000001 OR Quantity < -0.000000001) LIMIT 1"),
+                        QStringLiteral("SELECT 1 FROM TF_Pdt WHERE %1"
+                                       " AND (Quantity > 0.000000001 OR Quantity < -0.000000001) LIMIT 1")
+                            .arg(match),
                         {key});
 }
 

@@ -1,5 +1,6 @@
 #include "masterdata/udmDict.h"
 
+#include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
@@ -85,8 +86,8 @@ void DictData::validateEntry()
     m.throwIfAny();
 
     const qint64 id = idOf(s);
-    if (sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE ID <> ? AND UPPER(TRIM(%2)) = ?").arg(d.table, d.codeColumn),
-                     {id, code.toUpper()}))
+    if (sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE ID <> ? AND %2").arg(d.table, Dialect::of(m_db).codeEquals(d.codeColumn)),
+                     {id, code}))
         throw ValidationError(QStringLiteral("编号不能重复!"));
 
     if (id != 0) {
@@ -110,12 +111,12 @@ DictData::Parent DictData::parentOfCode(const QString& code) const
 {
     Parent p;
     p.code = code;
-    const QString key = code.trimmed().toUpper();
+    const QString key = code.trimmed();
     if (key.isEmpty())
         return p;
     const DictInfo& d = info();
     QSqlQuery q = sql::exec(
-        m_db, QStringLiteral("SELECT ID, %1 FROM %2 WHERE UPPER(TRIM(%3)) = ?").arg(d.nameColumn, d.table, d.codeColumn), {key});
+        m_db, QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3").arg(d.nameColumn, d.table, Dialect::of(m_db).codeEquals(d.codeColumn)), {key});
     if (q.next()) {
         p.id = q.value(0).toLongLong();
         p.name = q.value(1).toString();
@@ -159,12 +160,9 @@ bool DictData::deleteTreeEntry()
         return true;
     }
     const QString childSql =
-        QStringLiteral("SELECT 1 FROM %1 WHERE UPPER(TRIM(ParentNo)) = ? AND ID <> ? LIMIT 1").arg(d.table);
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND ID <> ? LIMIT 1").arg(d.table, Dialect::of(m_db).textEquals(kParentNo));
     auto storedCode = [&] {
-        return sql::scalar(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(d.codeColumn, d.table), {id})
-            .toString()
-            .trimmed()
-            .toUpper();
+        return sql::scalar(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(d.codeColumn, d.table), {id}).toString().trimmed();
     };
     try {
         if (sql::hasRows(m_db, childSql, {storedCode(), id})) {

@@ -287,9 +287,9 @@ void MasterData::validateMaster()
         const bool caseless = barcode.toUpper() == barcode.toLower();
         if (!barcode.isEmpty()
             && sql::hasRows(m_db,
-                            caseless ? QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND BarCode = ?")
-                                     : QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND UPPER(TRIM(BarCode)) = ?"),
-                            {id, barcode.toUpper()}))
+                            QStringLiteral("SELECT 1 FROM TF_Pdt WHERE ID <> ? AND %1")
+                                .arg(caseless ? QStringLiteral("BarCode = ?") : Dialect::of(m_db).textEquals(QStringLiteral("BarCode"))),
+                            {id, barcode}))
             throw ValidationError(QStringLiteral("条形码不能重复!"));
     }
 
@@ -362,8 +362,9 @@ void MasterData::checkUnitsInUse()
             RowSet& u = *m_units;
             const int idCol = u.indexOf(kId);
             const RowSet::Snapshot snap = u.snapshot();
-            QSqlQuery uq = sql::exec(m_db, QStringLiteral("SELECT ID, UnitName, Rate FROM TF_PdtUnit WHERE UPPER(TRIM(PdtNo)) = ?"),
-                                     {oldNo.trimmed().toUpper()});
+            QSqlQuery uq = sql::exec(
+                m_db, QStringLiteral("SELECT ID, UnitName, Rate FROM TF_PdtUnit WHERE %1").arg(Dialect::of(m_db).codeEquals(QStringLiteral("PdtNo"))),
+                {oldNo.trimmed()});
             while (uq.next()) {
                 const qint64 unitId = uq.value(0).toLongLong();
                 const QString name = uq.value(1).toString();
@@ -422,7 +423,9 @@ void MasterData::prepareDelete()
         for (const RowSet::Row& d : m_units->snapshot().deleted)
             loaded << d.original.value(idCol);
     }
-    QString unitsText = QStringLiteral("DELETE FROM TF_PdtUnit WHERE UPPER(TRIM(PdtNo)) = ?");
+    // The rows that refer to the drug hold its stored code.
+    const QString match = Dialect::of(m_db).codeEquals(QStringLiteral("PdtNo"));
+    QString unitsText = QStringLiteral("DELETE FROM TF_PdtUnit WHERE ") + match;
     QVariantList binds{code};
     if (!loaded.isEmpty()) {
         unitsText += QStringLiteral(" AND ID NOT IN (%1)").arg(sql::placeholders(int(loaded.size())));
@@ -431,7 +434,7 @@ void MasterData::prepareDelete()
     sql::exec(m_db, unitsText, binds);
     // What the stock engine registered for a drug without stock or bills is stale.
     for (const char* t : {"TF_PdtBarcode", "TF_PdtPriceClient", "TF_PdtPriceProvider", "TF_PdtStockItem"})
-        sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE UPPER(TRIM(PdtNo)) = ?").arg(QLatin1String(t)), {code});
+        sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t), match), {code});
 }
 
 // ============================================================================ TdmFiles

@@ -1,6 +1,7 @@
 #include "pos/uPublic_Pos.h"
 
 #include "core/ChangeLog.h"
+#include "core/CodeLookup.h"
 #include "core/FieldRules.h"
 
 #include "core/DaySum.h"
@@ -134,21 +135,21 @@ Resolved resolveCode(const QSqlDatabase& db, const QString& typed)
             return r;
         }
     }
-    // Then the drug's code (exactly, then whatever the case), its own barcode, its help code:
-    // one query per kind, asked in that order, so the order is explicit and each uses its index.
-    static const char* const kinds[] = {
-        "SELECT PdtNo FROM TF_Pdt WHERE PdtNo = ?",
-        "SELECT PdtNo FROM TF_Pdt WHERE UPPER(PdtNo) = UPPER(?) ORDER BY PdtNo",
-        "SELECT PdtNo FROM TF_Pdt WHERE BarCode = ? ORDER BY PdtNo",
-        "SELECT PdtNo FROM TF_Pdt WHERE UPPER(HelpCode) = UPPER(?) ORDER BY PdtNo",
-    };
-    for (const char* k : kinds) {
-        sql::Statement q(db, QString::fromLatin1(k), {t});
+    // Then the drug's code (whatever the case; unique that way), its own barcode, its help code:
+    // one read per kind, asked in that order, so the order is explicit and each uses its index.
+    r.pdtNo = lookup::storedCode(db, lookup::Coded::Drug, t);
+    if (!r.pdtNo.isEmpty())
+        return r;
+    {
+        sql::Statement q(db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE BarCode = ? ORDER BY PdtNo"), {t});
         if (q.next()) {
             r.pdtNo = text(q, 0);
             return r;
         }
     }
+    const QStringList byHelp = lookup::drugsByHelpCode(db, t);
+    if (!byHelp.isEmpty())
+        r.pdtNo = byHelp.first();
     return r;
 }
 
@@ -164,11 +165,8 @@ QStringList unitsOf(const QSqlDatabase& db, const QString& pdtNo)
 
 Money unitPrice(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName)
 {
-    const QVariant v = sql::scalar(db,
-                                   QStringLiteral("SELECT SalePrice1 FROM v_Pdt_Unit WHERE PdtNo = ?"
-                                                  " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
-                                   {pdtNo, unitName});
-    return v.isValid() ? Money::fromVariant(v) : Money();
+    const auto u = lookup::drugUnit(db, pdtNo, unitName);
+    return u ? u->salePrice1 : Money();
 }
 
 QString BatchRow::stateText() const
@@ -444,11 +442,8 @@ double rateOf(const QSqlDatabase& db, const QString& pdtNo, const QString& unitN
 {
     if (sameKey(unitName, baseUnit))
         return 1.0;
-    const QVariant v = sql::scalar(db,
-                                   QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo = ?"
-                                                  " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
-                                   {pdtNo, unitName});
-    const double r = v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+    const auto u = lookup::drugUnit(db, pdtNo, unitName);
+    const double r = u ? u->rate : 0.0;
     return (std::isfinite(r) && r > 0) ? r : 1.0;
 }
 

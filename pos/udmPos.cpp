@@ -1,5 +1,6 @@
 #include "pos/udmPos.h"
 
+#include "core/CodeLookup.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
@@ -647,12 +648,9 @@ double TdmPos::unitRate(const QString& pdtNo, const QString& unitName) const
         return it.value();
     double r = 1.0;
     try {
-        const QVariant v = sql::scalar(m_cnn,
-                                       QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo = ?"
-                                                      " AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
-                                       {pdtNo, unitName});
-        if (v.isValid() && v.toDouble() > 0)
-            r = v.toDouble();
+        const auto u = lookup::drugUnit(m_cnn, pdtNo, unitName);
+        if (u && u->rate > 0)
+            r = u->rate;
     } catch (const DbError&) {
     }
     m_rates.insert(key, r);

@@ -1,6 +1,7 @@
 #include "printing/PrintDoc.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>

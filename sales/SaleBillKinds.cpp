@@ -1,6 +1,7 @@
 #include "sales/SaleBillKinds.h"
 
 #include "core/BillKinds.h"
+#include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "sales/udmSale.h"
@@ -48,16 +49,17 @@ bool deliveriesOk(const QSqlDatabase& db, const QJsonObject& bill)
         if (!billNo.isEmpty())
             client = sql::scalar(db, QStringLiteral("SELECT ClientNo FROM T_Sale_Back WHERE BillNo=?"), {billNo}).toString();
     }
+    const Dialect dialect = Dialect::of(db);
+    const QString delivered = QStringLiteral("SELECT A.ID FROM T_Sale_Pick A INNER JOIN T_Sale_PickItem B ON B.BillNo=A.BillNo "
+                                             "WHERE A.BillNo=? AND A.IsAudit<>0 AND %1 AND %2 AND B.Cost IS NOT NULL")
+                                  .arg(dialect.codeEquals(QStringLiteral("A.ClientNo")), dialect.codeEquals(QStringLiteral("B.PdtNo")));
     for (const QJsonValue& row : items.toArray()) {
         const QJsonObject r = row.toObject();
         const QString pick = member(r, QStringLiteral("PickBillNo")).toVariant().toString().trimmed();
         if (pick.isEmpty())
             continue;
         const QString pdt = member(r, QStringLiteral("PdtNo")).toVariant().toString().trimmed();
-        if (!sql::hasRows(db,
-                          QStringLiteral("SELECT A.ID FROM T_Sale_Pick A INNER JOIN T_Sale_PickItem B ON B.BillNo=A.BillNo "
-                                         "WHERE A.BillNo=? AND A.IsAudit<>0 AND UPPER(A.ClientNo)=UPPER(?) "
-                                         "AND UPPER(B.PdtNo)=UPPER(?) AND B.Cost IS NOT NULL"),
+        if (!sql::hasRows(db, delivered,
                           {pick, client, pdt})) {
             ShowMsg(kNoSuchDelivery + pick, trade::kKindErrorCaption, MsgIcon::Error);
             return false;

@@ -1,5 +1,6 @@
 #include "trace/TraceCodes.h"
 
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
@@ -240,10 +241,8 @@ double packages(const QSqlDatabase& db, const QString& pdtNo, const QString& uni
     const QString base = text(sql::scalar(db, QStringLiteral("SELECT UnitName FROM TF_Pdt WHERE PdtNo = ?"), {pdtNo}));
     if (base.trimmed().compare(unitName.trimmed(), Qt::CaseInsensitive) == 0 || unitName.trimmed().isEmpty())
         return quantity;
-    const QVariant r = sql::scalar(db,
-                                   QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo = ? AND UPPER(TRIM(UnitName)) = UPPER(TRIM(?))"),
-                                   {pdtNo, unitName});
-    const double rate = r.isValid() && !r.isNull() ? r.toDouble() : 0.0;
+    const auto u = lookup::drugUnit(db, pdtNo, unitName);
+    const double rate = u ? u->rate : 0.0;
     return std::isfinite(rate) && rate > 0 ? quantity / rate : quantity;
 }
 

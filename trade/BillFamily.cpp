@@ -1,5 +1,6 @@
 #include "trade/BillFamily.h"
 
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include <QSqlRecord>
 #include "core/Dialect.h"
@@ -304,13 +305,10 @@ QList<QVariantList> readAll(sql::Statement& q) { return readRows(q); }
 
 std::optional<double> unitRate(const QSqlDatabase& db, const QString& pdtNo, const QString& unitName)
 {
-    const QVariant r = sql::scalar(db,
-                                   QStringLiteral("SELECT Rate FROM v_Pdt_Unit WHERE PdtNo=? "
-                                                  "AND UPPER(TRIM(UnitName))=UPPER(TRIM(?)) ORDER BY Rate"),
-                                   {pdtNo, unitName});
-    if (!r.isValid() || r.isNull() || !(r.toDouble() > 0))
+    const auto u = lookup::drugUnit(db, pdtNo, unitName);
+    if (!u || !(u->rate > 0))
         return std::nullopt;
-    return r.toDouble();
+    return u->rate;
 }
 
 // ---------------------------------------------------------------- price history

@@ -1,5 +1,6 @@
 #include "trade/TradeData.h"
 
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
@@ -75,11 +76,8 @@ Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtN
             return p;
     }
     // The side's price of that unit: the drug's own for the drug's unit, the unit's otherwise.
-    return Money::fromVariant(sql::scalar(db,
-                                          QStringLiteral("SELECT %1 FROM v_Pdt_Unit WHERE PdtNo=? "
-                                                         "AND UPPER(TRIM(UnitName))=UPPER(TRIM(?)) ORDER BY Rate")
-                                              .arg(side.unitPriceColumn),
-                                          {pdtNo, unitName}));
+    const auto u = lookup::drugUnit(db, pdtNo, unitName);
+    return u ? u->price(side.unitPriceColumn) : Money();
 }
 
 QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,

@@ -1,5 +1,6 @@
 #include "trade/TradeKinds.h"
 
+#include "core/CodeLookup.h"
 #include "core/Sql.h"
 
 namespace trade {
@@ -14,9 +15,7 @@ billjson::Options jsonOptions(const Side& side)
     o.references = {{side.partyColumn, side.partyTable, side.partyColumn, side.partyMissing},
                     {QStringLiteral("EmpNo"), QStringLiteral("TF_Emp"), QStringLiteral("EmpNo"), QStringLiteral("业务员不存在: ")}};
     o.unitOfDrug = [](const QSqlDatabase& db, const QString& pdtNo, const QString& unit) {
-        return sql::hasRows(db,
-                            QStringLiteral("SELECT PdtNo FROM v_Pdt_Unit WHERE PdtNo=? AND UPPER(TRIM(UnitName))=UPPER(TRIM(?))"),
-                            {pdtNo, unit});
+        return lookup::drugUnit(db, pdtNo, unit).has_value();
     };
     o.openBill = [](BillSession& s, const QString& no) { return billfamily::openBill(s, no); };
     o.openNew = [](BillSession& s) { billfamily::openNew(s); };

@@ -1,5 +1,6 @@
 #include "stock/bills/StoreKinds.h"
 
+#include "core/CodeLookup.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "stock/bills/udmStore.h"
@@ -32,9 +33,7 @@ billjson::Options options(StoreBill k)
     // book and counted quantity, which the given values then override.
     o.itemOrder = {QStringLiteral("PdtNo"), QStringLiteral("UnitName"), QStringLiteral("BatchNo")};
     o.unitOfDrug = [](const QSqlDatabase& db, const QString& pdtNo, const QString& unit) {
-        return sql::hasRows(db,
-                            QStringLiteral("SELECT PdtNo FROM v_Pdt_Unit WHERE PdtNo=? AND UPPER(TRIM(UnitName))=UPPER(TRIM(?))"),
-                            {pdtNo, unit});
+        return lookup::drugUnit(db, pdtNo, unit).has_value();
     };
     o.openBill = [](BillSession& s, const QString& no) { return billfamily::openBill(s, no); };
     o.openNew = [](BillSession& s) { billfamily::openNew(s); };

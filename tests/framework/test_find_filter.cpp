@@ -33,7 +33,7 @@ TEST(Conditions, ReadableLinesConnectorsAndBrackets)
     EXPECT_FALSE(l.add(entry("数量", "Quantity", CondKind::N), "大于", "5", {}, true));
     EXPECT_EQ(l.readableLines(), (QStringList{"“药品编号”等于“001”", "或者，“数量“大于  5  "}));
     SqlCondition r = l.result(sqlite);
-    EXPECT_EQ(r.text, "(UPPER(TRIM(PdtNo)) = UPPER(?)) OR (Quantity > ?)");
+    EXPECT_EQ(r.text, "(TRIM(PdtNo) = ? COLLATE NOCASE) OR (Quantity > ?)");
     EXPECT_EQ(r.binds, (QVariantList{"001", 5.0}));
     l.remove(0);
     EXPECT_EQ(l.readableLines(), QStringList{"“数量“大于  5  "});
