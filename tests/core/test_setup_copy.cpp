@@ -38,8 +38,8 @@ TEST_P(SetupAndCopy, SetupLoadsGlobalsAndRemindsOfAMissingStore)
         EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT COUNT(*) FROM TS_Setup")).toInt(), 1);
         EXPECT_EQ(CurrentStoreNo, QStringLiteral("09"));
         ASSERT_EQ(rec.entries.size(), 1);
-        EXPECT_EQ(rec.entries[0].text, kMissingStoreMsg);
-        EXPECT_EQ(rec.entries[0].caption, kMissingStoreCaption);
+        EXPECT_EQ(rec.entries[0].text, QStringLiteral("系统设置中的仓库不存在，请重新设置！"));
+        EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
     }
     rec.clear();
     execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('09', '门店')"));

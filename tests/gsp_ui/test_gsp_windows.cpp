@@ -188,7 +188,7 @@ TEST_P(GspWindows, AutoMaintainAsksThenAddsTheStockRowsToTheList)
     sink.answers = {false};
     list.mnuAutoMaintain->trigger();
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, gsp::kMaintainQuestion);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("自动养护自动生成养护记录，继续吗？"));
     EXPECT_EQ(count(S("T_GSP_StockCheck")), 0);
 
     sink.answers = {true};

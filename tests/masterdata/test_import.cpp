@@ -143,7 +143,7 @@ TEST_P(ImportTest, DrugsNeedTheRightStoresDoNot)
 {
     CurrentRights = QString(200, QLatin1Char('0'));
     const mdimport::Result r = run("drugs", U("PdtNo,PdtName,UnitName\nP1,x,盒\n"));
-    EXPECT_EQ(r.errors, (QStringList{kNoRightMsg}));
+    EXPECT_EQ(r.errors, (QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
     EXPECT_TRUE(run("stores", U("StoreNo,StoreName\n01,主仓\n")).ok);
 }
 

@@ -89,7 +89,7 @@ TEST_P(PartyTest, RightsOfEachKind)
         Editor e(k, db());
         e.start({{e.data.info().key, S("X1")}, {e.data.info().nameColumn, S("x")}});
         EXPECT_FALSE(e.save());
-        EXPECT_EQ(lastMsg(), kNoRightMsg);
+        EXPECT_EQ(lastMsg(), QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     }
     Editor s(Kind::Store, db());
     s.start({{S("StoreNo"), S("01")}, {S("StoreName"), S("主仓")}});

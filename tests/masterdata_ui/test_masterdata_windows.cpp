@@ -182,7 +182,7 @@ TEST_P(MdWindows, AKeyInTheEmptyUnitGridStartsARowAndAFailedSaveKeepsTheDialog)
     });
     ASSERT_TRUE(list.runCommand(Cmd::Modify));
     EXPECT_TRUE(ran);
-    EXPECT_EQ(sink.texts(), QStringList{md::kUnitSameAsBase});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("计量单位不能与核算单位相同!")});
     EXPECT_EQ(count(S("TF_PdtUnit"), S("1=1")), 0);
 }
 
@@ -318,7 +318,7 @@ TEST_P(MdWindows, ChildrenTypedOneAfterAnotherAppearUnderTheirParent)
     // The parent has children now: refused, and nothing is asked.
     w.tvDict->setCurrentItem(east);
     QTest::mouseClick(w.btnDelete, Qt::LeftButton);
-    EXPECT_EQ(sink.texts(), QStringList{md::kHasChildren});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("已有下级，不能删除!")});
     EXPECT_EQ(count(S("TDT_Area"), S("AreaNo='01'")), 1);
     EXPECT_EQ(w.tvDict->topLevelItemCount(), 1);
 }

@@ -138,7 +138,7 @@ TEST_P(PosWindows, EntryKeysAndTheGrid)
     sink.clear();
     QTest::keyClicks(w->grid(), QStringLiteral("0"));
     press(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("数量不正确！")});
     EXPECT_DOUBLE_EQ(w->dm()->lines()[row].quantity, 3);
 
     // Del outside the grid deletes no line; in the grid it deletes the current one.
@@ -214,8 +214,8 @@ TEST_P(PosWindows, EnterOnAnEmptyCodeSettlesOnlyWithLinesAndPaymentTurnsTheSlotO
     });
     press(w->codeBox(), Qt::Key_Return);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(sink.texts().contains(pos::kPayTooLittleMsg));
-    EXPECT_TRUE(sink.texts().contains(pos::kPrintAsk));
+    EXPECT_TRUE(sink.texts().contains(QStringLiteral("收款金额不能少于应收金额。")));
+    EXPECT_TRUE(sink.texts().contains(QStringLiteral("打印小票吗？")));
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000002"));
     EXPECT_EQ(w->slotBox()->count(), 1);
@@ -236,7 +236,7 @@ TEST_P(PosWindows, APrintThatCannotHappenStillTurnsTheSlotOver)
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(w->dm()->lineCount(), 0);
     if (QPrinterInfo::defaultPrinter().isNull()) {
-        EXPECT_TRUE(sink.texts().contains(kNoPrinterMsg));
+        EXPECT_TRUE(sink.texts().contains(QStringLiteral("没有找到可用的打印机，小票未打印；本单已结算。")));
     }
 }
 
@@ -258,7 +258,7 @@ TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
     });
     press(w.get(), Qt::Key_F3);
     reactivate();
-    EXPECT_EQ(sink.texts(), QStringList{pos::kAgioRangeMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("折扣输入错误,折扣必须在0-100之间(包含100)!")});
     EXPECT_DOUBLE_EQ(w->dm()->lines()[0].agio, 0.5);
     EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("0.0775")));
     EXPECT_EQ(w->focusWidget(), w->codeBox());
@@ -272,7 +272,7 @@ TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
         a->rateBox()->setText(QStringLiteral("80"));
         press(a->rateBox(), Qt::Key_Return);
         EXPECT_TRUE(a->isVisible());
-        EXPECT_EQ(sink.texts(), QStringList{kAgioNothingTicked});
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("请先用空格键勾选要打折的药品!")});
         press(a, Qt::Key_Escape);
     });
     bool opened = false;
@@ -292,8 +292,8 @@ TEST_P(PosWindows, AltF4IsSwallowedAndCtrlF4Asks)
     press(w.get(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, pos::kCloseAsk);
-    EXPECT_EQ(sink.entries[0].caption, pos::kCloseCaption);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("真的关闭POS前台系统吗?"));
+    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("关闭"));
     EXPECT_TRUE(sink.entries[0].question);
     sink.answers = {true};
     press(w.get(), Qt::Key_F4, Qt::ControlModifier);
@@ -488,7 +488,7 @@ TEST_P(PosWindows, FocusGoesBackIntoTheCodeBoxAfterEveryDialog)
     sink.clear();
     scan(P1, QStringLiteral("0"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("数量不正确！")});
     EXPECT_EQ(QApplication::focusWidget(), w->quantityBox());
 }
 
@@ -683,7 +683,7 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialogOpened);
     EXPECT_TRUE(pickerStayed);
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")});
     EXPECT_EQ(w->dm()->lineCount(), 0);
 
     // With it: P2 highlighted, Ctrl+M, a new name, saved.

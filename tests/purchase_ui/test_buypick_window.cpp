@@ -156,11 +156,11 @@ TEST_P(BuyPickWindow, UseOrderNeedsASupplierAndImportCancelledSaysSo)
         EXPECT_NE(w.findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_TRUE(w.mnuUseOrder->isEnabled());
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoProvider});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有选择供应商，不能做此操作！")});
     sink.clear();
     w.importFile.clear();
     QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgCannotOpenFile});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("无法打开外部数据文件!")});
     // Hidden commands of the bill windows.
     EXPECT_FALSE(w.commandAction(Cmd::Modify)->isVisible());
     EXPECT_FALSE(w.commandAction(Cmd::Cancel)->isVisible());

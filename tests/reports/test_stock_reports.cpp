@@ -165,7 +165,7 @@ TEST_P(StockReports, AReportThatCannotReadSaysSo)
             run(caption, QDate(2024, 3, 1), QDate(2024, 3, 31));
             ADD_FAILURE() << caption << " read without its table";
         } catch (const DbError& e) {
-            EXPECT_EQ(failure::describe(e, QStringLiteral("report")), failure::kReadFailedMsg) << caption;
+            EXPECT_EQ(failure::describe(e, QStringLiteral("report")), QStringLiteral("读取数据失败,请稍后再试!")) << caption;
         }
     }
 }
