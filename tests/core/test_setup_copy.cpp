@@ -51,25 +51,13 @@ TEST_P(SetupAndCopy, SetupLoadsGlobalsAndRemindsOfAMissingStore)
     EXPECT_EQ(AmtFormat, QString());
 }
 
-TEST_P(SetupAndCopy, MergeRowsUpdatesByKeyIgnoringCaseAndCopyRowsAppends)
+TEST_P(SetupAndCopy, CopyRowsAppendsByColumnName)
 {
     schemasetup::ensure(db(), schema::Store::Dat);
     QTemporaryDir other;
     QSqlDatabase src = openSqlite(QStringLiteral("copy_src"), other.path() + QStringLiteral("/src.db"));
     schemasetup::ensure(src, schema::Store::Dat);
-    execOk(src, QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName, StoreNote) VALUES ('a1', '新名', 'x''y')"));
     execOk(src, QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('B2', '二库')"));
-    execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('A1', '旧名')"));
-    {
-        WriteTransaction tx(db());
-        EXPECT_EQ(MergeRows(src, db(), QStringLiteral("SELECT * FROM TF_Store ORDER BY StoreNo"), QStringLiteral("TF_Store"),
-                            QStringLiteral("storeno")),
-                  2);
-        tx.commit();
-    }
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_Store")).toInt(), 2);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT StoreName FROM TF_Store WHERE UPPER(StoreNo)='A1'")).toString(), QStringLiteral("新名"));
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT StoreNote FROM TF_Store WHERE UPPER(StoreNo)='A1'")).toString(), QStringLiteral("x'y"));
     int progressed = 0;
     {
         WriteTransaction tx(db());

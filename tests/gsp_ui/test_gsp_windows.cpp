@@ -5,6 +5,7 @@
 
 #include "core/MessageSink.h"
 #include "core/SchemaSetup.h"
+#include "core/Text.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
 #include "gsp/GspMaintenance.h"
@@ -26,8 +27,6 @@ using namespace medi::test;
 using gsp::Register;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 template <class T>
 T* modal()

@@ -2,6 +2,7 @@
 // new sibling and child, deleting with children (also children another workstation just
 // added), and building a tree from whatever parent codes the table holds.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "core/Transaction.h"
@@ -10,8 +11,6 @@ using namespace mdtest;
 using md::Dict;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 class DictTest : public MdTest {
 protected:

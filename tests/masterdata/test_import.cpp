@@ -1,6 +1,7 @@
 // Master data from CSV files on both engines: a whole file or nothing, errors by line, values
 // stored as the text they are, and a listed table imports back as it was.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "masterdata/Import.h"
@@ -11,7 +12,6 @@ using namespace mdtest;
 
 namespace {
 
-QString S(const char* s) { return QString::fromUtf8(s); }
 QByteArray U(const char* s) { return QByteArray(s); }
 
 QByteArray gb18030(const QString& text)

@@ -1,6 +1,7 @@
 // Employees, customers, suppliers and stores on both engines: the save rules of each kind, the
 // defaults of a new employee, and codes that stop changing once other rows use them.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include <QDate>
@@ -9,8 +10,6 @@ using namespace mdtest;
 using md::Kind;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 class PartyTest : public MdTest {};
 

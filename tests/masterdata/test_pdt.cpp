@@ -1,6 +1,7 @@
 // Drugs and their units on both engines: the save rules, the units that approved bills use, the
 // delete of a drug, the help code, and what a save leaves alone.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "core/Dialect.h"
@@ -14,8 +15,6 @@ using namespace mdtest;
 using md::Kind;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 QVariantMap drug(const QString& no, const QString& name = S("板蓝根颗粒"), const QString& unit = S("盒"),
                  const QString& barcode = QString())

@@ -6,6 +6,7 @@
 #include "core/Question.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/ufrmShowChild.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
@@ -35,8 +36,6 @@
 using namespace medi::test;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 // Chinese text arrives the way an input method commits it.
 void typeChinese(QWidget* w, const QString& text)
