@@ -82,14 +82,6 @@ private:
     bool m_empty;
 };
 
-// Types into the focused widget as an input method does: the way Chinese reaches an edit.
-void commitText(QWidget* w, const QString& text)
-{
-    QInputMethodEvent ev;
-    ev.setCommitString(text);
-    QApplication::sendEvent(w, &ev);
-}
-
 // Runs f on the next modal dialog that opens.
 void onModal(std::function<void(QWidget*)> f)
 {

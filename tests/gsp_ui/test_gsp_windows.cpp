@@ -12,6 +12,7 @@
 #include "gsp/ufrmGspRegister.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Session.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,29 +28,6 @@ using namespace medi::test;
 using gsp::Register;
 
 namespace {
-
-template <class T>
-T* modal()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-// Runs steps inside the next modal loop (a dialog's exec()).
-void whenShown(std::function<void()> steps) { QTimer::singleShot(0, std::move(steps)); }
-
-QLineEdit* lineOf(QWidget* w)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e;
-    if (auto* d = qobject_cast<TZtDBEditDate*>(w))
-        return d->edit();
-    if (auto* l = qobject_cast<TZtDBLookupComboBoxEx*>(w))
-        return l->edit();
-    return nullptr;
-}
 
 // Types into a field as a user does: focus, replace, the keys.
 void type(QLineEdit* e, const QString& text)

@@ -316,15 +316,7 @@ TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
 
     // Filled in (Enter moves from field to field), then paid.
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("张三"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市一院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("李医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林"));
+        fillPrescription(m, QStringLiteral("张三"), QStringLiteral("市一院"), QStringLiteral("李医生"), QStringLiteral("阿莫西林"));
         QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         sink.answers = {false};
         whenModal(w.get(), [&](QWidget*) {
@@ -392,15 +384,7 @@ TEST_P(PosWindows, ACashiersRound)
     EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("38.25")));   // (30 + 12.50) x 0.9
     sink.answers = {false};
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林胶囊 0.25g 一日三次"));
+        fillPrescription(m, QStringLiteral("王五"), QStringLiteral("市人民医院"), QStringLiteral("赵医生"), QStringLiteral("阿莫西林胶囊 0.25g 一日三次"));
         QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         whenModal(w.get(), [&](QWidget*) {
             QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("50"));
@@ -585,15 +569,7 @@ TEST_P(PosWindows, DialogsWorkWithEnterAndTheArrowKeys)
 
     // The prescription registration: filled in, then Enter on the focused 确定.
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("一日三次"));
+        fillPrescription(m, QStringLiteral("王五"), QStringLiteral("市人民医院"), QStringLiteral("赵医生"), QStringLiteral("一日三次"));
         auto* ok = m->findChild<QPushButton*>(QStringLiteral("btnOk"));
         ok->setFocus();
         press(ok, Qt::Key_Return);
@@ -654,12 +630,6 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
         ~Uninstall() { TfrmFindPdtPos::setDrugDialogs({}, {}); }
     } uninstall;
     const QString newName = QStringLiteral("玻璃酸钠滴眼液");
-    auto typeChinese = [](QWidget* f, const QString& text) {
-        QInputMethodEvent ev;
-        ev.setCommitString(text);
-        QApplication::sendEvent(f, &ev);
-    };
-
     // Without the right: the message, no dialog, and the picker stays open.
     CurrentRights[11] = QLatin1Char('0');
     bool dialogOpened = false, pickerStayed = false;
@@ -718,7 +688,7 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
             name->setFocus();
             name->selectAll();
             press(name, Qt::Key_Delete);
-            typeChinese(name, newName);
+            commitText(name, newName);
             QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         });
         press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);

@@ -36,13 +36,6 @@ protected:
     QString chooseImportFile() override { return importFile; }
 };
 
-void typeInto(QWidget* w, const QString& text)
-{
-    QInputMethodEvent ime;
-    ime.setCommitString(text);
-    QApplication::sendEvent(w, &ime);
-}
-
 } // namespace
 
 class BuyPickWindow : public BuyTest {
@@ -81,7 +74,7 @@ TEST_P(BuyPickWindow, ReceiptEnteredByBarcodeSavedAndApprovedWithTheKeyboard)
     // A remark in Chinese.
     if (auto* memo = qobject_cast<QLineEdit*>(w.memo)) {
         memo->setFocus();
-        typeInto(memo, QStringLiteral("随货到"));
+        commitText(memo, QStringLiteral("随货到"));
         QTest::keyClick(memo, Qt::Key_Return);
     }
 
