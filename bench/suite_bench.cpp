@@ -26,6 +26,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
@@ -57,8 +58,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 // Quiet: the approvals' stock warnings are not the subject here.
 class NullSink : public MessageSink {

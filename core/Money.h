@@ -30,8 +30,6 @@ public:
     Money& operator-=(Money o) { m_raw -= o.m_raw; return *this; }
     friend Money operator+(Money a, Money b) { return fromRaw(a.m_raw + b.m_raw); }
     friend Money operator-(Money a, Money b) { return fromRaw(a.m_raw - b.m_raw); }
-    // Multiplication by a quantity or rate rounds the result once.
-    friend Money operator*(Money a, double f) { return fromDouble(a.toDouble() * f); }
     // price x quantity x rate / 100 as one exact decimal product (the quantity taken at six
     // decimals, the rate at four), rounded once half away from zero: a bill line's amount. Values
     // beyond any real line fall back to the double product, saturated.

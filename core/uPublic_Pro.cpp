@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlRecord>
-#include <memory>
 
 namespace {
 // The numbering rule of a bill kind: its prefix and its header table. found is false when the kind
@@ -90,65 +89,31 @@ ColumnMap mapColumns(const QSqlRecord& src, const QString& targetTable, const QS
     return m;
 }
 
-int copyOrMerge(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
-                const QString& targetTable, const QString& keyField, const QString& skipField, const ProgressFn& progress)
+} // namespace
+
+int CopyRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
+             const QString& targetTable, const QString& skipField, const ProgressFn& progress)
 {
     const schema::Table* t = schema::findTable(targetTable);
     if (!t)
         throw DbError(QStringLiteral("未知的表: ") + targetTable);
     QSqlQuery q = sql::exec(source, sourceSelect);
     ColumnMap m = mapColumns(q.record(), t->name, skipField);
-    const QString key = keyField.isEmpty() ? QString() : schema::canonicalColumn(t->name, keyField);
-    const int keyPos = key.isEmpty() ? -1 : int(m.names.indexOf(key));
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(t->name, m.names.join(QLatin1Char(',')), sql::placeholders(m.names.size()));
-    QStringList sets;
-    for (const QString& n : std::as_const(m.names))
-        sets << n + QStringLiteral("=?");
-    const QString update = key.isEmpty() ? QString()
-                                         : QStringLiteral("UPDATE %1 SET %2 WHERE UPPER(%3)=UPPER(?)")
-                                               .arg(t->name, sets.join(QLatin1Char(',')), key);
-    const QString exists = key.isEmpty() ? QString()
-                                         : QStringLiteral("SELECT ID FROM %1 WHERE UPPER(%2)=UPPER(?)").arg(t->name, key);
     sql::Prepared insertRow(target, insert);
-    std::unique_ptr<sql::Prepared> existsRow, updateRow;
-    if (!key.isEmpty()) {
-        existsRow = std::make_unique<sql::Prepared>(target, exists);
-        updateRow = std::make_unique<sql::Prepared>(target, update);
-    }
     int n = 0;
     while (q.next()) {
         QVariantList values;
         values.reserve(m.names.size());
         for (int i : std::as_const(m.sourceIndex))
             values << q.value(i);
-        if (keyPos >= 0 && existsRow->hasRows({values.at(keyPos)})) {
-            QVariantList b = values;
-            b << values.at(keyPos);
-            updateRow->exec(b);
-        } else {
-            insertRow.exec(values);
-        }
+        insertRow.exec(values);
         ++n;
         if (progress)
             progress(n);
     }
     return n;
-}
-} // namespace
-
-int CopyRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
-             const QString& targetTable, const QString& skipField, const ProgressFn& progress)
-{
-    return copyOrMerge(source, target, sourceSelect, targetTable, QString(), skipField, progress);
-}
-
-int MergeRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
-              const QString& targetTable, const QString& keyField, const QString& skipField, const ProgressFn& progress)
-{
-    if (keyField.trimmed().isEmpty())
-        throw DbError(QStringLiteral("缺少关键字段"));
-    return copyOrMerge(source, target, sourceSelect, targetTable, keyField, skipField, progress);
 }
 
 QString FGetAppDir()

@@ -25,11 +25,5 @@ int CopyRows(const QSqlDatabase& source, const QSqlDatabase& target, const QStri
              const QString& targetTable, const QString& skipField = QStringLiteral("ID"),
              const ProgressFn& progress = {});
 
-// Like CopyRows, but a target row with the same keyField value (case ignored) is updated instead
-// of a second one being added.
-int MergeRows(const QSqlDatabase& source, const QSqlDatabase& target, const QString& sourceSelect,
-              const QString& targetTable, const QString& keyField, const QString& skipField = QStringLiteral("ID"),
-              const ProgressFn& progress = {});
-
 // Folder helpers: trimmed and ending in a separator.
 QString FGetAppDir();

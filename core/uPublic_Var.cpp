@@ -2,7 +2,6 @@
 
 QString SqlWildcard = QStringLiteral("%");
 QString FilterWildcard = QStringLiteral("%");
-QString DateQuote = QStringLiteral("#");
 QString CurrentOperAcc;
 QString CurrentRights;
 QString ProductName;

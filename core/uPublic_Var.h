@@ -5,7 +5,6 @@
 
 extern QString SqlWildcard;      // multi-character wildcard in LIKE patterns
 extern QString FilterWildcard;   // the same for in-memory filters
-extern QString DateQuote;        // kept for compatibility; dates are always bound values here
 
 extern QString CurrentOperAcc;   // account of the operator logged in (trimmed)
 extern QString CurrentRights;    // that operator's rights string

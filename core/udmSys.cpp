@@ -319,7 +319,6 @@ void TdmSys::ensureAdmin()
 
 void TdmSys::ProbeWildcards()
 {
-    DateQuote = QStringLiteral("#");
     SqlWildcard = QStringLiteral("*");
     FilterWildcard = QStringLiteral("%");
     QSqlDatabase db = cnn();

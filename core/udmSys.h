@@ -64,7 +64,7 @@ public:
     Program program() const { return m_options.program; }
     ServerSettings serverSettings() const { return m_server; }
 
-    // Sets SqlWildcard, FilterWildcard and DateQuote by asking the engine.
+    // Sets SqlWildcard and FilterWildcard by asking the engine.
     void ProbeWildcards();
     void setCompactOnExit(bool on) { m_options.compactOnExit = on; }
 

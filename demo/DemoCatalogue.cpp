@@ -1,10 +1,11 @@
 #include "demo/DemoCatalogue.h"
 
+#include "core/Text.h"
+
 namespace demo {
 
 namespace {
 
-QString S(const char* s) { return QString::fromUtf8(s); }
 QStringList L(std::initializer_list<const char*> items)
 {
     QStringList out;

@@ -7,6 +7,7 @@
 #include "core/Operators.h"
 #include "core/Rights.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
@@ -37,8 +38,6 @@
 namespace demo {
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 const QStringList kStores = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")};
 constexpr double kStoreShare[3] = {0.4, 0.3, 0.3};   // of the counter sales

@@ -2,6 +2,7 @@
 
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/YqMath.h"
 #include "framework/FieldDef.h"
 #include "printing/GridPrint.h"
@@ -28,8 +29,6 @@ constexpr double kWidth = 186;
 const Font kTitleFont{Face::Kai, 21, true};
 const Font kTextFont{Face::Song, 12, false};
 const Font kLabelFont{Face::Song, 12, true};
-
-QString S(const char* t) { return QString::fromUtf8(t); }
 
 FieldFormat formatOfField(const QString& field)
 {

@@ -6,6 +6,7 @@
 #include "core/FieldRules.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
@@ -23,8 +24,6 @@ using namespace md;
 namespace mdimport {
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 const QString kUnitTable = QStringLiteral("TF_PdtUnit");
 

@@ -2,6 +2,7 @@
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "framework/GridLayout.h"
 #include "schema/SchemaDef.h"
 
@@ -11,8 +12,6 @@
 namespace md {
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 QList<CatalogueEntry> partyFilter(const char* code, const char* codeCaption, const char* shortCaption, const char* fullCaption)
 {

@@ -2,6 +2,7 @@
 
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/uPublic_Var.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace {
 const char* const kCaptions[PdtFinderModel::ColumnCount] = {
     "药品编号", "数量", "药品名称", "规格", "核算单位", "药品通用名", "药品类别编号", "生产厂家", "药品类别",
 };
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 } // namespace
 
 PdtFinderModel::PdtFinderModel(QObject* parent) : QAbstractTableModel(parent) {}

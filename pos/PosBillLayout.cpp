@@ -2,6 +2,7 @@
 
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 
@@ -11,8 +12,6 @@
 namespace pos {
 
 namespace {
-
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 // A stored number; anything that is not one reads as 0.
 qint64 number(const QVariant& v)

@@ -4,6 +4,7 @@
 #include "core/FieldRules.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "pos/uPublic_Pos.h"
 
 #include <QJsonArray>
@@ -52,8 +53,6 @@ void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed)
             throw BusinessError(kBadValueMsg + it.key(), QStringLiteral("提醒"));
     }
 }
-
-QString text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
@@ -26,8 +27,6 @@ namespace pos {
 namespace {
 
 constexpr double kEps = 1e-9;
-
-QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 // Drug codes are unique whatever their letter case; units too.
 bool sameKey(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }

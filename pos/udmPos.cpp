@@ -7,6 +7,7 @@
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
 #include "trace/TraceCodes.h"
@@ -14,10 +15,6 @@
 #include <cmath>
 
 using namespace pos;
-
-namespace {
-QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
-} // namespace
 
 TdmPos::TdmPos(const QSqlDatabase& cnn, const QSqlDatabase& temp, QObject* parent)
     : QObject(parent), m_cnn(cnn), m_temp(temp), m_store(CurrentStoreNo), m_oper(CurrentOperAcc)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/Text.h"
 #include "reports/ReportDef.h"
 #include "schema/SchemaDef.h"
 
@@ -10,7 +11,7 @@
 
 namespace report::parts {
 
-inline QString S(const char* t) { return QString::fromUtf8(t); }
+using ::S;
 
 inline Column col(const char* field, const char* title, Fmt f = Fmt::Text, int width = 90, bool sum = false)
 {

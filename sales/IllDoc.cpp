@@ -2,6 +2,7 @@
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 
 #include <QDateTime>
 
@@ -11,7 +12,6 @@ namespace {
 const QString kIllNo = QStringLiteral("IllNo");
 const QString kPageNo = QStringLiteral("PageNo");
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QDateTime today() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "schema/SchemaDef.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace salerule {
 
 namespace {
-
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 bool sameBatch(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 

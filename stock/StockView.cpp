@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 
 #include <QHash>
 #include <QMap>
@@ -9,16 +10,12 @@
 
 namespace stockview {
 
-namespace {
-QString str(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
-}
-
 QList<StoreInfo> allStores(const QSqlDatabase& db)
 {
     QList<StoreInfo> out;
     QSqlQuery q = sql::exec(db, QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"));
     while (q.next())
-        out.append({str(q, 0), str(q, 1)});
+        out.append({text(q, 0), text(q, 1)});
     return out;
 }
 
@@ -47,7 +44,7 @@ QList<StoreInfo> shownStores(const QSqlDatabase& db, const QStringList& chosen, 
                                     .arg(sql::placeholders(int(binds.size()))),
                             binds);
     while (q.next())
-        out.append({str(q, 0), str(q, 1)});
+        out.append({text(q, 0), text(q, 1)});
     return out;
 }
 
@@ -61,12 +58,12 @@ PdtHead pdtHead(const QSqlDatabase& db, const QString& pdtNo)
     if (!q.next())
         return h;
     h.found = true;
-    h.pdtNo = str(q, 0);
-    h.pdtName = str(q, 1);
-    h.unitName = str(q, 2);
-    h.pdtSpec = str(q, 3);
-    h.pdtClsName = str(q, 4);
-    h.manufacturer = str(q, 5);
+    h.pdtNo = text(q, 0);
+    h.pdtName = text(q, 1);
+    h.unitName = text(q, 2);
+    h.pdtSpec = text(q, 3);
+    h.pdtClsName = text(q, 4);
+    h.manufacturer = text(q, 5);
     h.quantity = q.value(6).toDouble();
     h.amount = Money::fromVariant(q.value(7));
     h.cost = Money::fromVariant(q.value(8));
@@ -81,7 +78,7 @@ QList<Lot> pdtLots(const QSqlDatabase& db, const QString& pdtNo)
                                                " WHERE S.PdtNo = ? ORDER BY S.StoreNo, S.BatchNo"),
                             {pdtNo});
     while (q.next())
-        out.append({str(q, 0), str(q, 1), str(q, 2), q.value(3).toDouble(), str(q, 4), str(q, 5)});
+        out.append({text(q, 0), text(q, 1), text(q, 2), q.value(3).toDouble(), text(q, 4), text(q, 5)});
     return out;
 }
 
@@ -107,10 +104,10 @@ StockPivot pdtStockPivot(const QSqlDatabase& db, const QString& pdtNo, const QLi
                                         .arg(sql::placeholders(n)),
                                 binds);
         while (q.next()) {
-            const auto it = column.constFind(str(q, 0));
+            const auto it = column.constFind(text(q, 0));
             if (it == column.constEnd())
                 continue;
-            QList<double>& line = lines[str(q, 1)];
+            QList<double>& line = lines[text(q, 1)];
             if (line.isEmpty())
                 line = QList<double>(n, 0.0);
             line[*it] += q.value(2).toDouble();

@@ -5,6 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "schema/LineAmount.h"
 #include "schema/SchemaDef.h"
@@ -208,8 +209,6 @@ QString signed_(Sign sign, const QString& e)
 {
     return sign == Sign::Plus ? e : QStringLiteral("(0 - %1)").arg(e);
 }
-
-QString text(const sql::Statement& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
 
 // The drugs of the source, for the checks: an IN subquery over the item table alone.
 Stmt drugsOf(const RowSource& src)

@@ -5,6 +5,7 @@
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 
 #include <QRegularExpression>
@@ -16,7 +17,6 @@ namespace trace {
 
 namespace {
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QVariant bindText(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
 
 void requireTransaction(const QSqlDatabase& db)

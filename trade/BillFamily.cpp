@@ -21,8 +21,6 @@ const QString kBillNo = QStringLiteral("BillNo");
 const QString kIsAudit = QStringLiteral("IsAudit");
 } // namespace
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
 // ---------------------------------------------------------------- choices
 
 const Choices& stopChoices()

@@ -7,6 +7,7 @@
 
 #include "core/Money.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "framework/BillDef.h"
 
 #include <QDate>
@@ -19,7 +20,7 @@
 
 namespace billfamily {
 
-QString text(const QVariant& v);
+using ::text;
 
 // ---- fixed choice lists of a header column (value stored, text shown) ----
 struct Choice {

@@ -73,7 +73,7 @@ TEST_P(ChangeLogTest, RowNamesItsAuthorAndChainsToThePreviousOne)
     EXPECT_EQ(sql::value(first, QStringLiteral("OperAcc")).toString(), QStringLiteral("店长"));
     EXPECT_EQ(sql::value(first, QStringLiteral("Program")).toString(), QStringLiteral("test_core"));
     EXPECT_FALSE(sql::value(first, QStringLiteral("Workstation")).toString().isEmpty());
-    EXPECT_EQ(sql::value(first, QStringLiteral("Action")).toString(), changelog::kSave);
+    EXPECT_EQ(sql::value(first, QStringLiteral("Action")).toString(), QStringLiteral("保存"));
     EXPECT_EQ(sql::value(first, QStringLiteral("KeyValue")).toString(), QStringLiteral("01"));
     EXPECT_EQ(sql::value(first, QStringLiteral("Changes")).toString(), QStringLiteral(R"({"StoreNo":[null,"01"]})"));
     EXPECT_EQ(sql::value(first, QStringLiteral("PrevHash")).toString(), QString());

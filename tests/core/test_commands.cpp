@@ -136,8 +136,8 @@ TEST(Commands, RefusedCommandsReachNothing)
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("进货单"), QString()), O::NoRight);
     EXPECT_TRUE(host.performed.isEmpty());
     ASSERT_EQ(rec.entries.size(), 2);
-    EXPECT_EQ(rec.entries[0].text, kNoRightMsg);
-    EXPECT_EQ(rec.entries[0].caption, kNoRightCaption);
+    EXPECT_EQ(rec.entries[0].text, QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("警告"));
 
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("进货单"), QString(22, QLatin1Char('1'))), O::Performed);
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("仓库资料"), QString()), O::Performed);
@@ -155,7 +155,7 @@ TEST(Commands, RefusedCommandsReachNothing)
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("系统初始化"), admin), O::DesktopBusy);
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("数据恢复"), QStringLiteral("1")), O::NoRight);
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("导入导出"), admin), O::Performed);
-    EXPECT_EQ(rec.texts(), QStringList({commands::kDesktopBusyMsg, commands::kDesktopBusyMsg, kNoRightMsg}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("请您先关闭所有正在使用的功能，再执行此操作!"), QStringLiteral("请您先关闭所有正在使用的功能，再执行此操作!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
     host.children = 0;
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("数据备份"), admin), O::Performed);
     EXPECT_EQ(host.performed, QStringList({QStringLiteral("导入导出"), QStringLiteral("数据备份")}));
@@ -183,7 +183,7 @@ TEST_P(CommandData, PlaceListNeedsAStore)
     host.db = db();
     const QString admin(250, QLatin1Char('1'));
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("药品货位表"), admin), commands::Outcome::NoStores);
-    EXPECT_EQ(rec.texts(), QStringList({commands::kNoStoresMsg}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("您还没有建立仓库资料！")}));
     EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
     execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01', '总库')"));
     EXPECT_EQ(commands::RunCommand(host, QStringLiteral("药品货位表"), admin), commands::Outcome::Performed);

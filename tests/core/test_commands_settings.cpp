@@ -81,7 +81,7 @@ TEST_P(SettingsSave, StoresEverythingAndReloadsTheGlobals)
     EXPECT_EQ(back.userFax, v.userFax);
     // The change log holds what changed, old and new, and nothing that did not.
     const QJsonObject logged = QJsonDocument::fromJson(
-        scalar(sys->cnn(), QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE Action=?"), {changelog::kSettings}).toString().toUtf8()).object();
+        scalar(sys->cnn(), QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE Action=?"), {QStringLiteral("系统设置")}).toString().toUtf8()).object();
     EXPECT_EQ(logged.value(QStringLiteral("UserName")).toArray().at(1).toString(), v.userName);
     EXPECT_EQ(logged.value(QStringLiteral("QtyPoint")).toArray(), (QJsonArray{2, 3}));
     EXPECT_EQ(logged.value(QStringLiteral("HeadChar:") + v.billPrefixes[0].billName).toArray().at(1).toString(), QStringLiteral("XY"));
@@ -104,7 +104,7 @@ TEST_P(SettingsSave, UnknownStoreOrMissingRightSavesNothing)
     EXPECT_EQ(settings::save(*sys, v, admin), settings::SaveResult::StoreMissing);
     v.storeNo = QStringLiteral("A1");
     EXPECT_EQ(settings::save(*sys, v, QStringLiteral("0111")), settings::SaveResult::NoRight);
-    EXPECT_EQ(rec.texts(), QStringList({kMissingStoreMsg, kMissingStoreMsg, kNoRightMsg}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("系统设置中的仓库不存在，请重新设置！"), QStringLiteral("系统设置中的仓库不存在，请重新设置！"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
     EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
     EXPECT_NE(userName(), v.userName);
     EXPECT_EQ(infStore(), QString());
@@ -118,8 +118,8 @@ TEST_P(SettingsSave, AFailedSharedPartLeavesBothDatabasesAsTheyWere)
     // Longer than a prefix may be: the database refuses it.
     v.billPrefixes[0].headChar = QStringLiteral("TOOLONG");
     EXPECT_EQ(settings::save(*sys, v, admin), settings::SaveResult::Failed);
-    EXPECT_EQ(rec.texts(), QStringList({settings::kSaveFailedMsg}));
-    EXPECT_EQ(rec.entries[0].caption, settings::kSaveFailedCaption);
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("保存新的设置信息时,数据正被其它用户使用，请稍后重试!")}));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("保存失败"));
     EXPECT_EQ(infStore(), QString());
     EXPECT_NE(userName(), v.userName);
     EXPECT_NE(settings::load(*sys).billPrefixes[0].headChar, QStringLiteral("TOOLONG"));

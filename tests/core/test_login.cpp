@@ -44,8 +44,8 @@ TEST_P(Login, AccountIsTrimmedPasswordIsNot)
     login::Session s(db());
     EXPECT_EQ(s.attempt(kClerk, QStringLiteral("secret ")), login::Result::WrongPassword);
     EXPECT_EQ(s.attempt(kClerk, QStringLiteral(" secret")), login::Result::WrongPassword);
-    EXPECT_EQ(rec.texts(), QStringList({login::kWrongPassword, login::kWrongPassword}));
-    EXPECT_EQ(rec.entries[0].caption, login::kLoginCaption);
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("密码错,请重新输入您的密码!"), QStringLiteral("密码错,请重新输入您的密码!")}));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("登录失败"));
     EXPECT_FALSE(s.finished());
     EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
 
@@ -67,7 +67,7 @@ TEST_P(Login, ThirdFailureClosesWithoutLogin)
     EXPECT_EQ(s.attempt(kClerk, QStringLiteral("wrong")), login::Result::WrongPassword);
     EXPECT_TRUE(s.finished());
     EXPECT_FALSE(s.succeeded());
-    EXPECT_EQ(rec.texts(), QStringList({login::kNoSuchUser, login::kNoSuchUser, login::kWrongPassword, login::kLoginClosed}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("没有该用户,请重新输入您的帐号!"), QStringLiteral("没有该用户,请重新输入您的帐号!"), QStringLiteral("密码错,请重新输入您的密码!"), QStringLiteral("登录失败,请系统管理员联系!")}));
     EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
     EXPECT_EQ(CurrentRights, QStringLiteral("1"));
     // At a re-login this ends the program; cancelling after fewer failures keeps the operator.
@@ -87,7 +87,7 @@ TEST_P(Login, CancelledReloginKeepsThePreviousOperator)
     rec.clear();
     EXPECT_TRUE(login::reloginAllowed(0));
     EXPECT_FALSE(login::reloginAllowed(1));
-    EXPECT_EQ(rec.texts(), QStringList({login::kReloginBusy}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("请您先关闭所有正在使用的功能，再更换操作员!")}));
 }
 
 TEST_P(Login, AnAccountWithAQuoteIsJustAnAccount)
@@ -135,9 +135,9 @@ TEST_P(Login, PasswordChangeCountsFailuresAndStoresAHash)
     const QString sly = QStringLiteral("x', OperRights='1111111111");
     EXPECT_EQ(change.confirm(QStringLiteral("secret"), sly, sly), R::Changed);
     EXPECT_FALSE(change.mustEnd());
-    EXPECT_EQ(rec.texts(), QStringList({login::kNewPasswordMismatch, login::kWrongPassword, login::kPasswordChanged}));
-    EXPECT_EQ(rec.entries[0].caption, login::kChangeFailedCaption);
-    EXPECT_EQ(rec.entries[2].caption, login::kChangedCaption);
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("新密码错,请重新输入您的新密码!"), QStringLiteral("密码错,请重新输入您的密码!"), QStringLiteral("您的登录密码已更改,请您记住新密码!")}));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("更改密码失败"));
+    EXPECT_EQ(rec.entries[2].caption, QStringLiteral("更改密码成功"));
 
     const QString stored = scalar(db(), QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString();
     EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$")));
@@ -160,7 +160,7 @@ TEST_P(Login, SettingAnotherOperatorsPasswordNeedsTheRight)
     const QString manager = QString(4, QLatin1Char('1'));
     EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("111")), R::NoRight);
     EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("n"), QStringLiteral("m"), manager), R::Mismatch);
-    EXPECT_EQ(rec.texts(), QStringList({kNoRightMsg, login::kNewPasswordMismatch}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("新密码错,请重新输入您的新密码!")}));
     EXPECT_EQ(operators::setPassword(db(), kClerk, QStringLiteral("new pw"), QStringLiteral("new pw"), manager), R::Set);
     EXPECT_TRUE(password::verify(scalar(db(), QStringLiteral("SELECT OperPWD FROM TS_Oper WHERE OperAcc=?"), {kClerk}).toString(),
                                  QStringLiteral("new pw")));
@@ -170,7 +170,7 @@ TEST_P(Login, SettingAnotherOperatorsPasswordNeedsTheRight)
     rec.clear();
     EXPECT_EQ(operators::setPassword(db(), QStringLiteral("gone"), QString(), QString(), manager), R::Busy);
     EXPECT_EQ(operators::setPassword(db(), kAdminAcc, QString(), QString(), manager), R::Busy);
-    EXPECT_EQ(rec.texts(), QStringList({operators::kSetPwdBusy, operators::kSetPwdBusy}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("设置密码时,数据正被其它用户使用，请稍后重试!"), QStringLiteral("设置密码时,数据正被其它用户使用，请稍后重试!")}));
 }
 
 // Each Session stands for a new login window or a new medictl process: the count lives in the
@@ -186,7 +186,7 @@ TEST_P(Login, RepeatedWrongPasswordsLockTheAccountForAWhile)
     // Locked now: even the right password is not tried, and the operator stays as before.
     login::Session locked(db());
     EXPECT_EQ(locked.attempt(kClerk, QStringLiteral("secret")), login::Result::Locked);
-    EXPECT_EQ(rec.texts(), QStringList{login::kAccountLocked.arg(login::kLockSeconds / 60)});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("该帐号密码错误次数过多,已暂时锁定,请5分钟后再试!")});
     EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
     // Another account is not affected, and its success clears nothing of the first.
     EXPECT_EQ(login::Session(db()).attempt(other, QStringLiteral("pw")), login::Result::Success);
@@ -255,7 +255,7 @@ TEST_P(Login, AnAttemptCutShortCountsNothing)
             login::Session s(conn);
             EXPECT_NE(s.attempt(kClerk, QString::fromUtf8(c.password)), login::Result::Success);
             login::setBeforeVerdictStoredHook({});
-            EXPECT_EQ(rec.texts(), QStringList{login::kLoginBusy});
+            EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("登录时数据正被其他用户使用,请稍后重试!")});
             EXPECT_EQ(CurrentOperAcc, QStringLiteral("previous"));
         }
         QSqlDatabase::removeDatabase(name);

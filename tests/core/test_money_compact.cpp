@@ -95,8 +95,8 @@ TEST(MoneyValue, TypedValuesRoundToThemselvesAndHalvesAwayFromZero)
 TEST(MoneyValue, LineAmountOfTheBookExamples)
 {
     // 3 boxes at 12.50 with 80 percent: 30.00; without discount 37.50
-    EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * (3 * 80 / 100.0)).toString(2), QStringLiteral("30.00"));
-    EXPECT_EQ((Money::fromString(QStringLiteral("12.50")) * 3.0).toString(2), QStringLiteral("37.50"));
+    EXPECT_EQ(Money::fromString(QStringLiteral("12.50")).timesQuantityRate(3, 80).toString(2), QStringLiteral("30.00"));
+    EXPECT_EQ(Money::fromString(QStringLiteral("12.50")).timesQuantityRate(3, 100).toString(2), QStringLiteral("37.50"));
 }
 
 TEST(MoneyValue, LineAmountIsOneExactProductRoundedOnce)

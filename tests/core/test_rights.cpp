@@ -87,7 +87,7 @@ TEST_P(Operators, SaveValidatesTrimsAndStartsWithoutRights)
 {
     operators::Operator op{0, QStringLiteral("  "), QString()};
     EXPECT_FALSE(operators::save(db(), op, manager));
-    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("\n") + operators::kEmptyAccount}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("\n帐号不能为空!")}));
     EXPECT_EQ(rec.entries[0].caption, QStringLiteral("Error"));
 
     op.account = QStringLiteral(" 李四 ");
@@ -104,8 +104,8 @@ TEST_P(Operators, SaveValidatesTrimsAndStartsWithoutRights)
     EXPECT_FALSE(operators::save(db(), dup, manager));
     operators::Operator admin{0, kAdminAcc, QString()};
     EXPECT_FALSE(operators::save(db(), admin, manager));
-    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("\n") + operators::kDuplicateAccount,
-                                        QStringLiteral("\n") + operators::kDuplicateAccount}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("\n帐号不能重复!"),
+                                        QStringLiteral("\n帐号不能重复!")}));
 
     // Renaming to its own account is no duplicate.
     op.note = QStringLiteral("前台");
@@ -122,8 +122,8 @@ TEST_P(Operators, EveryChangeNeedsTheOperatorRight)
     ASSERT_TRUE(operators::save(db(), op, manager));
     EXPECT_FALSE(operators::saveRights(db(), op.id, QString(200, QLatin1Char('1')), noRight));
     EXPECT_FALSE(operators::remove(db(), op.id, noRight));
-    EXPECT_EQ(rec.texts(), QStringList({kNoRightMsg, kNoRightMsg, kNoRightMsg}));
-    EXPECT_EQ(rec.entries[0].caption, kNoRightCaption);
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("警告"));
     EXPECT_EQ(operators::rightsOf(db(), op.id), QString());
     EXPECT_EQ(operators::list(db()).size(), 1);
 }
@@ -142,7 +142,7 @@ TEST_P(Operators, RightsAndDeletionTouchOnlyTheirRow)
     const qint64 adminId = scalar(db(), QStringLiteral("SELECT ID FROM TS_Oper WHERE OperAcc=?"), {kAdminAcc}).toLongLong();
     EXPECT_FALSE(operators::saveRights(db(), adminId, QString(200, QLatin1Char('0')), manager));
     EXPECT_FALSE(operators::remove(db(), adminId, manager));
-    EXPECT_EQ(rec.texts(), QStringList({TYqDataSet::kSafePostMsg, operators::kDeleteBusy}));
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("When you save the data,then data is being used by other user,try again later please."), QStringLiteral("When you delete the data,then data is being used by other user,try again later please.")}));
 
     EXPECT_TRUE(operators::remove(db(), op.id, manager));
     EXPECT_TRUE(operators::list(db()).isEmpty());

@@ -38,8 +38,8 @@ TEST_P(SetupAndCopy, SetupLoadsGlobalsAndRemindsOfAMissingStore)
         EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT COUNT(*) FROM TS_Setup")).toInt(), 1);
         EXPECT_EQ(CurrentStoreNo, QStringLiteral("09"));
         ASSERT_EQ(rec.entries.size(), 1);
-        EXPECT_EQ(rec.entries[0].text, kMissingStoreMsg);
-        EXPECT_EQ(rec.entries[0].caption, kMissingStoreCaption);
+        EXPECT_EQ(rec.entries[0].text, QStringLiteral("系统设置中的仓库不存在，请重新设置！"));
+        EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
     }
     rec.clear();
     execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('09', '门店')"));
@@ -51,25 +51,13 @@ TEST_P(SetupAndCopy, SetupLoadsGlobalsAndRemindsOfAMissingStore)
     EXPECT_EQ(AmtFormat, QString());
 }
 
-TEST_P(SetupAndCopy, MergeRowsUpdatesByKeyIgnoringCaseAndCopyRowsAppends)
+TEST_P(SetupAndCopy, CopyRowsAppendsByColumnName)
 {
     schemasetup::ensure(db(), schema::Store::Dat);
     QTemporaryDir other;
     QSqlDatabase src = openSqlite(QStringLiteral("copy_src"), other.path() + QStringLiteral("/src.db"));
     schemasetup::ensure(src, schema::Store::Dat);
-    execOk(src, QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName, StoreNote) VALUES ('a1', '新名', 'x''y')"));
     execOk(src, QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('B2', '二库')"));
-    execOk(db(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('A1', '旧名')"));
-    {
-        WriteTransaction tx(db());
-        EXPECT_EQ(MergeRows(src, db(), QStringLiteral("SELECT * FROM TF_Store ORDER BY StoreNo"), QStringLiteral("TF_Store"),
-                            QStringLiteral("storeno")),
-                  2);
-        tx.commit();
-    }
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TF_Store")).toInt(), 2);
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT StoreName FROM TF_Store WHERE UPPER(StoreNo)='A1'")).toString(), QStringLiteral("新名"));
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT StoreNote FROM TF_Store WHERE UPPER(StoreNo)='A1'")).toString(), QStringLiteral("x'y"));
     int progressed = 0;
     {
         WriteTransaction tx(db());

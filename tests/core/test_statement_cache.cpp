@@ -5,6 +5,7 @@
 #include "core/DbError.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
+#include "core/Text.h"
 #include "core/Transaction.h"
 #include "tests/support/DbTest.h"
 
@@ -13,7 +14,6 @@
 using namespace medi::test;
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 const QString kByKey = QStringLiteral("SELECT K, V FROM T_Cache WHERE K = ?");
 const QString kInsert = QStringLiteral("INSERT INTO T_Cache (K, V) VALUES (?, ?)");

@@ -91,8 +91,8 @@ TEST(SysStartFailure, BrokenScratchFileStopsBeforeTheBusinessDatabase)
     TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("broken_"), false});
     EXPECT_FALSE(sys.connected());
     ASSERT_EQ(rec.entries.size(), 1);
-    EXPECT_EQ(rec.entries[0].text, kClientFilesBroken);
-    EXPECT_EQ(rec.entries[0].caption, kStartFailedCaption);
+    EXPECT_EQ(rec.entries[0].text, QStringLiteral("客户端文件已被破坏,启动失败!"));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("启动失败"));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/dat.db")));
 }
 
@@ -114,8 +114,8 @@ TEST(SysStartFailure, UnreachableServerReportsCannotConnect)
     TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("nosrv_"), false});
     EXPECT_FALSE(sys.connected());
     ASSERT_EQ(rec.entries.size(), 1);
-    EXPECT_EQ(rec.entries[0].text, kCannotConnect);
-    EXPECT_EQ(rec.entries[0].caption, kStartFailedCaption);
+    EXPECT_EQ(rec.entries[0].text, QStringLiteral("无法连接数据库,启动失败!"));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("启动失败"));
 }
 
 // A missing or empty dat.db beside the workstation's settings is a lost book: only an explicit
@@ -160,7 +160,7 @@ TEST(SysStartFailure, ALostBusinessFileIsNotReplacedByAnEmptyBook)
             continue;
         }
         EXPECT_EQ(sys.problem(), StartProblem::MissingBusiness) << c.what;
-        EXPECT_EQ(rec.texts(), QStringList{kBusinessMissing.arg(QDir::toNativeSeparators(dat))}) << c.what;
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("业务数据文件 %1 不存在或为空,启动失败! 未创建新的账簿: 请从备份恢复该文件; 确实要新建账簿时请用 medictl init。").arg(QDir::toNativeSeparators(dat))}) << c.what;
         // Nothing created: no file where there was none, still 0 bytes where it was empty.
         EXPECT_EQ(QFileInfo::exists(dat), c.zeroBytes) << c.what;
         EXPECT_EQ(QFileInfo(dat).size(), 0) << c.what;
@@ -210,7 +210,7 @@ TEST(SysStartFailure, DamagedAndReadOnlyFilesSaySo)
         TdmSys sys({Program::Ledger, dir.path(), QStringLiteral("dmg1_"), false});
         EXPECT_FALSE(sys.connected());
         EXPECT_EQ(sys.problem(), StartProblem::Damaged);
-        EXPECT_EQ(rec.texts(), QStringList{kBusinessDamaged.arg(QDir::toNativeSeparators(dat))});
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("业务数据文件 %1 已损坏,启动失败! 请从备份恢复该文件。").arg(QDir::toNativeSeparators(dat))});
     }
     // A folder nobody may write in (here one of the kernel's, since permission bits do not stop
     // the root user the tests may run as).
@@ -222,7 +222,7 @@ TEST(SysStartFailure, DamagedAndReadOnlyFilesSaySo)
     TdmSys sys({Program::Ledger, readOnly, QStringLiteral("ro_"), false});
     EXPECT_FALSE(sys.connected());
     EXPECT_EQ(sys.problem(), StartProblem::ReadOnly);
-    EXPECT_EQ(rec.texts(), QStringList{kReadOnlyFolder.arg(readOnly)});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("数据文件夹 %1 是只读的,启动失败! 请让当前用户可以写入该文件夹。").arg(readOnly)});
 }
 
 TEST(SysSettings, ServerFieldsAreStoredEncodedAndReadBack)

@@ -82,14 +82,6 @@ private:
     bool m_empty;
 };
 
-// Types into the focused widget as an input method does: the way Chinese reaches an edit.
-void commitText(QWidget* w, const QString& text)
-{
-    QInputMethodEvent ev;
-    ev.setCommitString(text);
-    QApplication::sendEvent(w, &ev);
-}
-
 // Runs f on the next modal dialog that opens.
 void onModal(std::function<void(QWidget*)> f)
 {
@@ -180,7 +172,7 @@ TEST_P(ShellWindows, LoginDialogByKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), pwd);
     QTest::keyClicks(pwd, QStringLiteral("pw "));   // the trailing blank is part of it
     QTest::keyClick(pwd, Qt::Key_Return);           // Enter in the password box logs in
-    EXPECT_EQ(rec.texts(), QStringList{login::kWrongPassword});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("密码错,请重新输入您的密码!")});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), pwd);
 
@@ -222,8 +214,8 @@ TEST_P(ShellWindows, RefusedCommandOpensNothingWhicheverWayItComes)
     menu.navigation()->commandButton(QStringLiteral("进货单"))->click();
     EXPECT_EQ(FakeChild::made, 0);
     EXPECT_EQ(openChildren(menu.area()), 1);   // the navigation window only
-    EXPECT_EQ(rec.texts(), QStringList({kNoRightMsg, kNoRightMsg, kNoRightMsg}));
-    EXPECT_EQ(rec.entries[0].caption, kNoRightCaption);
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("警告"));
 
     // With the right it opens, once; asking again brings the same window forward.
     CurrentRights = QString(22, QLatin1Char('1'));
@@ -243,7 +235,7 @@ TEST_P(ShellWindows, RefusedCommandOpensNothingWhicheverWayItComes)
     CurrentRights = kAdminRights;
     EXPECT_EQ(menu.RunCommand(QStringLiteral("销售单")), commands::Outcome::Performed);
     EXPECT_EQ(openChildren(menu.area()), 3);
-    EXPECT_EQ(rec.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")});
 }
 
 TEST_P(ShellWindows, BackupWaitsForAnEmptyDesktop)
@@ -262,7 +254,7 @@ TEST_P(ShellWindows, BackupWaitsForAnEmptyDesktop)
     menu.RunCommand(QStringLiteral("进货单"));
     EXPECT_EQ(menu.RunCommand(QStringLiteral("数据备份")), commands::Outcome::DesktopBusy);
     EXPECT_EQ(backups, 0);
-    EXPECT_EQ(rec.texts(), QStringList{commands::kDesktopBusyMsg});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("请您先关闭所有正在使用的功能，再执行此操作!")});
     EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提醒"));
 
     CloseForm(FindForm(QStringLiteral("TfrmBuyPick")));
@@ -297,7 +289,7 @@ TEST_P(ShellWindows, ThirtyOneFormsAreTheLimit)
     }
     ASSERT_FALSE(refused.isEmpty());
     EXPECT_EQ(FormCount(), 31);
-    EXPECT_EQ(rec.texts(), QStringList{kTooManyFormsMsg});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("您的机器的资源不允许您同时打开过多窗口,请选关闭部门窗口再执行该操作!")});
     EXPECT_EQ(rec.entries[0].caption, QStringLiteral("提示"));
 
     // An open window still comes forward.
@@ -425,7 +417,7 @@ TEST_P(ShellWindows, ChildWindowsKeepTheSizeTheUserGaveThemAndTheOpenerFailureIs
     desktop::setOpener({});
     EXPECT_EQ(opened, QUrl(MakerWebSite));
     ASSERT_EQ(rec.entries.size(), 1);
-    EXPECT_TRUE(rec.entries[0].text.startsWith(kWebSiteFailedMsg)) << rec.entries[0].text.toStdString();
+    EXPECT_TRUE(rec.entries[0].text.startsWith(QStringLiteral("无法打开网页浏览器，请确认已安装网页浏览器。公司主页："))) << rec.entries[0].text.toStdString();
 }
 
 TEST_P(ShellWindows, NavigationTakesItsColoursFromTheWorkstation)
@@ -532,7 +524,7 @@ TEST_P(ShellWindows, SettingsWindowApplyFollowsChangesAndChecksTheStore)
     EXPECT_TRUE(dlg.applyButton()->isEnabled());
 
     dlg.applyButton()->click();   // no store set yet: refused, nothing stored
-    EXPECT_EQ(rec.texts(), QStringList{kMissingStoreMsg});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统设置中的仓库不存在，请重新设置！")});
     EXPECT_TRUE(dlg.applyButton()->isEnabled());
     EXPECT_NE(scalar(sys->cnn(), QStringLiteral("SELECT UserName FROM TS_Setup")).toString(), QStringLiteral("青禾大药房"));
 
@@ -554,8 +546,8 @@ TEST_P(ShellWindows, ExitAsksWithNoAsDefault)
     EXPECT_FALSE(menu.close());
     ASSERT_EQ(rec.entries.size(), 1);
     EXPECT_TRUE(rec.entries[0].question);
-    EXPECT_EQ(rec.entries[0].text, kExitQuestion);
-    EXPECT_EQ(rec.entries[0].caption, kExitCaption);
+    EXPECT_EQ(rec.entries[0].text, QStringLiteral("真的退出系统吗?"));
+    EXPECT_EQ(rec.entries[0].caption, QStringLiteral("关闭"));
     EXPECT_EQ(FakeChild::closeQuestions, 0);
     // With no answer the default is taken: No.
     EXPECT_FALSE(menu.close());
@@ -579,7 +571,7 @@ TEST_P(ShellWindows, CancelledReloginKeepsTheOperator)
     menu.RunCommand(commands::kOpenNavigation);
     menu.RunCommand(QStringLiteral("进货单"));
     menu.RunCommand(commands::kRelogin);
-    EXPECT_EQ(rec.texts(), QStringList{login::kReloginBusy});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("请您先关闭所有正在使用的功能，再更换操作员!")});
     CloseForm(FindForm(QStringLiteral("TfrmBuyPick")));
 
     bool asked = false;
@@ -634,7 +626,7 @@ TEST_P(ShellWindows, PasswordLockoutAsksEveryOpenWindowFirst)
     EXPECT_EQ(FakeChild::closeQuestions, 1);
     EXPECT_EQ(ended.count(), 0);
     EXPECT_TRUE(CurrentRights.isEmpty());
-    EXPECT_EQ(rec.texts().last(), kEndingMsg);
+    EXPECT_EQ(rec.texts().last(), QStringLiteral("系统即将退出，请先保存或关闭正在使用的功能!"));
     // Nothing new opens meanwhile.
     EXPECT_EQ(menu.RunCommand(QStringLiteral("操作员管理")), commands::Outcome::Unknown);
 

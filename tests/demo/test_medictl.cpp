@@ -62,7 +62,7 @@ TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
     EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
     const Outcome again = run({QStringLiteral("demo")});
     EXPECT_EQ(again.code, 1);
-    EXPECT_TRUE(again.err.contains(demo::kNotEmptyMsg)) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("数据库中已有业务数据,演示数据只能生成在空的数据库中!"))) << again.err.toStdString();
 
     const QString drug = scalar(db(), QStringLiteral("SELECT MIN(PdtNo) FROM TF_Pdt")).toString();
     const QByteArray receipt = QStringLiteral(R"({"header": {"ProviderNo": "G001", "EmpNo": "E002", "StoreNo": "01",
@@ -92,7 +92,7 @@ TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
     // The operator's own rights: the cashier may not enter receipts, the salesman not drugs.
     const Outcome cashier = run(save, receipt, QStringLiteral("收银员"), pwd[QStringLiteral("收银员")]);
     EXPECT_EQ(cashier.code, 1);
-    EXPECT_TRUE(cashier.err.contains(kNoRightMsg)) << cashier.err.toStdString();
+    EXPECT_TRUE(cashier.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!"))) << cashier.err.toStdString();
     QFile drugs(folder() + QStringLiteral("/drugs.csv"));
     ASSERT_TRUE(drugs.open(QIODevice::WriteOnly));
     drugs.write("PdtNo,PdtName,UnitName\r\nNEW1,新药,盒\r\n");
@@ -100,7 +100,7 @@ TEST_P(MedictlCli, DemoPharmacyThenItsOperatorsAtWork)
     const Outcome seller = run({QStringLiteral("import"), QStringLiteral("drugs"), drugs.fileName()}, {}, QStringLiteral("销售员"),
                                pwd[QStringLiteral("销售员")]);
     EXPECT_EQ(seller.code, 1);
-    EXPECT_TRUE(seller.err.contains(kNoRightMsg)) << seller.err.toStdString();
+    EXPECT_TRUE(seller.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!"))) << seller.err.toStdString();
 
     // Bad input writes nothing: broken JSON, and a bill whose second row names no drug.
     const QByteArray badRow = QStringLiteral(R"({"header": {"ProviderNo": "G001", "EmpNo": "E002"},
@@ -138,16 +138,16 @@ TEST_P(MedictlCli, WrongPasswordsLockTheAccountForEveryNewProcess)
     const QByteArray empty(R"({"lines": []})");
     // Unlocked, the right password gets past the login to the bill, which is refused for having no lines.
     const Outcome open = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("right"));
-    EXPECT_FALSE(open.err.contains(login::kWrongPassword) || open.err.contains(QStringLiteral("锁定"))) << open.err.toStdString();
+    EXPECT_FALSE(open.err.contains(QStringLiteral("密码错,请重新输入您的密码!")) || open.err.contains(QStringLiteral("锁定"))) << open.err.toStdString();
     EXPECT_FALSE(open.err.trimmed().isEmpty());
     for (int i = 0; i < login::kFreeAttempts; ++i) {
         const Outcome r = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("guess"));
         EXPECT_EQ(r.code, 2);
-        EXPECT_TRUE(r.err.contains(login::kWrongPassword)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("密码错,请重新输入您的密码!"))) << r.err.toStdString();
     }
     const Outcome locked = run(settle, empty, QStringLiteral("收银员"), QStringLiteral("right"));
     EXPECT_EQ(locked.code, 2);
-    EXPECT_TRUE(locked.err.contains(login::kAccountLocked.arg(login::kLockSeconds / 60))) << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains(QStringLiteral("该帐号密码错误次数过多,已暂时锁定,请5分钟后再试!"))) << locked.err.toStdString();
 }
 
 // The restore checks every value of a file by the input rules and the books' invariants: what the
@@ -200,8 +200,8 @@ TEST_P(MedictlCli, ReadingCommandsNeedAnOperatorWithTheRight)
     };
     const QList<Who> people{
         {"no account", {}, {}, 2, QStringLiteral("--user")},
-        {"wrong password", QStringLiteral("店长"), QStringLiteral("pw "), 2, login::kWrongPassword},
-        {"no right", QStringLiteral("收银员"), QStringLiteral("pw"), 1, kNoRightMsg},
+        {"wrong password", QStringLiteral("店长"), QStringLiteral("pw "), 2, QStringLiteral("密码错,请重新输入您的密码!")},
+        {"no right", QStringLiteral("收银员"), QStringLiteral("pw"), 1, QStringLiteral("您没有执行该功能的权限,请与管理员联系!")},
         {"the right", QStringLiteral("店长"), QStringLiteral("pw"), 0, {}},
     };
     for (const QStringList& args : commands) {

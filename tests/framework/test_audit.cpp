@@ -102,8 +102,8 @@ TEST_P(AuditTest, ApproveThenWithdrawPostsBothWaysAndAfterCommitFailuresKeepTheA
     const QList<QVariantMap> log =
         sql::rows(db(), QStringLiteral("SELECT Action, TableName, KeyValue, Changes FROM TS_ChangeLog ORDER BY ID"));
     ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(sql::value(log[0], QStringLiteral("Action")).toString(), changelog::kApprove);
-    EXPECT_EQ(sql::value(log[1], QStringLiteral("Action")).toString(), changelog::kWithdraw);
+    EXPECT_EQ(sql::value(log[0], QStringLiteral("Action")).toString(), QStringLiteral("审核"));
+    EXPECT_EQ(sql::value(log[1], QStringLiteral("Action")).toString(), QStringLiteral("反审"));
     EXPECT_EQ(sql::value(log[1], QStringLiteral("TableName")).toString(), QStringLiteral("T_Store_In"));
     EXPECT_EQ(sql::value(log[1], QStringLiteral("KeyValue")).toString(), QStringLiteral("B1"));
     EXPECT_EQ(sql::value(log[1], QStringLiteral("Changes")).toString(), QStringLiteral(R"({"IsAudit":[1,0]})"));
@@ -116,7 +116,7 @@ TEST_P(AuditTest, RightThreeIsNeededAndAFailedSaveStopsTheApproval)
     CurrentRights = QStringLiteral("110");
     EXPECT_EQ(b.audit.run(b.ds, db()), BillAudit::Result::NoRight);
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNoRightMsg);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     EXPECT_EQ(sink.entries[0].caption, "警告");
     EXPECT_EQ(isAudit(), 0);
 
@@ -141,7 +141,7 @@ TEST_P(AuditTest, FailingPostingStepRollsBackTheStateToo)
     Bill b(db());
     b.audit.postingSteps << [](const AuditContext&) { throw DbError(QStringLiteral("库存不足")); };
     EXPECT_EQ(b.audit.run(b.ds, db()), BillAudit::Result::Conflict);
-    EXPECT_EQ(sink.texts(), QStringList{kAuditConflictMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("审核保存时，数据正被其他用户使用！")});
     EXPECT_EQ(sink.entries[0].caption, "错误");
     EXPECT_EQ(isAudit(), 0);
     EXPECT_DOUBLE_EQ(stock(), 0.0);
@@ -158,7 +158,7 @@ TEST_P(AuditTest, StaleWindowCannotPostTwiceAndShowsTheStoredState)
     Bill theirs(other);
     EXPECT_EQ(theirs.audit.run(theirs.ds, other), BillAudit::Result::Done);
     EXPECT_EQ(mine.audit.run(mine.ds, db()), BillAudit::Result::Conflict);
-    EXPECT_EQ(sink.texts(), (QStringList{kAuditConflictMsg}));
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("审核保存时，数据正被其他用户使用！")}));
     EXPECT_DOUBLE_EQ(stock(), 5.0);
     // Re-read: this window now shows the approval.
     EXPECT_EQ(mine.head.value(QStringLiteral("IsAudit")).toInt(), 1);
@@ -196,7 +196,7 @@ TEST_P(AuditTest, TwoWorkstationsApprovingAtOnceOneWins)
     b.join();
     EXPECT_EQ(done.load(), 1);
     EXPECT_EQ(conflicts.load(), 1);
-    EXPECT_EQ(shared.texts, QStringList{kAuditConflictMsg});
+    EXPECT_EQ(shared.texts, QStringList{QStringLiteral("审核保存时，数据正被其他用户使用！")});
     EXPECT_EQ(isAudit(), 1);
     EXPECT_DOUBLE_EQ(stock(), 5.0);
 }

@@ -77,7 +77,7 @@ TEST_P(ChangeLogRows, PriceChangeLogsOnlyTheChangedFieldsAndAFailedSaveLogsNothi
     ASSERT_TRUE(ds.Save(db()));
     QList<LogRow> rows = log();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].action, changelog::kSave);
+    EXPECT_EQ(rows[0].action, QStringLiteral("保存"));
     EXPECT_EQ(rows[0].table, QStringLiteral("TF_Pdt"));
     EXPECT_EQ(rows[0].key, QStringLiteral("A01"));
     EXPECT_EQ(rows[0].changes.keys(), QStringList{QStringLiteral("SalePrice1")});
@@ -93,7 +93,7 @@ TEST_P(ChangeLogRows, PriceChangeLogsOnlyTheChangedFieldsAndAFailedSaveLogsNothi
     ASSERT_TRUE(ds.Delete(db()));
     rows = log();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1].action, changelog::kDelete);
+    EXPECT_EQ(rows[1].action, QStringLiteral("删除"));
     EXPECT_EQ(rows[1].key, QStringLiteral("A01"));
     EXPECT_EQ(rows[1].changes.value(QStringLiteral("PdtName")).toArray(), (QJsonArray{QStringLiteral("阿莫西林胶囊"), QJsonValue::Null}));
     EXPECT_TRUE(changelog::verify(db()).intact());
@@ -138,7 +138,7 @@ TEST_P(ChangeLogRows, BillSaveLogsHeaderAndItemCacheByBillNumber)
     rows = log();
     ASSERT_EQ(rows.size(), 3);   // the header did not change
     const QJsonObject c = rows[2].changes;
-    EXPECT_EQ(rows[2].action, changelog::kSave);
+    EXPECT_EQ(rows[2].action, QStringLiteral("保存"));
     const QJsonObject changed = c.value(QStringLiteral("changed")).toArray().at(0).toObject();
     EXPECT_EQ(changed.value(QStringLiteral("Quantity")).toArray(), (QJsonArray{2, 5}));
     EXPECT_TRUE(changed.contains(QStringLiteral("ID")));

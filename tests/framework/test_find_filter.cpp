@@ -40,7 +40,7 @@ TEST(Conditions, ReadableLinesConnectorsAndBrackets)
     EXPECT_EQ(l.result(sqlite).text, "(Quantity > ?)");
 
     // A number kind refuses words.
-    EXPECT_EQ(l.add(entry("数量", "Quantity", CondKind::N), "等于", "五"), kNumberFormatMsg);
+    EXPECT_EQ(l.add(entry("数量", "Quantity", CondKind::N), "等于", "五"), QStringLiteral("查找内容格式错误，请输入数值！"));
     EXPECT_EQ(l.count(), 1);
 
     // Brackets: "（" on the second, "）" on the third.
@@ -264,11 +264,11 @@ TEST_P(FindFilterDb, SelectionReturnsOnlyTheVisibleTickedKeys)
     c.tickColumn = QStringLiteral("选");
     SearchSession s(SearchSession::Mode::Select, c, db());
     s.open(QString());
-    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), kUnticked);
+    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), QStringLiteral("□"));
     s.rows().toggleTick(0);
     s.rows().toggleTick(2);
     s.rows().toggleTick(3);
-    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), kTicked);
+    EXPECT_EQ(s.rows().value(0, QStringLiteral("选")).toString(), QStringLiteral("√"));
     s.setText(QStringLiteral("胶囊"));   // RK001 and RK004 stay visible; RK003 is hidden
     EXPECT_EQ(s.tickedKeys(), (QStringList{"RK001", "RK004"}));
     s.setText(QString());

@@ -192,7 +192,7 @@ TEST_P(LookupsTest, NewRecordRights)
     EXPECT_TRUE(sink.entries.isEmpty());
     EXPECT_FALSE(CheckNewRecordRight(MasterKind::Provider));
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNoRightMsg);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     EXPECT_EQ(sink.entries[0].caption, "警告");
     CurrentRights = old;
 }

@@ -144,10 +144,10 @@ TEST_P(MDataSetTest, FailedSaveLeavesDatabaseUnchangedAndRecordAsTyped)
     } cases[] = {
         {InValidate, QStringLiteral("单号不能为空!\n仓库不存在!")},
         {InSecondItem, QStringLiteral("数量必须大于零!")},
-        {InBeforeSaveItem, kSaveConflictMsg},
+        {InBeforeSaveItem, QStringLiteral("When you save the data,then data is being used by other user,try again later please.")},
         // The column's width is checked before anything is written, and named.
         {OnConstraint, QStringLiteral("药品编号不能超过15个字符!")},
-        {BeforeCommitting, kSaveConflictMsg},
+        {BeforeCommitting, QStringLiteral("When you save the data,then data is being used by other user,try again later please.")},
     };
     seedTwoBills();
     for (const auto& c : cases) {
@@ -349,7 +349,7 @@ TEST_P(MDataSetTest, ApprovedBillIsRefusedByTheRecordAndByTheDatabase)
     b.head.setValue(QStringLiteral("Memo"), QStringLiteral("mine"));
     execOk(db(), QStringLiteral("UPDATE T_Store_In SET IsAudit=1 WHERE BillNo='B1'"));
     EXPECT_FALSE(b.ds.Save(db()));
-    EXPECT_EQ(sink.texts(), QStringList{kSaveConflictMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("When you save the data,then data is being used by other user,try again later please.")});
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Memo FROM T_Store_In WHERE BillNo='B1'")).toString(), "second");
     EXPECT_EQ(b.head.value(QStringLiteral("Memo")).toString(), "mine");
 
@@ -359,14 +359,14 @@ TEST_P(MDataSetTest, ApprovedBillIsRefusedByTheRecordAndByTheDatabase)
     b.items.setValue(QStringLiteral("Quantity"), 99);
     sink.clear();
     EXPECT_FALSE(b.ds.Save(db()));
-    EXPECT_EQ(sink.texts(), QStringList{kSaveConflictMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("When you save the data,then data is being used by other user,try again later please.")});
     EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM T_Store_InItem WHERE PdtNo='A'")).toDouble(), 2.0);
 
     // A failed delete shows the delete message and re-reads the record from the database.
     b.ds.Undo();
     sink.clear();
     EXPECT_FALSE(b.ds.Delete(db()));
-    EXPECT_EQ(sink.texts(), QStringList{kDeleteConflictMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("When you delete the data,then data is being used by other user,try again later please.")});
     EXPECT_EQ(count(QStringLiteral("T_Store_InItem"), QStringLiteral("BillNo='B1'")), 2);
     EXPECT_EQ(b.head.value(QStringLiteral("IsAudit")).toInt(), 1);
     EXPECT_EQ(b.items.count(), 2);

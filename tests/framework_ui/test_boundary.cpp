@@ -69,7 +69,7 @@ TEST_P(CommandBoundary, AFailureInsideACommandIsAMessageAndTheWindowGoesOn)
     bool done = true;
     EXPECT_NO_THROW(done = w.runCommand(Cmd::Find));
     EXPECT_FALSE(done);
-    EXPECT_EQ(sink.texts(), QStringList{failure::kFailedMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("操作失败,数据没有保存!")});
     EXPECT_TRUE(w.isVisible());
 }
 

@@ -404,7 +404,7 @@ TEST_P(WindowTest, ClosingAChangedBillAsksAndAFailedSaveKeepsItOpen)
     w.head().setValue(QStringLiteral("StoreNo"), QString());   // fails the header check
     answers = {Answer::Yes};
     EXPECT_FALSE(w.close());
-    EXPECT_EQ(asked, QStringList{kCloseQuestion});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("数据已被更改,保存吗?")});
     EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("入库仓库不能为空!")});
     EXPECT_TRUE(w.isVisible());
     answers = {Answer::Cancel};
@@ -526,7 +526,7 @@ TEST_P(WindowTest, SettlementModeListAndDialogEndToEnd)
     sink.answers = {false};
     QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kDeleteQuestion);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("删除的数据将不能恢复，真的删除？"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TD_PayMode")), 4);
     sink.answers = {true};
     QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
@@ -581,7 +581,7 @@ TEST_P(WindowTest, RunningTotalFollowsEveryValueAndFindOnAChangedBillCanBeCancel
     // Find on the changed bill, answered Cancel: no search, the bill as it was.
     answers = {Answer::Cancel};
     EXPECT_TRUE(w.runCommand(Cmd::Find));
-    EXPECT_EQ(asked, QStringList{kQuerySaveQuestion});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("数据未保存，保存吗？")});
     EXPECT_TRUE(w.MDataSet1->hasPendingChanges());
     EXPECT_EQ(w.items().count(), 1);
 }
@@ -596,7 +596,7 @@ TEST_P(WindowTest, FilterWindowRefusesWordsForNumbersAndUnbalancedBrackets)
     f.textValue()->setText(QStringLiteral("五"));
     EXPECT_FALSE(f.addCondition());
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNumberFormatMsg);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("查找内容格式错误，请输入数值！"));
     EXPECT_EQ(sink.entries[0].caption, "输入错误");
     f.textValue()->setText(QStringLiteral("5"));
     EXPECT_TRUE(f.addCondition());
@@ -609,7 +609,7 @@ TEST_P(WindowTest, FilterWindowRefusesWordsForNumbersAndUnbalancedBrackets)
     f.openBracket();
     sink.clear();
     f.accept();
-    EXPECT_EQ(sink.texts(), QStringList{kBracketsMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("括号不对称，条件表达式出错！")});
     EXPECT_TRUE(f.isVisible());
     f.closeBracket();
     f.accept();
@@ -659,7 +659,7 @@ TEST_P(WindowTest, GridExportWritesTheVisibleColumnsOrSaysItCouldNot)
             qputenv("TMPDIR", was);
     }
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kExportFailedMsg);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("Unload the Mircorsoft Excel,Please check your computer whether Mircorsoft Excel is installed."));
     EXPECT_EQ(sink.entries[0].caption, "Tips");
     setExportOpener([](const QString&) { return true; });
 }
@@ -834,7 +834,7 @@ TEST_P(WindowTest, TheCloseQuestionSpeaksChineseAndAnUntouchedBillClosesWithoutI
         QTest::keyClick(box, Qt::Key_Escape);   // Esc is 取消
     });
     EXPECT_FALSE(w.close());
-    EXPECT_EQ(text, kCloseQuestion);
+    EXPECT_EQ(text, QStringLiteral("数据已被更改,保存吗?"));
     buttons.sort();
     QStringList want{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")};
     want.sort();
@@ -908,7 +908,7 @@ TEST_P(WindowTest, CtrlF4EscAndTheButtonCloseTheFrameNotOnlyTheWindow)
     answers = {Answer::Cancel};
     QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
     settle();
-    EXPECT_EQ(asked, QStringList{kCloseQuestion});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("数据已被更改,保存吗?")});
     EXPECT_EQ(openFrames(area), 1);
     answers = {Answer::No};
     QTest::mouseClick(w->btnClose, Qt::LeftButton);
@@ -1000,7 +1000,7 @@ TEST_P(WindowTest, ABatchDateTypedInTheGridIsStoredAsYyyymmddAndANonDateIsRefuse
     QTest::keyClick(line, Qt::Key_Return);
     ASSERT_EQ(sink.entries.size(), 1);
     EXPECT_EQ(sink.entries[0].text, batchdate::message(QStringLiteral("AbateDate")));
-    EXPECT_EQ(sink.entries[0].caption, batchdate::kCaption);
+    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("输入错误"));
     EXPECT_EQ(w.items().value(0, col).toString(), "20280105");
     EXPECT_EQ(QApplication::focusWidget(), line);
     EXPECT_EQ(line->text(), "garbage!");
@@ -1145,7 +1145,7 @@ TEST_P(WindowTest, AHeaderDateTakesTheBatchDateFormsAndRefusesTheRestNamingTheFi
         const RecordingSink& sink = boxes;
         ASSERT_EQ(sink.entries.size(), 1) << refused;
         EXPECT_EQ(sink.entries[0].text, QStringLiteral("入库日期输入错误,请输入日期,如20281031或2028-10-31!"));
-        EXPECT_EQ(sink.entries[0].caption, batchdate::kCaption);
+        EXPECT_EQ(sink.entries[0].caption, QStringLiteral("输入错误"));
         EXPECT_EQ(Dialect::readDate(w.head().value(QStringLiteral("BillDate"))).date(), QDate(2028, 2, 29)) << refused;
         EXPECT_TRUE(date->edit()->hasFocus()) << refused;
         EXPECT_EQ(date->edit()->text(), QString::fromLatin1(refused));

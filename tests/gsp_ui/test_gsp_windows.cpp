@@ -5,12 +5,14 @@
 
 #include "core/MessageSink.h"
 #include "core/SchemaSetup.h"
+#include "core/Text.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
 #include "gsp/GspMaintenance.h"
 #include "gsp/ufrmGspRegister.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Session.h"
+#include "tests/support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,31 +28,6 @@ using namespace medi::test;
 using gsp::Register;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
-
-template <class T>
-T* modal()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-// Runs steps inside the next modal loop (a dialog's exec()).
-void whenShown(std::function<void()> steps) { QTimer::singleShot(0, std::move(steps)); }
-
-QLineEdit* lineOf(QWidget* w)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e;
-    if (auto* d = qobject_cast<TZtDBEditDate*>(w))
-        return d->edit();
-    if (auto* l = qobject_cast<TZtDBLookupComboBoxEx*>(w))
-        return l->edit();
-    return nullptr;
-}
 
 // Types into a field as a user does: focus, replace, the keys.
 void type(QLineEdit* e, const QString& text)
@@ -188,7 +165,7 @@ TEST_P(GspWindows, AutoMaintainAsksThenAddsTheStockRowsToTheList)
     sink.answers = {false};
     list.mnuAutoMaintain->trigger();
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, gsp::kMaintainQuestion);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("自动养护自动生成养护记录，继续吗？"));
     EXPECT_EQ(count(S("T_GSP_StockCheck")), 0);
 
     sink.answers = {true};

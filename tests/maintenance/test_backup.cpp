@@ -154,19 +154,19 @@ TEST_P(BackupTest, DangerousRestoresAreRefusedWithTheBooksUnchanged)
     backup::Options whole;
 
     expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true)); },
-                  backup::kNoMaster);
+                  QStringLiteral("该备份文件不含系统设置、操作员、信息中心及库存信息,不能恢复这些资料!"));
     expectRefused([&] { backup::Restore(books, masterOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
-                  backup::kNoBills);
+                  QStringLiteral("该备份文件不含单据,不能恢复单据!"));
     expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2025, 12, 1), QDate(2026, 1, 31), true, false)); },
-                  backup::kOutsidePeriod.arg(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31")));
-    expectRefused([&] { backup::Restore(books, billsOnly, whole); }, backup::kNotWhole);
-    expectRefused([&] { backup::Restore(books, text, whole); }, backup::kNotBackupFile);
+                  QStringLiteral("恢复期间超出了备份文件的期间(2026-01-01 至 2026-01-31)!"));
+    expectRefused([&] { backup::Restore(books, billsOnly, whole); }, QStringLiteral("该文件只是部分数据的备份,不能用来恢复整个数据库!"));
+    expectRefused([&] { backup::Restore(books, text, whole); }, QStringLiteral("该文件不是本系统的备份文件或已损坏,未恢复任何数据!"));
     expectRefused([&] { backup::Restore(books, text, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
-                  backup::kNotBackupFile);
-    expectRefused([&] { backup::Restore(books, file(QStringLiteral("none.dbb")), whole); }, backup::kFileMissing);
+                  QStringLiteral("该文件不是本系统的备份文件或已损坏,未恢复任何数据!"));
+    expectRefused([&] { backup::Restore(books, file(QStringLiteral("none.dbb")), whole); }, QStringLiteral("备份文件不存在!"));
     CurrentRights = QString(200, QLatin1Char('0'));
     expectRefused([&] { backup::Restore(books, billsOnly, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, false)); },
-                  kNoRightMsg);
+                  QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
 }
 
 TEST_P(BackupTest, AFailureInTheSecondCopyStepLeavesTheBooksUnchanged)
@@ -188,12 +188,12 @@ TEST_P(BackupTest, AFailureInTheSecondCopyStepLeavesTheBooksUnchanged)
     };
     const QStringList before = dumpAll(true);
     expectRefused([&] { backup::Restore(books, full, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true), failSecond()); },
-                  backup::kPartRestoreFailed);
-    expectRefused([&] { backup::Restore(books, wholeFile, backup::Options{}, failSecond()); }, backup::kRestoreFailed);
+                  QStringLiteral("数据恢复失败，可能是其它用户正使用数据!"));
+    expectRefused([&] { backup::Restore(books, wholeFile, backup::Options{}, failSecond()); }, QStringLiteral("恢复失败，可能是磁盘空间不够，或者其它用户正使用数据!"));
     EXPECT_EQ(dumpAll(true), before);
     // A failed partial backup with delete deletes nothing and leaves no file behind.
     expectRefused([&] { backup::Backup(books, file(QStringLiteral("x.dbb")), partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true, true), failSecond()); },
-                  backup::kBackupFailed);
+                  QStringLiteral("备份失败，可能是磁盘空间不够，或者其它用户正使用数据!"));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.dbb"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.dbb.tmp"))));
 }
@@ -283,7 +283,7 @@ TEST_P(BackupTest, AnEditedFileIsRefusedWithItsRowsNamedAndTheBooksUnchanged)
             backup::Restore(books, edited, c.partial ? january : backup::Options{});
             ADD_FAILURE() << "not refused";
         } catch (const BusinessError& e) {
-            EXPECT_TRUE(e.message().startsWith(restorecheck::kFileRefused)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("备份文件中有不符合要求的数据,未恢复任何数据!"))) << e.message().toStdString();
             for (const QString& part : c.named)
                 EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << "\n" << e.message().toStdString();
         }
@@ -324,7 +324,7 @@ TEST_P(BackupTest, RestoresLeaveTheChangeLogAloneAndAddTheirOwnRow)
     backup::Restore(books, part, partial(QDate(2026, 1, 1), QDate(2026, 1, 31), true, true));
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("保存P1"), QStringLiteral("保存P2"), QStringLiteral("恢复"), QStringLiteral("恢复")}));
     const QString whole = medi::test::scalar(db(), QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE Action=? ORDER BY ID"),
-                                             {changelog::kRestore}).toString();
+                                             {QStringLiteral("恢复")}).toString();
     EXPECT_TRUE(whole.contains(QStringLiteral("whole.dbb"))) << whole.toStdString();
     const changelog::Verification v = changelog::verify(db());
     EXPECT_TRUE(v.intact()) << v.message().toStdString();
@@ -333,8 +333,8 @@ TEST_P(BackupTest, RestoresLeaveTheChangeLogAloneAndAddTheirOwnRow)
 TEST_P(BackupTest, TheProgramsOwnFilesAreNeverATarget)
 {
     seed();
-    expectRefused([&] { backup::Backup(books, file(QStringLiteral("dat.db")), backup::Options{}); }, backup::kOwnFile);
-    expectRefused([&] { backup::Backup(books, file(QStringLiteral("inf.db")), backup::Options{}); }, backup::kOwnFile);
+    expectRefused([&] { backup::Backup(books, file(QStringLiteral("dat.db")), backup::Options{}); }, QStringLiteral("不能使用系统自身的数据文件作为备份文件!"));
+    expectRefused([&] { backup::Backup(books, file(QStringLiteral("inf.db")), backup::Options{}); }, QStringLiteral("不能使用系统自身的数据文件作为备份文件!"));
 }
 
 MEDI_INSTANTIATE_DB_TEST(BackupTest);

@@ -26,10 +26,10 @@ TEST_P(InitTest, OrderRulesRefuseAndChangeNothing)
         QString message;
     };
     const Case cases[] = {
-        {{true, false, false}, init::kMasterNeedsAll},
-        {{true, true, false}, init::kMasterNeedsAll},
-        {{true, false, true}, init::kMasterNeedsAll},
-        {{false, true, false}, init::kStockNeedsBills},
+        {{true, false, false}, QStringLiteral("清空基础资料前一定要清空所有单据及库存!")},
+        {{true, true, false}, QStringLiteral("清空基础资料前一定要清空所有单据及库存!")},
+        {{true, false, true}, QStringLiteral("清空基础资料前一定要清空所有单据及库存!")},
+        {{false, true, false}, QStringLiteral("清空库存前一定要清空所有单据!")},
     };
     const QStringList before = dumpAll(true);
     for (const Case& c : cases) {
@@ -38,7 +38,7 @@ TEST_P(InitTest, OrderRulesRefuseAndChangeNothing)
             ADD_FAILURE() << "not refused";
         } catch (const BusinessError& e) {
             EXPECT_EQ(e.message(), c.message);
-            EXPECT_EQ(e.caption(), init::kRuleCaption);
+            EXPECT_EQ(e.caption(), QStringLiteral("错误"));
         }
     }
     init::Initialize(db(), {});   // nothing ticked: nothing done
@@ -73,7 +73,7 @@ TEST_P(InitTest, EverythingKeepsOperatorsSettingsAndNumberRules)
     login::Session session(db());
     EXPECT_EQ(session.attempt(QStringLiteral("管理员"), QStringLiteral("pw")), login::Result::Success);
     // The change log is no table of the books: it keeps its rows and gains the initialisation's.
-    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT Action FROM TS_ChangeLog")).toString(), changelog::kInitialise);
+    EXPECT_EQ(medi::test::scalar(db(), QStringLiteral("SELECT Action FROM TS_ChangeLog")).toString(), QStringLiteral("初始化"));
     init::Initialize(db(), {false, false, true});
     EXPECT_EQ(count(QStringLiteral("TS_ChangeLog")), 2);
     EXPECT_TRUE(changelog::verify(db()).intact());
@@ -99,7 +99,7 @@ TEST_P(ExchangeTest, ExportZeroesPricesAndStockAndImportMergesByCodeKeepingLocal
     exec(QStringLiteral("UPDATE TF_Pdt SET SalePrice1=9.9, UnitName='支'"));
     exec(QStringLiteral("INSERT INTO TDT_PdtCls (PdtClsNo, PdtClsName) VALUES ('x1', '西药')"));
     const QString path = file(exchange::kDefaultName);
-    EXPECT_EQ(exchange::Export(books, path), exchange::kExported.arg(path));
+    EXPECT_EQ(exchange::Export(books, path), QStringLiteral("数据已成功导出到文件%1中!").arg(path));
     {
         dbb::ReadOnlyFile f(path);
         EXPECT_EQ(sql::scalar(f.db(), QStringLiteral("SELECT SUM(SalePrice1)+SUM(BuyPrice)+SUM(Quantity)+SUM(Amount)+SUM(Cost) FROM TF_Pdt")).toDouble(), 0.0);
@@ -125,7 +125,7 @@ TEST_P(ExchangeTest, ExportZeroesPricesAndStockAndImportMergesByCodeKeepingLocal
     const int classes = count(QStringLiteral("TDT_PdtCls"));
     const QStringList stockBefore = dump(db(), {QStringLiteral("TF_PdtStockItem")});
 
-    EXPECT_EQ(exchange::Import(books, path), exchange::kImported.arg(path));
+    EXPECT_EQ(exchange::Import(books, path), QStringLiteral("文件%1的资料已成功导入到系统中!").arg(path));
     EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 4);   // p1, P2, LOCAL, and P3 new
     const auto p1 = sql::rows(db(), QStringLiteral("SELECT PdtName, Quantity, Amount, SalePrice1 FROM TF_Pdt WHERE PdtNo='p1'"));
     ASSERT_EQ(p1.size(), 1);
@@ -155,7 +155,7 @@ TEST_P(ExchangeTest, ABackupOrTextFileIsNoExchangeFile)
         exchange::Import(books, text);
         ADD_FAILURE();
     } catch (const BusinessError& e) {
-        EXPECT_EQ(e.message(), exchange::kOpenFailed);
+        EXPECT_EQ(e.message(), QStringLiteral("无法打开外部数据文件!"));
     }
     EXPECT_EQ(dumpAll(true), before);
 }

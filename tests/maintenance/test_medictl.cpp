@@ -49,7 +49,7 @@ TEST_P(MaintCli, BackupAndRestoreRoundTrips)
     const QString whole = file(QStringLiteral("whole.dbb")), part = file(QStringLiteral("part.dbb"));
     auto r = run({QStringLiteral("backup"), whole});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.trimmed(), backup::kBackupDone);
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("数据库已成功备份!"));
 
     const int receipts = count(QStringLiteral("T_Buy_Pick"));
     r = run({QStringLiteral("backup"), part, QStringLiteral("--from"), QStringLiteral("2026-03-31"), QStringLiteral("--to"),
@@ -62,17 +62,17 @@ TEST_P(MaintCli, BackupAndRestoreRoundTrips)
     r = run({QStringLiteral("restore"), part, QStringLiteral("--from"), QStringLiteral("2026-03-20"), QStringLiteral("--to"),
              QStringLiteral("2026-03-31"), QStringLiteral("--master")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(backup::kNoMaster)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("该备份文件不含系统设置、操作员、信息中心及库存信息,不能恢复这些资料!"))) << r.err.toStdString();
     QFile text(file(QStringLiteral("notes.dbb")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a backup\n");
     text.close();
     r = run({QStringLiteral("restore"), text.fileName()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(backup::kNotBackupFile)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("该文件不是本系统的备份文件或已损坏,未恢复任何数据!"))) << r.err.toStdString();
     r = run({QStringLiteral("initialize"), QStringLiteral("--master")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(init::kMasterNeedsAll)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("清空基础资料前一定要清空所有单据及库存!"))) << r.err.toStdString();
     EXPECT_EQ(dumpAll(true), afterDelete);
 
     r = run({QStringLiteral("restore"), part, QStringLiteral("--from"), QStringLiteral("2026-03-20"), QStringLiteral("--to"),

@@ -81,7 +81,7 @@ TEST_P(MaintWindowTest, PartialBackupFromTheKeyboard)
     auto* okR = child<QPushButton>(r, "btnOK");
     okR->setFocus();
     QTest::keyClick(okR, Qt::Key_Space);   // the whole restore refuses a partial file
-    EXPECT_EQ(sink.texts().value(0), backup::kNotWhole);
+    EXPECT_EQ(sink.texts().value(0), QStringLiteral("该文件只是部分数据的备份,不能用来恢复整个数据库!"));
 }
 
 TEST_P(MaintWindowTest, InitialisationRefusesMasterAloneAndEmptiesAll)
@@ -97,7 +97,7 @@ TEST_P(MaintWindowTest, InitialisationRefusesMasterAloneAndEmptiesAll)
     auto* ok = child<QPushButton>(w, "btnOK");
     ok->setFocus();
     QTest::keyClick(ok, Qt::Key_Space);
-    EXPECT_EQ(sink.texts().value(0), init::kMasterNeedsAll);
+    EXPECT_EQ(sink.texts().value(0), QStringLiteral("清空基础资料前一定要清空所有单据及库存!"));
     EXPECT_EQ(count(QStringLiteral("TF_Pdt")), 3);
     auto* all = child<QPushButton>(w, "btnAll");
     all->setFocus();
@@ -120,7 +120,7 @@ TEST_P(MaintWindowTest, ExchangeWindowExports)
     ok->setFocus();
     QTest::keyClick(ok, Qt::Key_Space);
     const QString path = QDir(folder()).filePath(exchange::kDefaultName);
-    EXPECT_EQ(sink.texts().value(0), exchange::kExported.arg(path));
+    EXPECT_EQ(sink.texts().value(0), QStringLiteral("数据已成功导出到文件%1中!").arg(path));
 }
 
 MEDI_INSTANTIATE_DB_TEST(MaintWindowTest);

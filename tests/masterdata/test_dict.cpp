@@ -2,6 +2,7 @@
 // new sibling and child, deleting with children (also children another workstation just
 // added), and building a tree from whatever parent codes the table holds.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "core/Transaction.h"
@@ -10,8 +11,6 @@ using namespace mdtest;
 using md::Dict;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 class DictTest : public MdTest {
 protected:
@@ -143,8 +142,8 @@ TEST_P(DictTest, AnEntryWithChildrenIsNotDeleted)
 
     ASSERT_TRUE(d.goTo(S("01")));
     EXPECT_FALSE(d.data.deleteTreeEntry());
-    EXPECT_EQ(lastMsg(), md::kHasChildren);
-    EXPECT_EQ(sink.entries.last().caption, md::kDeleteFailedCaption);
+    EXPECT_EQ(lastMsg(), QStringLiteral("已有下级，不能删除!"));
+    EXPECT_EQ(sink.entries.last().caption, QStringLiteral("删除失败"));
     EXPECT_EQ(questions(), 0);
 
     // A leaf goes after the question.
@@ -153,7 +152,7 @@ TEST_P(DictTest, AnEntryWithChildrenIsNotDeleted)
     ASSERT_TRUE(d.goTo(S("011")));
     EXPECT_TRUE(d.data.deleteTreeEntry());
     EXPECT_EQ(questions(), 1);
-    EXPECT_EQ(sink.entries.first().text, md::kDeleteQuestion);
+    EXPECT_EQ(sink.entries.first().text, QStringLiteral("删除的数据将不能恢复，真的删除？"));
     EXPECT_EQ(count(S("TDT_Dept"), S("DeptNo='011'")), 0);
 
     // Now 01 is a leaf; answering No keeps it.
@@ -174,7 +173,7 @@ TEST_P(DictTest, AnEntryWithChildrenIsNotDeleted)
     sink.answers = {true};
     ASSERT_TRUE(d.goTo(S("02")));
     EXPECT_FALSE(d.data.deleteTreeEntry());
-    EXPECT_EQ(lastMsg(), md::kHasChildren);
+    EXPECT_EQ(lastMsg(), QStringLiteral("已有下级，不能删除!"));
     EXPECT_EQ(count(S("TDT_Dept"), S("DeptNo='02'")), 1);
 }
 
@@ -207,7 +206,7 @@ TEST_P(DictTest, AChildAddedWhileTheQuestionIsOpenStopsTheDelete)
     ASSERT_TRUE(d.goTo(S("01")));
     EXPECT_FALSE(d.data.deleteTreeEntry());
     ASSERT_FALSE(racing.entries.isEmpty());
-    EXPECT_EQ(racing.entries.last().text, md::kHasChildren);
+    EXPECT_EQ(racing.entries.last().text, QStringLiteral("已有下级，不能删除!"));
     EXPECT_EQ(count(S("TDT_PdtCls")), 2);
 }
 
@@ -243,7 +242,7 @@ TEST_P(DictTest, TreeListsAndTheAllRow)
     entry(S("TDT_Area"), S("Area"), S("011"), S("上海"), S("01"));
     const QList<QVariantMap> list = md::allTreeList(db(), Dict::Area);
     ASSERT_EQ(list.size(), 4);
-    EXPECT_EQ(list[0].value(S("Display")).toString(), md::kAllText);
+    EXPECT_EQ(list[0].value(S("Display")).toString(), QStringLiteral("<全部>"));
     EXPECT_TRUE(list[0].value(S("AreaNo")).toString().isEmpty());
     QStringList codes;
     for (int i = 1; i < list.size(); ++i)
@@ -254,7 +253,7 @@ TEST_P(DictTest, TreeListsAndTheAllRow)
     exec(S("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('02', '二仓'), ('01', '主仓')"));
     const QList<QVariantMap> stores = md::allStoreList(db());
     ASSERT_EQ(stores.size(), 3);
-    EXPECT_EQ(stores[0].value(S("StoreName")).toString(), md::kAllText);
+    EXPECT_EQ(stores[0].value(S("StoreName")).toString(), QStringLiteral("<全部>"));
     EXPECT_EQ(stores[1].value(S("StoreNo")).toString(), S("01"));
 
     const QList<QVariantMap> fixed = [&] {

@@ -1,6 +1,7 @@
 // Master data from CSV files on both engines: a whole file or nothing, errors by line, values
 // stored as the text they are, and a listed table imports back as it was.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "masterdata/Import.h"
@@ -11,7 +12,6 @@ using namespace mdtest;
 
 namespace {
 
-QString S(const char* s) { return QString::fromUtf8(s); }
 QByteArray U(const char* s) { return QByteArray(s); }
 
 QByteArray gb18030(const QString& text)
@@ -143,7 +143,7 @@ TEST_P(ImportTest, DrugsNeedTheRightStoresDoNot)
 {
     CurrentRights = QString(200, QLatin1Char('0'));
     const mdimport::Result r = run("drugs", U("PdtNo,PdtName,UnitName\nP1,x,盒\n"));
-    EXPECT_EQ(r.errors, (QStringList{kNoRightMsg}));
+    EXPECT_EQ(r.errors, (QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
     EXPECT_TRUE(run("stores", U("StoreNo,StoreName\n01,主仓\n")).ok);
 }
 

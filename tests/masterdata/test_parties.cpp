@@ -1,6 +1,7 @@
 // Employees, customers, suppliers and stores on both engines: the save rules of each kind, the
 // defaults of a new employee, and codes that stop changing once other rows use them.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include <QDate>
@@ -9,8 +10,6 @@ using namespace mdtest;
 using md::Kind;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 class PartyTest : public MdTest {};
 
@@ -89,7 +88,7 @@ TEST_P(PartyTest, RightsOfEachKind)
         Editor e(k, db());
         e.start({{e.data.info().key, S("X1")}, {e.data.info().nameColumn, S("x")}});
         EXPECT_FALSE(e.save());
-        EXPECT_EQ(lastMsg(), kNoRightMsg);
+        EXPECT_EQ(lastMsg(), QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     }
     Editor s(Kind::Store, db());
     s.start({{S("StoreNo"), S("01")}, {S("StoreName"), S("主仓")}});

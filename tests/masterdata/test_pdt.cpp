@@ -1,6 +1,7 @@
 // Drugs and their units on both engines: the save rules, the units that approved bills use, the
 // delete of a drug, the help code, and what a save leaves alone.
 
+#include "core/Text.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include "core/Dialect.h"
@@ -14,8 +15,6 @@ using namespace mdtest;
 using md::Kind;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
 
 QVariantMap drug(const QString& no, const QString& name = S("板蓝根颗粒"), const QString& unit = S("盒"),
                  const QString& barcode = QString())
@@ -68,8 +67,8 @@ TEST_P(PdtTest, SaveRulesOfADrugAndItsUnits)
         {"a unit of rate 0", drug(S("P004")), {{S("支"), 0}}, S("换算比例必须大于零!")},
         {"a unit of rate 0.5", drug(S("P005")), {{S("大盒"), 0.5}}, {}},
         {"a unit without name", drug(S("P006")), {{S(" "), 2}}, S("计量单位不能为空!")},
-        {"a unit repeating the base unit", drug(S("P007"), S("阿莫西林"), S("Box")), {{S(" box"), 10}}, md::kUnitSameAsBase},
-        {"two units of one name", drug(S("P008")), {{S("Tab"), 10}, {S("TAB "), 20}}, md::kUnitDuplicate},
+        {"a unit repeating the base unit", drug(S("P007"), S("阿莫西林"), S("Box")), {{S(" box"), 10}}, QStringLiteral("计量单位不能与核算单位相同!")},
+        {"two units of one name", drug(S("P008")), {{S("Tab"), 10}, {S("TAB "), 20}}, QStringLiteral("计量单位不能重复!")},
         {"a number longer than its column", drug(S("P0000000000000009")), {}, S("药品编号不能超过15个字符!")},
         {"a unit name longer than its column", drug(S("P010")), {{S("一二三四五六七八九"), 2}}, S("计量单位不能超过8个字符!")},
     };
@@ -193,7 +192,7 @@ TEST_P(PdtTest, UnitsOfApprovedBillsStayAsTheyAre)
         {"delete of a unit an approved receipt uses", "T_Buy_Pick", 1, "支", dropUnit, used},
         {"a unit written in another case by the bill", "T_Sale_Pick", 1, " 支 ", setRate(5), used},
         {"a settled counter sale counts as approved", "T_Sale_Pos", 0, "支", setRate(5), used},
-        {"base unit an approved stock-out uses", "T_Store_Out", 1, "盒", renameBase, md::kBaseUnitInUse},
+        {"base unit an approved stock-out uses", "T_Store_Out", 1, "盒", renameBase, QStringLiteral("核算单位已被审核的单据使用,不能更改!")},
         {"prices of a used unit may change", "T_Buy_Pick", 1, "支", setPrice, {}},
         {"a bill not approved holds nothing", "T_Buy_Pick", 0, "支", setRate(12), {}},
         {"another unit than the one used may change", "T_Buy_Pick", 1, "盒", setRate(12), {}},
@@ -252,11 +251,11 @@ TEST_P(PdtTest, ADrugWithStockOrBillRowsIsNotDeleted)
     };
     const QList<Case> cases = {
         {"stock in a store", S("INSERT INTO TF_PdtStockItem (StoreNo, PdtNo, BatchNo, Quantity) VALUES ('01', '%1', '', 3)"),
-         md::kPdtHasStock},
-        {"a stock total on the drug", S("UPDATE TF_Pdt SET Quantity=-2 WHERE PdtNo='%1'"), md::kPdtHasStock},
+         QStringLiteral("该药品还有库存,不能删除!")},
+        {"a stock total on the drug", S("UPDATE TF_Pdt SET Quantity=-2 WHERE PdtNo='%1'"), QStringLiteral("该药品还有库存,不能删除!")},
         {"a row of an order not approved",
-         S("INSERT INTO T_Sale_OrderItem (BillNo, PdtNo, UnitName, Quantity) VALUES ('SO1', '%1', '盒', 1)"), md::kPdtHasBills},
-        {"a quality register row", S("INSERT INTO T_GSP_StockCheck (BillNo, PdtNo) VALUES ('G1', '%1')"), md::kPdtHasBills},
+         S("INSERT INTO T_Sale_OrderItem (BillNo, PdtNo, UnitName, Quantity) VALUES ('SO1', '%1', '盒', 1)"), QStringLiteral("该药品已有单据,不能删除!")},
+        {"a quality register row", S("INSERT INTO T_GSP_StockCheck (BillNo, PdtNo) VALUES ('G1', '%1')"), QStringLiteral("该药品已有单据,不能删除!")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -384,11 +383,11 @@ TEST_P(PdtTest, SavingNeedsTheRightOfDrugs)
     CurrentRights = QString(200, QLatin1Char('1'));
     CurrentRights[11] = QLatin1Char('0');   // position 12
     EXPECT_FALSE(md::checkRight(Kind::Pdt));
-    EXPECT_EQ(sink.entries.last().caption, kNoRightCaption);
+    EXPECT_EQ(sink.entries.last().caption, QStringLiteral("警告"));
     Editor e(Kind::Pdt, db());
     e.start(drug(S("X1")));
     EXPECT_FALSE(e.save());
-    EXPECT_EQ(lastMsg(), kNoRightMsg);
+    EXPECT_EQ(lastMsg(), QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     EXPECT_EQ(count(S("TF_Pdt")), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Question.h"
 #include "core/SchemaSetup.h"
 #include "core/Sql.h"
+#include "core/Text.h"
 #include "core/ufrmShowChild.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
@@ -18,6 +19,7 @@
 #include "masterdata/ufrmPdt.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/SysFixture.h"
+#include "tests/support/WindowTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,39 +37,6 @@
 using namespace medi::test;
 
 namespace {
-
-QString S(const char* s) { return QString::fromUtf8(s); }
-
-// Chinese text arrives the way an input method commits it.
-void typeChinese(QWidget* w, const QString& text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(w, &e);
-}
-
-template <class T>
-T* modal()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-// Runs steps inside the next modal loop (a dialog's exec()).
-void whenShown(std::function<void()> steps) { QTimer::singleShot(0, std::move(steps)); }
-
-QLineEdit* lineOf(QWidget* w)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e;
-    if (auto* d = qobject_cast<TZtDBEditDate*>(w))
-        return d->edit();
-    if (auto* l = qobject_cast<TZtDBLookupComboBoxEx*>(w))
-        return l->edit();
-    return nullptr;
-}
 
 class MdWindows : public DbEngineTest {
 protected:
@@ -127,9 +96,9 @@ TEST_P(MdWindows, EnterInTheLastDrugFieldSavesAndStartsTheNextDrug)
         QTest::keyClick(no, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), lineOf(dlg->fieldWidget(S("PdtClsNo"))));
         name->setFocus();
-        typeChinese(name, S("板蓝根颗粒"));
+        commitText(name, S("板蓝根颗粒"));
         unit->setFocus();
-        typeChinese(unit, S("袋"));
+        commitText(unit, S("袋"));
         last->setFocus();
         last->selectAll();
         QTest::keyClicks(last, S("3.5"));
@@ -182,7 +151,7 @@ TEST_P(MdWindows, AKeyInTheEmptyUnitGridStartsARowAndAFailedSaveKeepsTheDialog)
     });
     ASSERT_TRUE(list.runCommand(Cmd::Modify));
     EXPECT_TRUE(ran);
-    EXPECT_EQ(sink.texts(), QStringList{md::kUnitSameAsBase});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("计量单位不能与核算单位相同!")});
     EXPECT_EQ(count(S("TF_PdtUnit"), S("1=1")), 0);
 }
 
@@ -204,10 +173,10 @@ TEST_P(MdWindows, ANewDrugFromALookupLandsInTheBillRow)
         QTest::keyClicks(no, S("N1"));
         QLineEdit* name = lineOf(dlg->fieldWidget(S("PdtName")));
         name->setFocus();
-        typeChinese(name, S("阿莫西林胶囊"));
+        commitText(name, S("阿莫西林胶囊"));
         QLineEdit* unit = lineOf(dlg->fieldWidget(S("UnitName")));
         unit->setFocus();
-        typeChinese(unit, S("盒"));
+        commitText(unit, S("盒"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     EXPECT_TRUE(NewPdt(items, S("PdtNo")));
@@ -301,7 +270,7 @@ TEST_P(MdWindows, ChildrenTypedOneAfterAnotherAppearUnderTheirParent)
             QTest::keyClicks(code, S(c));
             QTest::keyClick(code, Qt::Key_Return);
             EXPECT_EQ(QApplication::focusWidget(), name);
-            typeChinese(name, S(n));
+            commitText(name, S(n));
             QTest::keyClick(name, Qt::Key_Return);   // saves and starts the next entry
         }
         QTest::keyClick(code, Qt::Key_Escape);
@@ -318,7 +287,7 @@ TEST_P(MdWindows, ChildrenTypedOneAfterAnotherAppearUnderTheirParent)
     // The parent has children now: refused, and nothing is asked.
     w.tvDict->setCurrentItem(east);
     QTest::mouseClick(w.btnDelete, Qt::LeftButton);
-    EXPECT_EQ(sink.texts(), QStringList{md::kHasChildren});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("已有下级，不能删除!")});
     EXPECT_EQ(count(S("TDT_Area"), S("AreaNo='01'")), 1);
     EXPECT_EQ(w.tvDict->topLevelItemCount(), 1);
 }

@@ -171,12 +171,12 @@ TEST_P(PosSettle, RefusalsWriteNothing)
         QString message;
     } cases[] = {
         {"no lines", {}, S1, {}},
-        {"zero quantity", {sale(P1, 0, "20")}, S1, pos::kBadQtyMsg},
-        {"negative quantity", {sale(P1, -2, "20")}, S1, pos::kBadQtyMsg},
-        {"unknown store", {sale(P1, 1, "20")}, QStringLiteral("99"), pos::kUnknownStoreMsg},
-        {"unknown drug", {sale(QStringLiteral("NOPE"), 1, "20", QStringLiteral("瓶"))}, S1, pos::kUnknownDrugMsg + QStringLiteral("NOPE")},
+        {"zero quantity", {sale(P1, 0, "20")}, S1, QStringLiteral("数量不正确！")},
+        {"negative quantity", {sale(P1, -2, "20")}, S1, QStringLiteral("数量不正确！")},
+        {"unknown store", {sale(P1, 1, "20")}, QStringLiteral("99"), QStringLiteral("仓库不存在，不能结单!")},
+        {"unknown drug", {sale(QStringLiteral("NOPE"), 1, "20", QStringLiteral("瓶"))}, S1, QStringLiteral("药品编号不存在:NOPE")},
         // A unit that is not the drug's cannot be converted into stock.
-        {"foreign unit", {sale(P1, 1, "20", QStringLiteral("桶"))}, S1, stock::kUnknownUnitMsg},
+        {"foreign unit", {sale(P1, 1, "20", QStringLiteral("桶"))}, S1, QStringLiteral("以上药品的单位不是该药品的单位，不能审核！")},
     };
     for (const Case& c : cases) {
         pos::SettleInput in;
@@ -238,7 +238,7 @@ TEST_P(PosSettle, AFailingDatabaseLeavesTheSlotAndTheBooksAsTheyWereAndARetryPos
     // The item table is out of reach while the header is already written: all of it goes back.
     sql::exec(db(), QStringLiteral("ALTER TABLE T_Sale_PosItem RENAME TO T_Sale_PosItem_Away"));
     EXPECT_EQ(t->settle(), QString());
-    EXPECT_EQ(sink.texts(), QStringList{pos::kSettleFailedMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("结单时通信失败,请稍后再试!")});
     EXPECT_TRUE(sink.entries.last().caption.isEmpty());
     sql::exec(db(), QStringLiteral("ALTER TABLE T_Sale_PosItem_Away RENAME TO T_Sale_PosItem"));
     EXPECT_EQ(snapshot(), before);
@@ -332,10 +332,10 @@ TEST_P(PosSettle, TwoTillsAtOnceNeverOversellABatchNorPostTwice)
     // Each sale is one row of the change log by the cashier its bill names, and the two tills kept
     // one chain.
     for (const QString& bill : bills)
-        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OperAcc FROM TS_ChangeLog WHERE Action=? AND KeyValue=?"), {changelog::kSettle, bill}),
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OperAcc FROM TS_ChangeLog WHERE Action=? AND KeyValue=?"), {QStringLiteral("结算"), bill}),
                   scalar(db(), QStringLiteral("SELECT OperAcc FROM T_Sale_Pos WHERE BillNo=?"), {bill}))
             << bill.toStdString();
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE Action=?"), {changelog::kSettle}).toInt(), 6);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE Action=?"), {QStringLiteral("结算")}).toInt(), 6);
     const changelog::Verification v = changelog::verify(db());
     EXPECT_TRUE(v.intact()) << v.message().toStdString();
 }

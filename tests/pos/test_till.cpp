@@ -73,7 +73,7 @@ TEST_P(PosTill, EnteringByCodeBarcodeAndHelpCode)
         } else {
             EXPECT_EQ(t->lineCount(), lines) << c.typed;
         }
-        EXPECT_EQ(sink.texts(), c.result == Entry::BadQuantity ? QStringList{pos::kBadQtyMsg} : QStringList()) << c.typed;
+        EXPECT_EQ(sink.texts(), c.result == Entry::BadQuantity ? QStringList{QStringLiteral("数量不正确！")} : QStringList()) << c.typed;
     }
     // A new line: base unit, retail price, no discount, the store's stock (not the other store's).
     const pos::PosLine& first = t->lines().first();
@@ -127,7 +127,7 @@ TEST_P(PosTill, LineArithmeticKeepsTheAmountTrue)
         sink.clear();
         EXPECT_FALSE(t->setQuantityText(0, QString::fromLatin1(bad))) << bad;
         EXPECT_DOUBLE_EQ(t->lines()[0].quantity, 3) << bad;
-        EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg}) << bad;
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("数量不正确！")}) << bad;
     }
     EXPECT_FALSE(t->setPrice(0, m("-1")));
 

@@ -138,7 +138,7 @@ TEST_P(PosWindows, EntryKeysAndTheGrid)
     sink.clear();
     QTest::keyClicks(w->grid(), QStringLiteral("0"));
     press(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("数量不正确！")});
     EXPECT_DOUBLE_EQ(w->dm()->lines()[row].quantity, 3);
 
     // Del outside the grid deletes no line; in the grid it deletes the current one.
@@ -214,8 +214,8 @@ TEST_P(PosWindows, EnterOnAnEmptyCodeSettlesOnlyWithLinesAndPaymentTurnsTheSlotO
     });
     press(w->codeBox(), Qt::Key_Return);
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(sink.texts().contains(pos::kPayTooLittleMsg));
-    EXPECT_TRUE(sink.texts().contains(pos::kPrintAsk));
+    EXPECT_TRUE(sink.texts().contains(QStringLiteral("收款金额不能少于应收金额。")));
+    EXPECT_TRUE(sink.texts().contains(QStringLiteral("打印小票吗？")));
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(w->dm()->currentSlot(), QStringLiteral("000002"));
     EXPECT_EQ(w->slotBox()->count(), 1);
@@ -236,7 +236,7 @@ TEST_P(PosWindows, APrintThatCannotHappenStillTurnsTheSlotOver)
     EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
     EXPECT_EQ(w->dm()->lineCount(), 0);
     if (QPrinterInfo::defaultPrinter().isNull()) {
-        EXPECT_TRUE(sink.texts().contains(kNoPrinterMsg));
+        EXPECT_TRUE(sink.texts().contains(QStringLiteral("没有找到可用的打印机，小票未打印；本单已结算。")));
     }
 }
 
@@ -258,7 +258,7 @@ TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
     });
     press(w.get(), Qt::Key_F3);
     reactivate();
-    EXPECT_EQ(sink.texts(), QStringList{pos::kAgioRangeMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("折扣输入错误,折扣必须在0-100之间(包含100)!")});
     EXPECT_DOUBLE_EQ(w->dm()->lines()[0].agio, 0.5);
     EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("0.0775")));
     EXPECT_EQ(w->focusWidget(), w->codeBox());
@@ -272,7 +272,7 @@ TEST_P(PosWindows, DiscountWindowChecksTheRateOnConfirm)
         a->rateBox()->setText(QStringLiteral("80"));
         press(a->rateBox(), Qt::Key_Return);
         EXPECT_TRUE(a->isVisible());
-        EXPECT_EQ(sink.texts(), QStringList{kAgioNothingTicked});
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("请先用空格键勾选要打折的药品!")});
         press(a, Qt::Key_Escape);
     });
     bool opened = false;
@@ -292,8 +292,8 @@ TEST_P(PosWindows, AltF4IsSwallowedAndCtrlF4Asks)
     press(w.get(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, pos::kCloseAsk);
-    EXPECT_EQ(sink.entries[0].caption, pos::kCloseCaption);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("真的关闭POS前台系统吗?"));
+    EXPECT_EQ(sink.entries[0].caption, QStringLiteral("关闭"));
     EXPECT_TRUE(sink.entries[0].question);
     sink.answers = {true};
     press(w.get(), Qt::Key_F4, Qt::ControlModifier);
@@ -316,15 +316,7 @@ TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
 
     // Filled in (Enter moves from field to field), then paid.
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("张三"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市一院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("李医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林"));
+        fillPrescription(m, QStringLiteral("张三"), QStringLiteral("市一院"), QStringLiteral("李医生"), QStringLiteral("阿莫西林"));
         QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         sink.answers = {false};
         whenModal(w.get(), [&](QWidget*) {
@@ -392,15 +384,7 @@ TEST_P(PosWindows, ACashiersRound)
     EXPECT_EQ(w->dm()->totalAmount(), Money::fromString(QStringLiteral("38.25")));   // (30 + 12.50) x 0.9
     sink.answers = {false};
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("阿莫西林胶囊 0.25g 一日三次"));
+        fillPrescription(m, QStringLiteral("王五"), QStringLiteral("市人民医院"), QStringLiteral("赵医生"), QStringLiteral("阿莫西林胶囊 0.25g 一日三次"));
         QTest::mouseClick(m->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         whenModal(w.get(), [&](QWidget*) {
             QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("50"));
@@ -488,7 +472,7 @@ TEST_P(PosWindows, FocusGoesBackIntoTheCodeBoxAfterEveryDialog)
     sink.clear();
     scan(P1, QStringLiteral("0"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(sink.texts(), QStringList{pos::kBadQtyMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("数量不正确！")});
     EXPECT_EQ(QApplication::focusWidget(), w->quantityBox());
 }
 
@@ -585,15 +569,7 @@ TEST_P(PosWindows, DialogsWorkWithEnterAndTheArrowKeys)
 
     // The prescription registration: filled in, then Enter on the focused 确定.
     whenModal(w.get(), [&](QWidget* m) {
-        auto type = [](QWidget* f, const QString& text) {
-            QInputMethodEvent ev;
-            ev.setCommitString(text);
-            QApplication::sendEvent(f, &ev);
-        };
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtIllName")), QStringLiteral("王五"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtHistory")), QStringLiteral("市人民医院"));
-        type(m->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), QStringLiteral("赵医生"));
-        type(m->findChild<QWidget*>(QStringLiteral("memContent")), QStringLiteral("一日三次"));
+        fillPrescription(m, QStringLiteral("王五"), QStringLiteral("市人民医院"), QStringLiteral("赵医生"), QStringLiteral("一日三次"));
         auto* ok = m->findChild<QPushButton*>(QStringLiteral("btnOk"));
         ok->setFocus();
         press(ok, Qt::Key_Return);
@@ -654,12 +630,6 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
         ~Uninstall() { TfrmFindPdtPos::setDrugDialogs({}, {}); }
     } uninstall;
     const QString newName = QStringLiteral("玻璃酸钠滴眼液");
-    auto typeChinese = [](QWidget* f, const QString& text) {
-        QInputMethodEvent ev;
-        ev.setCommitString(text);
-        QApplication::sendEvent(f, &ev);
-    };
-
     // Without the right: the message, no dialog, and the picker stays open.
     CurrentRights[11] = QLatin1Char('0');
     bool dialogOpened = false, pickerStayed = false;
@@ -683,7 +653,7 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialogOpened);
     EXPECT_TRUE(pickerStayed);
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")});
     EXPECT_EQ(w->dm()->lineCount(), 0);
 
     // With it: P2 highlighted, Ctrl+M, a new name, saved.
@@ -718,7 +688,7 @@ TEST_P(PosWindows, CtrlMInThePickerEditsTheCurrentDrug)
             name->setFocus();
             name->selectAll();
             press(name, Qt::Key_Delete);
-            typeChinese(name, newName);
+            commitText(name, newName);
             QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         });
         press(picker->filterBox(), Qt::Key_M, Qt::ControlModifier);

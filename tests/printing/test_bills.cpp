@@ -134,7 +134,7 @@ TEST_P(PrintBills, MedictlWritesTheLayoutsAsPdf)
     const Outcome refused =
         run({QStringLiteral("print"), QStringLiteral("进货单"), QStringLiteral("JH202612000001"), QStringLiteral("--pdf"), pdf}, QStringLiteral("收银"));
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(kNoRightMsg));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!")));
 
     // The transfer's form on A4.
     const QString shift = folder() + QStringLiteral("/shift.pdf");

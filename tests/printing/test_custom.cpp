@@ -223,7 +223,7 @@ TEST_P(CustomPrint, ForeignOrDamagedBlobIsNeverPrinted)
     const Outcome printed = run({QStringLiteral("print"), QStringLiteral("进货单"), QStringLiteral("JH202612000001"), QStringLiteral("--format"),
                                  QStringLiteral("自定义"), QStringLiteral("--pdf"), folder() + QStringLiteral("/x.pdf")});
     EXPECT_EQ(printed.code, 1);
-    EXPECT_TRUE(printed.err.contains(kNoCustomRptMsg)) << printed.err.toStdString();
+    EXPECT_TRUE(printed.err.contains(QStringLiteral("没有自定义报表，请先设计报表！"))) << printed.err.toStdString();
 }
 
 TEST_P(CustomPrint, EveryClassGivesItsFieldNames)

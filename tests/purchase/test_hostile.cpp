@@ -249,18 +249,18 @@ TEST(FieldRules, RangesPerKind)
 
 TEST(Failure, CausesAreWordsAndNeverTheEnginesText)
 {
-    EXPECT_EQ(failure::causeOf(QStringLiteral("database is locked | BEGIN IMMEDIATE")), failure::kBusyMsg);
-    EXPECT_EQ(failure::causeOf(QStringLiteral("ERROR:  canceling statement due to lock timeout(55P03)")), failure::kBusyMsg);
+    EXPECT_EQ(failure::causeOf(QStringLiteral("database is locked | BEGIN IMMEDIATE")), QStringLiteral("数据正被其他用户使用,请稍后再试!"));
+    EXPECT_EQ(failure::causeOf(QStringLiteral("ERROR:  canceling statement due to lock timeout(55P03)")), QStringLiteral("数据正被其他用户使用,请稍后再试!"));
     EXPECT_EQ(failure::causeOf(QStringLiteral("database disk image is malformed")),
               QStringLiteral("数据库文件已损坏,请用备份恢复或与管理员联系!"));
     const DbError sqlError(QStringLiteral("SQL 错误"), QStringLiteral("no such column: X | SELECT X FROM T"));
-    EXPECT_EQ(failure::describe(sqlError, QStringLiteral("test")), failure::kFailedMsg);
+    EXPECT_EQ(failure::describe(sqlError, QStringLiteral("test")), QStringLiteral("操作失败,数据没有保存!"));
     const DbError english(QStringLiteral("unknown table"), QStringLiteral("T_X"));
-    EXPECT_EQ(failure::describe(english, QStringLiteral("test")), failure::kFailedMsg);
+    EXPECT_EQ(failure::describe(english, QStringLiteral("test")), QStringLiteral("操作失败,数据没有保存!"));
     const BusinessError rule(QStringLiteral("数量不正确！"));
     EXPECT_EQ(failure::describe(rule, QStringLiteral("test")), QStringLiteral("数量不正确！"));
     RecordingSink rec;
     ScopedMessageSink scoped(&rec);
     EXPECT_FALSE(failure::guard(QStringLiteral("test"), [] { throw std::runtime_error("boom"); }));
-    EXPECT_EQ(rec.texts(), QStringList{failure::kFailedMsg});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("操作失败,数据没有保存!")});
 }

@@ -92,7 +92,7 @@ TEST_P(Medictl, ReceiptSavedApprovedShownAndWithdrawnFromTheCommandLine)
     // Approving twice is refused; an approved bill cannot be changed.
     const Outcome again = asBuyer({QStringLiteral("audit"), QStringLiteral("进货单"), no});
     EXPECT_EQ(again.code, 1);
-    EXPECT_TRUE(again.err.contains(kMsgAlreadyAudited)) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("该单据已经审核!"))) << again.err.toStdString();
     const Outcome change = asBuyer({QStringLiteral("save"), QStringLiteral("进货单")},
                                QStringLiteral(R"({"header": {"BillNo": "%1", "Memo": "改"}})").arg(no).toUtf8());
     EXPECT_EQ(change.code, 1);
@@ -135,7 +135,7 @@ TEST_P(Medictl, RefusalsLeaveTheBooksAlone)
     // Without right 22 nothing about receipts; without right 3 no approval.
     const Outcome viewer = bill(save, QStringLiteral("仓管"), QStringLiteral("pw2"), good);
     EXPECT_EQ(viewer.code, 1);
-    EXPECT_TRUE(viewer.err.contains(kNoRightMsg)) << viewer.err.toStdString();
+    EXPECT_TRUE(viewer.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!"))) << viewer.err.toStdString();
     EXPECT_EQ(receipts(), 0);
 
     const Outcome clerk = bill(save, QStringLiteral("录入"), QStringLiteral("pw3"), good);
@@ -143,7 +143,7 @@ TEST_P(Medictl, RefusalsLeaveTheBooksAlone)
     const QString no = clerk.json().value(QStringLiteral("BillNo")).toString();
     const Outcome notAllowed = bill({QStringLiteral("audit"), QStringLiteral("进货单"), no}, QStringLiteral("录入"), QStringLiteral("pw3"));
     EXPECT_EQ(notAllowed.code, 1);
-    EXPECT_TRUE(notAllowed.err.contains(kNoRightMsg));
+    EXPECT_TRUE(notAllowed.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!")));
     EXPECT_EQ(isAudit(no), 0);
     const Outcome hidden = bill({QStringLiteral("show"), QStringLiteral("进货单"), no}, QStringLiteral("仓管"), QStringLiteral("pw2"));
     EXPECT_EQ(hidden.code, 1);

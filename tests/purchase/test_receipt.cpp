@@ -243,7 +243,7 @@ TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
     ASSERT_TRUE(r.save());
     sink.clear();
     ASSERT_EQ(r.dm->audit(*r.s), BillAudit::Result::Done);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgPriceRefreshFailed});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("审核已完成，但供应商价格表未能更新!")});
     EXPECT_EQ(isAudit(r.billNo()), 1);
     EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), 5);
     const QList<QVariantMap> prices = sql::rows(db(), QStringLiteral("SELECT Price FROM TF_PdtPriceProvider WHERE ProviderNo='P1'"));
@@ -251,7 +251,7 @@ TEST_P(Receipt, APriceListRefusedHalfwayKeepsTheOldPricesAndTheApproval)
     EXPECT_EQ(Money::fromVariant(prices[0].first()), money("8"));
     // The approval's change log row is there.
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TS_ChangeLog WHERE KeyValue=? AND Action=?"),
-                     {r.billNo(), changelog::kApprove})
+                     {r.billNo(), QStringLiteral("审核")})
                   .toInt(),
               1);
 }

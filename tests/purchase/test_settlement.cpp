@@ -1,8 +1,7 @@
 // Paying suppliers and collecting from customers: the open amounts of v_Buy_Cope / v_Sale_Cope
 // (partial payments, refund modes, several payments and returns of one bill, cent sums, cash and
 // unapproved bills), the settlement's rows as the program adds them, the checks, the refusal of
-// an overpayment at approval, the prepaid balance, the upgrade that brings the views to older
-// databases, and the command line.
+// an overpayment at approval, the prepaid balance, and the command line.
 
 #include "core/Dialect.h"
 #include "core/Password.h"
@@ -355,18 +354,6 @@ TEST_P(Settlement, ReceivablesOfADeliveryCollectedInPart)
     ASSERT_TRUE(saveAndApprove(*s));
     EXPECT_EQ(cope(p, QStringLiteral("XS1")), m({"100", "70", "25", "0", "5"}));
     EXPECT_EQ(offered(p, QStringLiteral("C1")), QStringList{"XS1"});
-}
-
-TEST_P(Settlement, AnOlderDatabaseGetsTheViews)
-{
-    for (const char* v : {"v_Buy_Cope", "v_Sale_Cope"})
-        sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(QString::fromLatin1(v)));
-    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=3"));
-    schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
-    const PaySide& p = paybill::buyPay();
-    pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 10}});
-    EXPECT_EQ(offered(p, QStringLiteral("P1")), QStringList{"JH1"});
 }
 
 MEDI_INSTANTIATE_DB_TEST(Settlement);

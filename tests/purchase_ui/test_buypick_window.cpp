@@ -36,13 +36,6 @@ protected:
     QString chooseImportFile() override { return importFile; }
 };
 
-void typeInto(QWidget* w, const QString& text)
-{
-    QInputMethodEvent ime;
-    ime.setCommitString(text);
-    QApplication::sendEvent(w, &ime);
-}
-
 } // namespace
 
 class BuyPickWindow : public BuyTest {
@@ -81,7 +74,7 @@ TEST_P(BuyPickWindow, ReceiptEnteredByBarcodeSavedAndApprovedWithTheKeyboard)
     // A remark in Chinese.
     if (auto* memo = qobject_cast<QLineEdit*>(w.memo)) {
         memo->setFocus();
-        typeInto(memo, QStringLiteral("随货到"));
+        commitText(memo, QStringLiteral("随货到"));
         QTest::keyClick(memo, Qt::Key_Return);
     }
 
@@ -156,11 +149,11 @@ TEST_P(BuyPickWindow, UseOrderNeedsASupplierAndImportCancelledSaysSo)
         EXPECT_NE(w.findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_TRUE(w.mnuUseOrder->isEnabled());
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgNoProvider});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有选择供应商，不能做此操作！")});
     sink.clear();
     w.importFile.clear();
     QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgCannotOpenFile});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("无法打开外部数据文件!")});
     // Hidden commands of the bill windows.
     EXPECT_FALSE(w.commandAction(Cmd::Modify)->isVisible());
     EXPECT_FALSE(w.commandAction(Cmd::Cancel)->isVisible());

@@ -292,24 +292,6 @@ TEST_P(FinanceReports, RegionPatternIsABoundValue)
     EXPECT_TRUE(report::partnersOfRegion(db(), false, QStringLiteral("%")).isEmpty());
 }
 
-// A store of version 5 gets the account views through its upgrade, with the columns they name.
-TEST_P(FinanceReports, UpgradeMakesTheAccountViews)
-{
-    const QStringList views{QStringLiteral("v_Finance_CopeBuy"), QStringLiteral("v_Finance_CopeSale")};
-    for (const QString& v : views)
-        sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(v));
-    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=5"));
-    schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
-    for (const QString& v : views) {
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(v));
-        QStringList got;
-        for (int i = 0; i < q.record().count(); ++i)
-            got << schema::canonicalColumn(v, q.record().fieldName(i));
-        EXPECT_EQ(got, schema::findView(v)->columns) << v.toStdString();
-    }
-}
-
 MEDI_INSTANTIATE_DB_TEST(FinanceReports);
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_P(StockReports, AReportThatCannotReadSaysSo)
             run(caption, QDate(2024, 3, 1), QDate(2024, 3, 31));
             ADD_FAILURE() << caption << " read without its table";
         } catch (const DbError& e) {
-            EXPECT_EQ(failure::describe(e, QStringLiteral("report")), failure::kReadFailedMsg) << caption;
+            EXPECT_EQ(failure::describe(e, QStringLiteral("report")), QStringLiteral("读取数据失败,请稍后再试!")) << caption;
         }
     }
 }
@@ -703,26 +703,6 @@ TEST_P(StockReports, PriceHistoriesBothWays)
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_DOUBLE_EQ(num(r.rows[0], "Amt"), 30);
     EXPECT_FALSE(r.rows[0].value(QStringLiteral("Rate")).isNull());
-}
-
-// A store of version 3 gets the movement views through its upgrade; each view has the columns its
-// definition names.
-TEST_P(StockReports, UpgradeMakesTheMovementViews)
-{
-    const QStringList views{QStringLiteral("v_Buy_Item"), QStringLiteral("v_Sale_Item"), QStringLiteral("v_Store_Item"),
-                            QStringLiteral("v_Buy_Flow"), QStringLiteral("v_Sale_Flow")};
-    for (const QString& v : views)
-        sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(v));
-    execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=3"));
-    schemasetup::ensure(db(), schema::Store::Dat);
-    EXPECT_EQ(schemasetup::version(db()), schema::currentVersion(schema::Store::Dat));
-    for (const QString& v : views) {
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(v));
-        QStringList got;
-        for (int i = 0; i < q.record().count(); ++i)
-            got << schema::canonicalColumn(v, q.record().fieldName(i));
-        EXPECT_EQ(got, schema::findView(v)->columns) << v.toStdString();
-    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(StockReports);

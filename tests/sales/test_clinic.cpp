@@ -63,7 +63,7 @@ TEST_P(ClinicSaleTest, HeaderRulesAreListedTogether)
     c.add(QStringLiteral("A01"), 1, 15);
     sink.clear();
     EXPECT_FALSE(c.save());
-    EXPECT_EQ(sink.texts(), QStringList{kMsgDoctorEmpty + QLatin1Char('\n') + kMsgIllNameEmpty});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("医生姓名不能为空!\n病人姓名不能为空!")});
 
     c.set("IllName", QStringLiteral("王小明"));
     c.set("Doctor", QStringLiteral("李医生"));
@@ -71,7 +71,7 @@ TEST_P(ClinicSaleTest, HeaderRulesAreListedTogether)
     c.set("Sex", QStringLiteral("未知"));
     sink.clear();
     EXPECT_FALSE(c.save());
-    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("仓库不存在!\n") + kMsgSexChoice});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("仓库不存在!\n性别只能是男或女!")});
 
     c.set("StoreNo", QStringLiteral("01"));
     c.set("Sex", QStringLiteral("女"));

@@ -178,7 +178,7 @@ TEST_P(SaleEntryTest, DeliveryExportsToAnExchangeFile)
     const QString path = folder() + QStringLiteral("/out.dbb");
     sink.clear();
     EXPECT_FALSE(d.sale().exportBill(*d.s, path));
-    EXPECT_EQ(sink.texts(), QStringList{kMsgSaveBeforeExport});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("请先保存单据，再导出！")});
     ASSERT_TRUE(d.save());
     sink.clear();
     ASSERT_TRUE(d.sale().exportBill(*d.s, path)) << qPrintable(sink.texts().join(QLatin1Char('|')));

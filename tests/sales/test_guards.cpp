@@ -64,7 +64,7 @@ TEST_P(SaleGuardTest, PriceHistoryOfOrdersAndReturnsNeedsItsRight)
     sink.clear();
     EXPECT_FALSE(TdmBuyOrder::priceHistory(*o.s));
     EXPECT_FALSE(TdmBuyBack::priceHistory(*pb.s));
-    EXPECT_EQ(sink.texts(), (QStringList{kNoRightMsg, kNoRightMsg}));
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!"), QStringLiteral("您没有执行该功能的权限,请与管理员联系!")}));
 
     // With it: without a party (or, on a return, a store) nothing happens and nothing is said.
     CurrentRights = rightsWithout({});
@@ -115,7 +115,7 @@ TEST_P(SaleGuardTest, ApprovedBillsStayAsApproved)
     ASSERT_EQ(theirs.withdraw(), BillAudit::Result::Done);
     sink.clear();
     EXPECT_EQ(mine.auditFn(std::nullopt), BillAudit::Result::Conflict);
-    EXPECT_EQ(sink.texts(), QStringList{kAuditConflictMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("审核保存时，数据正被其他用户使用！")});
     EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")), stock + 2);
     // Re-read, the window shows it withdrawn and may change it again.
     EXPECT_EQ(mine.head().value(QStringLiteral("IsAudit")).toInt(), 0);
@@ -165,7 +165,7 @@ TEST_P(SaleGuardTest, TwoWorkstationsApprovingOneBillAtOncePostItOnce)
         b.join();
         EXPECT_EQ(done.load(), 1);
         EXPECT_EQ(conflicts.load(), 1);
-        EXPECT_TRUE(shared.texts.contains(kAuditConflictMsg)) << qPrintable(shared.texts.join(QLatin1Char('|')));
+        EXPECT_TRUE(shared.texts.contains(QStringLiteral("审核保存时，数据正被其他用户使用！"))) << qPrintable(shared.texts.join(QLatin1Char('|')));
         EXPECT_EQ(isAudit(table, billNo), 1);
         EXPECT_DOUBLE_EQ(drugQty(QStringLiteral("A01")) - before, c.moves - 10);
         // Put back, so that the next case starts from the same stock.

@@ -96,7 +96,7 @@ TEST_P(SaleMedictl, OrderReceiptDeliveryAndBothReturnsApprovedAndWithdrawn)
     const Outcome refused =
         run({QStringLiteral("bill"), QStringLiteral("unaudit"), kSalePickKind, pick}, {}, QStringLiteral("采购"), QStringLiteral("pw2"));
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(kNoRightMsg)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("您没有执行该功能的权限,请与管理员联系!"))) << refused.err.toStdString();
 
     for (const auto& [kind, no] : {std::pair{kBuyBackKind, buyBack}, std::pair{kSaleBackKind, back}, std::pair{kSalePickKind, pick},
                                    std::pair{kSaleOrderKind, saleOrder}, std::pair{QStringLiteral("进货单"), receipt},
@@ -121,7 +121,7 @@ TEST_P(SaleMedictl, ClinicSaleAndPrescriptionSearch)
     const Outcome refused = as({QStringLiteral("save"), kSaleHisKind, QStringLiteral("-")},
                                QStringLiteral(R"({"header":{"StoreNo":"01"},"items":[{"PdtNo":"A01","Quantity":2}]})"));
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(kMsgDoctorEmpty + QLatin1Char('\n') + kMsgIllNameEmpty)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("医生姓名不能为空!\n病人姓名不能为空!"))) << refused.err.toStdString();
 
     const Outcome saved = as({QStringLiteral("save"), kSaleHisKind, QStringLiteral("-")},
                              QStringLiteral(R"({"header":{"IllName":"王小明","Doctor":"李医生","Sex":"男","Old":35,
@@ -177,7 +177,7 @@ TEST_P(SaleMedictl, StoppedDrugIsRefusedByApprovalAndCounterUntilLifted)
     const Outcome audit = bill({QStringLiteral("audit"), kSalePickKind, pick});
     EXPECT_EQ(audit.code, 1);
     EXPECT_TRUE(audit.err.contains(QStringLiteral("A01(阿莫西林胶囊)：已停售(停售通知单TZ1)"))) << audit.err.toStdString();
-    EXPECT_TRUE(audit.err.contains(salerule::kRefusedMsg)) << audit.err.toStdString();
+    EXPECT_TRUE(audit.err.contains(QStringLiteral("以上药品已停售或已过有效期，不能审核！"))) << audit.err.toStdString();
 
     const QByteArray sale = QByteArray(R"({"header": {"StoreNo": "01"}, "lines": [{"PdtNo": "A01", "Quantity": 1}]})");
     const QStringList settle{QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")};

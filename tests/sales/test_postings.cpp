@@ -193,12 +193,12 @@ TEST_P(SalePostingTest, IssuesBeyondStockLeaveNegativeStockAndWarn)
         ASSERT_EQ(b.approve(), BillAudit::Result::Done);
         EXPECT_LT(lotQty(QStringLiteral("01"), QStringLiteral("A01"), QStringLiteral("L1")), 0);
         const QString all = sink.texts().join(QLatin1Char('|'));
-        EXPECT_TRUE(all.contains(QStringLiteral("A01(阿莫西林胶囊.0.25g*24批号L1)\r\n") + stock::kStockShortMsg)) << qPrintable(all);
-        EXPECT_TRUE(all.contains(stock::kStockLowerMsg)) << qPrintable(all);
+        EXPECT_TRUE(all.contains(QStringLiteral("A01(阿莫西林胶囊.0.25g*24批号L1)\r\n库存不足！"))) << qPrintable(all);
+        EXPECT_TRUE(all.contains(QStringLiteral("库存已低于库存下限！"))) << qPrintable(all);
         // Withdrawn: no warning.
         sink.clear();
         ASSERT_EQ(b.withdraw(), BillAudit::Result::Done);
-        EXPECT_FALSE(sink.texts().join(QString()).contains(stock::kStockShortMsg));
+        EXPECT_FALSE(sink.texts().join(QString()).contains(QStringLiteral("库存不足！")));
     }
     // A sales return lifting stock above the upper limit warns of that.
     sink.clear();
@@ -207,7 +207,7 @@ TEST_P(SalePostingTest, IssuesBeyondStockLeaveNegativeStockAndWarn)
     r.add(QStringLiteral("A01"), 95, 10, QStringLiteral("L1"));
     ASSERT_TRUE(r.save());
     ASSERT_EQ(r.approve(), BillAudit::Result::Done);
-    EXPECT_TRUE(sink.texts().join(QString()).contains(stock::kStockUpperMsg));
+    EXPECT_TRUE(sink.texts().join(QString()).contains(QStringLiteral("库存已高于库存上限！")));
 }
 
 // Approving or withdrawing an order only flips its flag.

@@ -74,7 +74,7 @@ TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
     newPatient(b, QStringLiteral("B001"), {QStringLiteral("李医生"), QString()});
     sink.clear();
     EXPECT_FALSE(b.save());
-    EXPECT_EQ(sink.texts(), QStringList{kMsgDoctorEmpty});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("医生姓名不能为空!")});
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Ill_Doc")).toInt(), 0);
     b.pages().setValue(QStringLiteral("Doctor"), QStringLiteral("张医生"));
     ASSERT_TRUE(b.save()) << qPrintable(sink.texts().join(QLatin1Char('|')));
@@ -83,13 +83,13 @@ TEST_P(MedicalRecordTest, RecordRulesRefuseTheSave)
     ASSERT_TRUE(b.docs().append());
     sink.clear();
     EXPECT_FALSE(b.save());
-    EXPECT_EQ(sink.texts(), QStringList{illdoc::kMsgIllNoEmpty + QLatin1Char('\n') + kMsgIllNameEmpty});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("病人编号不能为空!\n病人姓名不能为空!")});
     // The same number in another letter case and with blanks is the same patient.
     b.docs().setValue(QStringLiteral("IllNo"), QStringLiteral(" b001 "));
     b.docs().setValue(QStringLiteral("IllName"), QStringLiteral("赵六"));
     sink.clear();
     EXPECT_FALSE(b.save());
-    EXPECT_EQ(sink.texts(), QStringList{illdoc::kMsgIllNoDuplicate});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("编号不能重复!")});
     // And the database refuses it whatever writes it.
     EXPECT_THROW(sql::exec(db(), QStringLiteral("INSERT INTO T_Ill_Doc (IllNo, IllName) VALUES ('b001', 'x')")), DbError);
     b.docs().setValue(QStringLiteral("IllNo"), QStringLiteral("B002"));

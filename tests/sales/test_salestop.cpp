@@ -81,7 +81,7 @@ TEST_P(SaleStopTest, ApprovalRefusesStoppedAndExpiredRows)
             ASSERT_EQ(sink.texts().size(), 1);
             const QString msg = sink.texts().first();
             EXPECT_TRUE(msg.contains(c.refusal)) << msg.toStdString();
-            EXPECT_TRUE(msg.endsWith(salerule::kRefusedMsg)) << msg.toStdString();
+            EXPECT_TRUE(msg.endsWith(QStringLiteral("以上药品已停售或已过有效期，不能审核！"))) << msg.toStdString();
             EXPECT_FALSE(msg.contains(QStringLiteral("D04"))) << "the sellable row is not named";
             EXPECT_EQ(isAudit(QString::fromLatin1(headerTable(k)), b.billNo()), 0);
             EXPECT_EQ(books(), before);
@@ -113,7 +113,7 @@ TEST_P(SaleStopTest, EveryRefusedRowIsNamedAndWithdrawalIsNeverRefused)
     const QStringList lines = sink.texts().first().split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("A01(阿莫西林胶囊)批号L1：已停售(停售通知单G1)"),
                                   QStringLiteral("A01(阿莫西林胶囊)批号L0：已过有效期(%1)").arg(expiry(-1)),
-                                  QStringLiteral("D04(布洛芬缓释胶囊)批号K1：已停售(停售通知单G3)"), salerule::kRefusedMsg}));
+                                  QStringLiteral("D04(布洛芬缓释胶囊)批号K1：已停售(停售通知单G3)"), QStringLiteral("以上药品已停售或已过有效期，不能审核！")}));
 
     notice(QStringLiteral("G4"), QStringLiteral("A01"), QString());
     EXPECT_EQ(ok.withdraw(), BillAudit::Result::Done);
@@ -136,8 +136,8 @@ TEST_P(SaleStopTest, UnknownUnitIsNamedBeforeStoppedBatch)
         sink.clear();
         EXPECT_EQ(b.approve(), BillAudit::Result::Conflict);
         ASSERT_EQ(sink.entries.size(), 1);
-        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“桶”\r\n") + stock::kUnknownUnitMsg);
-        EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“桶”\r\n以上药品的单位不是该药品的单位，不能审核！"));
+        EXPECT_EQ(sink.entries[0].caption, QStringLiteral("错误"));
         EXPECT_EQ(isAudit(QString::fromLatin1(headerTable(k)), b.billNo()), 0);
         EXPECT_EQ(books(), before);
     }

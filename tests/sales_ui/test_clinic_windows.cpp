@@ -34,13 +34,11 @@ using namespace medi::test;
 namespace {
 
 
-// Chinese text arrives as an input method's commit, as a typing person's would.
-void commitText(QWidget* w, const QString& text)
+// Chinese text typed into a field: the field takes the focus, the input method commits the text.
+void typeText(QWidget* w, const QString& text)
 {
     w->setFocus();
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(w, &e);
+    commitText(w, text);
 }
 
 // Types into a grid cell: the first key opens the editor, the rest goes into it, Enter commits.
@@ -75,13 +73,13 @@ TEST_P(ClinicWindows, ClinicSaleTypedSavedAndApproved)
     EXPECT_EQ(w.findChild<QToolButton*>(QStringLiteral("btnUseOrder")), nullptr);
     EXPECT_FALSE(w.mnuDesign->isEnabled());
 
-    commitText(w.headerEditor(QStringLiteral("IllName")), QStringLiteral("王小明"));
+    typeText(w.headerEditor(QStringLiteral("IllName")), QStringLiteral("王小明"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    commitText(w.headerEditor(QStringLiteral("Doctor")), QStringLiteral("李医生"));
+    typeText(w.headerEditor(QStringLiteral("Doctor")), QStringLiteral("李医生"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     w.cbxSex->setFocus();
     QTest::keyClick(w.cbxSex, Qt::Key_Down);
-    commitText(w.memShowing, QStringLiteral("咳嗽三天"));
+    typeText(w.memShowing, QStringLiteral("咳嗽三天"));
 
     TDBGrid* g = w.DBGrid1;
     g->setFocus();
@@ -116,16 +114,16 @@ TEST_P(ClinicWindows, RecordDialogPagesAndSaves)
     showActive(&dlg, QSize(700, 560));
     EXPECT_EQ(dlg.edtPageNo->text(), QStringLiteral("0"));
     ASSERT_TRUE(dlg.FirstControl);
-    commitText(dlg.FirstControl.data(), QStringLiteral("B001"));
+    typeText(dlg.FirstControl.data(), QStringLiteral("B001"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    commitText(QApplication::focusWidget(), QStringLiteral("王小明"));
+    typeText(QApplication::focusWidget(), QStringLiteral("王小明"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     auto* doctor = dlg.findChild<QLineEdit*>(QStringLiteral("edtDoctor"));
     ASSERT_TRUE(doctor);
     for (const char* d : {"李医生", "张医生"}) {
         QTest::mouseClick(dlg.btnNext, Qt::LeftButton);
-        commitText(doctor, QString::fromUtf8(d));
-        commitText(dlg.memContent, QString::fromUtf8(d) + QStringLiteral("写的病历"));
+        typeText(doctor, QString::fromUtf8(d));
+        typeText(dlg.memContent, QString::fromUtf8(d) + QStringLiteral("写的病历"));
     }
     EXPECT_EQ(dlg.edtPageNo->text(), QStringLiteral("2"));
     QTest::mouseClick(dlg.btnPrior, Qt::LeftButton);

@@ -146,7 +146,7 @@ TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
         EXPECT_EQ(w.head().value(QStringLiteral("RefundMode")).toInt(), 2);
         // Copying a delivery needs a customer first.
         QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-        EXPECT_EQ(sink.texts(), QStringList{kMsgNoClient});
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有选择客户，不能做此操作！")});
         pickCode(w, "ClientNo", "C1");
         pickCode(w, "EmpNo", "E1");
         addRow(w);   // a bill without rows is not saved

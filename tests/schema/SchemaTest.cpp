@@ -1,12 +1,15 @@
 // The generated schema on both engines: it builds, it starts with its rows, and its constraints
 // and views give the data the shape the rest of the system relies on.
 
+#include "core/SchemaSetup.h"
+#include "core/Sql.h"
 #include "schema/SchemaDef.h"
 #include "tests/support/DbTest.h"
 
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <map>
 #include <set>
 
@@ -296,6 +299,38 @@ TEST_P(DatStore, MoneyKeepsFourDecimals)
     EXPECT_NEAR(scalar(db(), QStringLiteral("SELECT PaySum FROM T_Buy_PayItem WHERE BillNo='B2'")).toDouble(), 1234.5678, 1e-9);
     // A row written without amounts holds zeros, never NULL.
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Buy_PayItem WHERE CopeAmt IS NULL")).toInt(), 0);
+}
+
+// An older store gets the views its upgrade brings: each view dropped, the version set back and
+// the store opened again; the view is there with the columns its definition names.
+TEST_P(DatStore, AnOlderStoreGetsTheViews)
+{
+    struct Case {
+        int version;
+        QStringList views;
+    };
+    const Case cases[] = {
+        {3, {QStringLiteral("v_Buy_Item"), QStringLiteral("v_Sale_Item"), QStringLiteral("v_Store_Item"), QStringLiteral("v_Buy_Flow"),
+             QStringLiteral("v_Sale_Flow")}},                                             // the stock movements
+        {3, {QStringLiteral("v_Buy_Cope"), QStringLiteral("v_Sale_Cope")}},               // the settlements' open bills
+        {5, {QStringLiteral("v_Finance_CopeBuy"), QStringLiteral("v_Finance_CopeSale")}}, // the accounts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.views.join(QLatin1Char(',')).toStdString());
+        for (const QString& v : c.views)
+            sql::exec(db(), QStringLiteral("DROP VIEW %1").arg(v));
+        execOk(db(), QStringLiteral("UPDATE TS_SchemaVersion SET Version=?"), {c.version});
+        schemasetup::ensure(db(), Store::Dat);
+        EXPECT_EQ(schemasetup::version(db()), currentVersion(Store::Dat));
+        for (const QString& v : c.views) {
+            QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(v));
+            QStringList got;
+            for (int i = 0; i < q.record().count(); ++i)
+                got << canonicalColumn(v, q.record().fieldName(i));
+            ASSERT_NE(findView(v), nullptr) << v.toStdString();
+            EXPECT_EQ(got, findView(v)->columns) << v.toStdString();
+        }
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(DatStore);

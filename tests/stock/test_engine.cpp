@@ -219,8 +219,8 @@ TEST_P(StockEngine, RowWhoseUnitIsNotOfTheDrugRefusesTheWholeBill)
         approveReceipt(db(), QStringLiteral("R1"), Sign::Plus);
         ADD_FAILURE() << "approved a row of an unknown unit";
     } catch (const BusinessError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("P1(阿莫西林)单位“箱”\r\nPX()单位“盒”\r\n") + stock::kUnknownUnitMsg);
-        EXPECT_EQ(e.caption(), stock::kUnknownUnitCaption);
+        EXPECT_EQ(e.message(), QStringLiteral("P1(阿莫西林)单位“箱”\r\nPX()单位“盒”\r\n以上药品的单位不是该药品的单位，不能审核！"));
+        EXPECT_EQ(e.caption(), QStringLiteral("错误"));
     }
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(stockRows(QStringLiteral("P1")), 1);   // the batch row of the refused bill was rolled back

@@ -89,7 +89,7 @@ TEST_P(StockView, MoreThanTenStoresAreChosenOrFallBackToTheWorkstationStore)
     addStore(QStringLiteral("11"), QStringLiteral("库11"));
     EXPECT_TRUE(needsStoreChoice(db()));
     for (const auto& [ticked, msg] : std::vector<std::pair<int, QString>>{
-             {0, kStoreChoiceMsg}, {1, QString()}, {10, QString()}, {11, kStoreChoiceMsg}})
+             {0, QStringLiteral("必须选中1个以上,10个以下仓库！")}, {1, QString()}, {10, QString()}, {11, QStringLiteral("必须选中1个以上,10个以下仓库！")}})
         EXPECT_EQ(checkStoreChoice(ticked), msg) << ticked;
 
     auto numbers = [](const QList<StoreInfo>& l) {

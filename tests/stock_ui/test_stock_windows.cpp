@@ -69,7 +69,7 @@ TEST_P(StockWindows, ElevenStoresAskFirstAndCancellingShowsTheWorkstationStore)
     w.LoadPdtStock(QStringLiteral("P1"));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(keptOpen);
-    EXPECT_EQ(sink.texts(), QStringList{stockview::kStoreChoiceMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("必须选中1个以上,10个以下仓库！")});
     EXPECT_EQ(w.storeNos(), QStringList{QStringLiteral("05")});
     EXPECT_EQ(grid(w), (QStringList{QStringLiteral("批号|库5|总计"), QStringLiteral("A|3|3"), QStringLiteral("合计|3|3")}));
 }
@@ -82,8 +82,8 @@ TEST_P(StockWindows, ShowsBatchesAgainstStoresOrSaysThereIsNoStore)
     {
         TfrmPdtStockView w(db());
         w.LoadPdtStock(QStringLiteral("P1"));
-        EXPECT_EQ(sink.texts(), QStringList{stockview::kNoStoresMsg});
-        EXPECT_EQ(sink.entries.value(0).caption, stockview::kNoStoresCaption);
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您还没有建立仓库资料！")});
+        EXPECT_EQ(sink.entries.value(0).caption, QStringLiteral("提醒"));
         EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("grdStock"))->rowCount(), 0);
     }
     addStore(QStringLiteral("01"), QStringLiteral("一号库"));

@@ -149,7 +149,7 @@ TEST_P(StoreBills, TheSameDrugAndBatchCountedOnTwoRowsIsRefused)
     c.add(QStringLiteral("a01"), 3, QStringLiteral("L1"));
     sink.clear();
     EXPECT_FALSE(c.save());
-    EXPECT_EQ(sink.texts(), QStringList{kMsgCheckRowTwiceFmt.arg(QStringLiteral("A01批号L1"))});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("药品A01批号L1在盘点单中有多行,同一药品同一批号只能盘点一行!")});
     // Another batch of the drug is another stock row.
     ASSERT_TRUE(c.items().setValue(QStringLiteral("BatchNo"), QStringLiteral("L2")));
     EXPECT_TRUE(c.save());
@@ -159,7 +159,7 @@ TEST_P(StoreBills, TheSameDrugAndBatchCountedOnTwoRowsIsRefused)
     Bill again = open(StoreBill::Check, c.billNo());
     sink.clear();
     EXPECT_EQ(again.audit(), R::Conflict);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgCheckRowTwiceFmt.arg(QStringLiteral("A01批号L1"))});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("药品A01批号L1在盘点单中有多行,同一药品同一批号只能盘点一行!")});
     EXPECT_DOUBLE_EQ(lot("01", "A01", "L1"), 10);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT IsAudit FROM T_Store_Check WHERE BillNo=?"), {c.billNo()}).toInt(), 0);
 }
@@ -219,7 +219,7 @@ TEST_P(StoreBills, AutomaticCountRefusesWithoutStoreUnsavableOrMeanwhileApproved
     sink.clear();
     EXPECT_EQ(noStore.dm->autoCount(*noStore.s), TdmStore::AutoCount::NoStore);
     EXPECT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries.value(0).text, kMsgCountNoStore);
+    EXPECT_EQ(sink.entries.value(0).text, QStringLiteral("您没有选择仓库，不能做此操作！"));
     EXPECT_EQ(sink.entries.value(0).caption, QStringLiteral("提示"));
 
     Bill noEmp = newBill(StoreBill::Check);
@@ -237,7 +237,7 @@ TEST_P(StoreBills, AutomaticCountRefusesWithoutStoreUnsavableOrMeanwhileApproved
     ASSERT_EQ(other.audit(), R::Done);
     sink.clear();
     EXPECT_EQ(c.dm->autoCount(*c.s), TdmStore::AutoCount::Failed);
-    EXPECT_EQ(sink.texts(), QStringList{kMsgCountBusy});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("盘点时其它用户正在使用数据！")});
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Quantity FROM T_Store_CheckItem WHERE BillNo=?"), {c.billNo()}).toDouble(), 3);
     EXPECT_TRUE(c.s->isAudited());   // shows the bill as it is stored now
 }

@@ -1,9 +1,14 @@
 #pragma once
-// What the window tests of the bills share: a window shown and made active, so that real key
-// presses reach it offscreen, and a picture of it for a look by eye.
+// What the window tests share: a window shown and made active, so that real key presses reach it
+// offscreen, a picture of it for a look by eye, the dialog a command opens, text as an input
+// method commits it, and the prescription registration filled in.
+
+#include "framework/ui_DBControls.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -60,6 +65,50 @@ inline void whenModal(QObject* context, std::function<void(QWidget*)> fn, int tr
         if (w)
             w->close();
     });
+}
+
+// The visible top-level window of class T (the dialog a command opened), or nullptr.
+template <class T>
+T* modal()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Runs steps inside the next modal loop (a dialog's exec()).
+inline void whenShown(std::function<void()> steps) { QTimer::singleShot(0, std::move(steps)); }
+
+// The line edit a field is typed into: the field itself, or the edit of a date or lookup field.
+inline QLineEdit* lineOf(QWidget* w)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e;
+    if (auto* d = qobject_cast<TZtDBEditDate*>(w))
+        return d->edit();
+    if (auto* l = qobject_cast<TZtDBLookupComboBoxEx*>(w))
+        return l->edit();
+    return nullptr;
+}
+
+// Text as an input method commits it: the way Chinese reaches a field (the focus stays where it is).
+inline void commitText(QWidget* w, const QString& text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+// The prescription registration (its dialog up) filled in: the patient, the hospital, the doctor
+// and the prescription. Confirming it is left to the test.
+inline void fillPrescription(QWidget* dialog, const QString& patient, const QString& hospital, const QString& doctor,
+                             const QString& prescription)
+{
+    commitText(dialog->findChild<QLineEdit*>(QStringLiteral("edtIllName")), patient);
+    commitText(dialog->findChild<QLineEdit*>(QStringLiteral("edtHistory")), hospital);
+    commitText(dialog->findChild<QLineEdit*>(QStringLiteral("edtDoctor")), doctor);
+    commitText(dialog->findChild<QWidget*>(QStringLiteral("memContent")), prescription);
 }
 
 } // namespace medi::test

@@ -63,7 +63,7 @@ TEST_P(TraceMedictl, CodesGoInByBillJsonOutByCounterJsonAndAreTracedAndExported)
     // The same package again: refused in words, exit 1.
     const Outcome twice = asManager({QStringLiteral("pos"), QStringLiteral("settle"), QStringLiteral("-")}, sale);
     EXPECT_EQ(twice.code, 1);
-    EXPECT_TRUE(twice.err.contains(trace::kSoldMsg + code(2))) << twice.err.toStdString();
+    EXPECT_TRUE(twice.err.contains(QStringLiteral("追溯码已销售: ") + code(2))) << twice.err.toStdString();
 
     const Outcome history = asManager({QStringLiteral("trace"), QStringLiteral("show"), code(2)});
     ASSERT_EQ(history.code, 0) << history.err.toStdString();
@@ -89,7 +89,7 @@ TEST_P(TraceMedictl, CodesGoInByBillJsonOutByCounterJsonAndAreTracedAndExported)
     // Refusals: a code that is not twenty digits, and an operator without the GSP right.
     const Outcome bad = asManager({QStringLiteral("trace"), QStringLiteral("show"), QStringLiteral("81000012")});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_TRUE(bad.err.contains(trace::kNotCodeMsg));
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("追溯码必须是20位数字: ")));
     const Outcome noRight = run({QStringLiteral("trace"), QStringLiteral("show"), code(2)}, {}, QStringLiteral("营业员"));
     EXPECT_NE(noRight.code, 0);
     EXPECT_TRUE(noRight.out.isEmpty());

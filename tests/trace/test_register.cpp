@@ -93,7 +93,7 @@ TEST_P(TraceTest, ReceiptRegistersItsCodesAndACodeInStockCannotComeInTwice)
     QString second;
     EXPECT_EQ(billWithCodes(Kind::Receipt, {code(3), code(2)}, 5, QStringLiteral("B1"), QStringLiteral("02"), &second),
               BillAudit::Result::Conflict);
-    EXPECT_TRUE(refusedWith(trace::kInStockMsg + code(2)));
+    EXPECT_TRUE(refusedWith(QStringLiteral("追溯码已在库存中,不能重复入库: ") + code(2)));
     EXPECT_EQ(books(), before);
     EXPECT_EQ(isAudit(QStringLiteral("T_Buy_Pick"), second), 0);
     EXPECT_FALSE(reg(code(3)).found);
@@ -113,12 +113,12 @@ TEST_P(TraceTest, ARowTakesAtMostOneCodePerPackageAndOnlyWellFormedCodes)
     const QList<Case> cases{
         {"fewer codes than boxes", 3, "", {code(10)}, true, {}},
         {"one code per box", 2, "", {code(11), code(12)}, true, {}},
-        {"more codes than boxes", 1, "", {code(13), code(14)}, false, trace::kTooManyMsg},
+        {"more codes than boxes", 1, "", {code(13), code(14)}, false, QStringLiteral("追溯码数量多于药品数量: ")},
         // A carton holds ten boxes: ten packages.
         {"a carton takes ten", 1, "箱", {code(20), code(21), code(22)}, true, {}},
-        {"nineteen digits", 2, "", {code(30).left(19)}, false, trace::kNotCodeMsg},
-        {"a letter", 2, "", {code(31).left(19) + QLatin1Char('X')}, false, trace::kNotCodeMsg},
-        {"one code twice in a row", 3, "", {code(32), code(32)}, false, trace::kRepeatedMsg},
+        {"nineteen digits", 2, "", {code(30).left(19)}, false, QStringLiteral("追溯码必须是20位数字: ")},
+        {"a letter", 2, "", {code(31).left(19) + QLatin1Char('X')}, false, QStringLiteral("追溯码必须是20位数字: ")},
+        {"one code twice in a row", 3, "", {code(32), code(32)}, false, QStringLiteral("追溯码重复: ")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -147,14 +147,14 @@ TEST_P(TraceTest, ASoldCodeIsNotSoldAgainAndItsReceiptCannotBeWithdrawn)
     // Sold again, by another delivery or at the counter: refused, nothing written.
     sink.clear();
     EXPECT_EQ(billWithCodes(Kind::Delivery, {code(1)}, 1), BillAudit::Result::Conflict);
-    EXPECT_TRUE(refusedWith(trace::kSoldMsg + code(1)));
+    EXPECT_TRUE(refusedWith(QStringLiteral("追溯码已销售: ") + code(1)));
     EXPECT_THROW(sell(db(), {code(1)}), BusinessError);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos")).toInt(), 0);
 
     // The receipt cannot be withdrawn while a package of it is sold.
     sink.clear();
     EXPECT_EQ(withdraw(Kind::Receipt, receipt), BillAudit::Result::Conflict);
-    EXPECT_TRUE(refusedWith(trace::kMovedMsg + code(1)));
+    EXPECT_TRUE(refusedWith(QStringLiteral("追溯码已有后续业务,不能反审: ") + code(1)));
     EXPECT_EQ(isAudit(QStringLiteral("T_Buy_Pick"), receipt), 1);
 
     // Withdrawing the delivery puts the package back in stock; then the receipt can go, and its
@@ -244,7 +244,7 @@ TEST_P(TraceTest, ACodeNeverReceivedIsBackfilledAtSaleAndShownAsSuch)
         sell(db(), {code(7)});
         ADD_FAILURE() << "sold twice";
     } catch (const BusinessError& e) {
-        EXPECT_EQ(e.message(), trace::kSoldMsg + code(7));
+        EXPECT_EQ(e.message(), QStringLiteral("追溯码已销售: ") + code(7));
     }
     EXPECT_EQ(books(), before);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM T_Sale_Pos")).toInt(), 1);
@@ -268,7 +268,7 @@ TEST_P(TraceTest, TwoTillsRacingOneCodeExactlyOneSells)
                     sell(conn, {c});
                     ++sold;
                 } catch (const BusinessError& e) {
-                    (e.message() == trace::kSoldMsg + c ? refused : other)++;
+                    (e.message() == QStringLiteral("追溯码已销售: ") + c ? refused : other)++;
                 } catch (const std::exception&) {
                     ++other;
                 }
@@ -307,7 +307,7 @@ TEST_P(TraceTest, MissingCodesAtTheCounterAreARefusalOnlyWhenTheSettingSaysSo)
         sell(db(), {code(2)}, 2);
         ADD_FAILURE() << "settled without its codes";
     } catch (const BusinessError& e) {
-        EXPECT_TRUE(e.message().startsWith(trace::kMissingMsg));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("以下药品需扫追溯码:")));
     }
     EXPECT_FALSE(reg(code(2)).found);
     EXPECT_NO_THROW(sell(db(), {code(3), code(4)}, 2));

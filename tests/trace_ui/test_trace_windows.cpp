@@ -105,7 +105,7 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     sink.clear();
     scan(code(1));
     EXPECT_EQ(dm.lineCount(), 2);
-    EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(pos::kTraceScannedMsg + code(1)));
+    EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(QStringLiteral("该追溯码已扫描: ") + code(1)));
     medi::test::snapshot(w.get(), QStringLiteral("till-trace"));
 
     // Held and taken up again: the lines come back from the scratch file with their codes.
@@ -123,7 +123,7 @@ TEST_P(TillScan, ScanningPackageCodesAddsLinesAndRefusesARepeatAtOnce)
     sink.clear();
     scan(code(1));
     EXPECT_EQ(dm.lineCount(), 0);
-    EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(trace::kSoldMsg + code(1)));
+    EXPECT_TRUE(sink.texts().join(QLatin1Char('|')).contains(QStringLiteral("追溯码已销售: ") + code(1)));
     EXPECT_EQ(trace::lookup(db(), code(9)).backfill, true);
 }
 

@@ -20,8 +20,8 @@ protected:
         sink.clear();
         EXPECT_EQ(b.approve(), BillAudit::Result::Conflict);
         ASSERT_EQ(sink.entries.size(), 1);
-        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n") + stock::kUnknownUnitMsg);
-        EXPECT_EQ(sink.entries[0].caption, stock::kUnknownUnitCaption);
+        EXPECT_EQ(sink.entries[0].text, QStringLiteral("D04(布洛芬缓释胶囊)单位“片”\r\n以上药品的单位不是该药品的单位，不能审核！"));
+        EXPECT_EQ(sink.entries[0].caption, QStringLiteral("错误"));
         EXPECT_EQ(isAudit(header, no), 0);
     }
 };
@@ -42,7 +42,7 @@ TEST_P(ApprovalTest, RefusalsChangeNothing)
     sink.clear();
     EXPECT_EQ(b.approve(), BillAudit::Result::NoRight);
     ASSERT_EQ(sink.entries.size(), 1);
-    EXPECT_EQ(sink.entries[0].text, kNoRightMsg);
+    EXPECT_EQ(sink.entries[0].text, QStringLiteral("您没有执行该功能的权限,请与管理员联系!"));
     EXPECT_EQ(sink.entries[0].caption, QStringLiteral("警告"));
     EXPECT_EQ(isAudit(c.pickHeader, no), 0);
     EXPECT_EQ(books(), before);
@@ -88,7 +88,7 @@ TEST_P(ApprovalTest, PriceHistoryNeedsItsRightThenTheBillsPartyAndDrug)
     CurrentRights = rightsWithout({c.priceRight});
     sink.clear();
     EXPECT_FALSE(c.priceHistory(*b.s).has_value());
-    EXPECT_EQ(sink.texts(), QStringList{kNoRightMsg});
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("您没有执行该功能的权限,请与管理员联系!")});
 
     CurrentRights = rightsWithout({});
     sink.clear();
