@@ -20,7 +20,7 @@ billjson::Options buyPickJsonOptions()
 
 void registerBillKinds()
 {
-    billkinds::add(trade::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
+    billkinds::add(bills::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
     registerOrderBackKinds();
     paybill::registerKinds(paybill::buyPay());
 }

@@ -10,8 +10,8 @@
 #include "core/udmSys.h"
 #include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
-#include "trade/BillFamily.h"
-#include "trade/BillJson.h"
+#include "bills/BillFamily.h"
+#include "bills/BillJson.h"
 #include "trade/PayBill.h"
 #include "trade/uPublic_FuncBuy.h"
 #include "stock/uPublic_Stock.h"
@@ -133,26 +133,26 @@ BillDef TdmBuy::buyPickDef()
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
     // Approving puts the goods into stock; withdrawing takes the same rows out again.
-    d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, pickRows(c.billNo)); };
+    d.posting << [](const AuditContext& c) { bills::postGoodsIn(c, pickRows(c.billNo)); };
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyPickKind, true}, c.approving);
     };
     d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
+    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsIn(c, pickRows(c.billNo)); };
     // Paid or returned against, the receipt keeps its approval (and so its amounts).
     d.referencedBy = paybill::pickReferences(trade::buySide());
     d.findCatalogue = [] { return FindBuyPick(); };
     return d;
 }
 
-BillSession& TdmBuy::buyPick() { return trade::lazySession(m_buyPick, m_db, [this] { return buyPickDef(); }); }
+BillSession& TdmBuy::buyPick() { return bills::lazySession(m_buyPick, m_db, [this] { return buyPickDef(); }); }
 
 // ---------------------------------------------------------------- follow-up rules
 
 void TdmBuy::itemChanged(RowSet& s, int row, const QString& column)
 {
     if (column == kBatchNo)
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     else
         trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }

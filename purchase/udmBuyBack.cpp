@@ -57,17 +57,17 @@ BillDef TdmBuyBack::buyBackDef()
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyBackKind, false, trace::Returned}, c.approving);
     };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, backRows(c.billNo)); };
+    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsOut(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindBuyBack(); };
     return d;
 }
 
-BillSession& TdmBuyBack::buyBack() { return trade::lazySession(m_session, m_db, [this] { return buyBackDef(); }); }
+BillSession& TdmBuyBack::buyBack() { return bills::lazySession(m_session, m_db, [this] { return buyBackDef(); }); }
 
 void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 {
     if (column == kBatchNo)
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     else
         trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }

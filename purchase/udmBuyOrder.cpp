@@ -38,7 +38,7 @@ BillDef TdmBuyOrder::buyOrderDef()
     return d;
 }
 
-BillSession& TdmBuyOrder::buyOrder() { return trade::lazySession(m_session, m_db, [this] { return buyOrderDef(); }); }
+BillSession& TdmBuyOrder::buyOrder() { return bills::lazySession(m_session, m_db, [this] { return buyOrderDef(); }); }
 
 void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 {

@@ -123,7 +123,7 @@ BillDef TdmSale::salePickDef()
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
     };
     d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
+    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsOut(c, pickRows(c.billNo)); };
     // Paid or returned against, the delivery keeps its approval (and so its amounts).
     d.referencedBy = paybill::pickReferences(trade::saleSide());
     d.findCatalogue = [] { return FindSalePick(); };
@@ -157,21 +157,21 @@ BillDef TdmSale::saleBackDef()
     d.posting << [](const AuditContext& c) {
         if (c.approving)
             stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
-        trade::postGoodsIn(c, backRows(c.billNo));
+        bills::postGoodsIn(c, backRows(c.billNo));
     };
     d.posting << [](const AuditContext& c) {
         trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSaleBackKind, true}, c.approving);
     };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, backRows(c.billNo)); };
+    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsIn(c, backRows(c.billNo)); };
     d.findCatalogue = [] { return FindSaleBack(); };
     return d;
 }
 
-BillSession& TdmSale::saleOrder() { return trade::lazySession(m_order, m_db, [this] { return saleOrderDef(); }); }
+BillSession& TdmSale::saleOrder() { return bills::lazySession(m_order, m_db, [this] { return saleOrderDef(); }); }
 
-BillSession& TdmSale::salePick() { return trade::lazySession(m_pick, m_db, [this] { return salePickDef(); }); }
+BillSession& TdmSale::salePick() { return bills::lazySession(m_pick, m_db, [this] { return salePickDef(); }); }
 
-BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this] { return saleBackDef(); }); }
+BillSession& TdmSale::saleBack() { return bills::lazySession(m_back, m_db, [this] { return saleBackDef(); }); }
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
@@ -196,7 +196,7 @@ void TdmSale::applyBatch(RowSet& s, int row, const QString& batchNo)
 {
     s.setValue(kBatchNo, batchNo);
     // Set again even when the batch text did not change: the drug may have.
-    trade::takeBatchDates(s, row, m_db);
+    bills::takeBatchDates(s, row, m_db);
 }
 
 void TdmSale::orderItemChanged(RowSet& s, int row, const QString& column) { drugAndUnit(s, row, column); }
@@ -211,7 +211,7 @@ void TdmSale::pickItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kUnitName) {
         drugAndUnit(s, row, column);
     } else if (column == kBatchNo) {
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     }
 }
 
@@ -223,7 +223,7 @@ void TdmSale::backItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kPickBillNo) {
         restampCopiedCost(s, row);
     } else if (column == kBatchNo) {
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     }
 }
 

@@ -356,7 +356,7 @@ billkinds::Kind kindOf(const PaySide& p, bool pre)
     k.right = p.right;
     auto def = [&p, pre] { return pre ? preDef(p) : settleDef(p); };
     k.save = [&p, pre, def](const QSqlDatabase& db, const QJsonObject& bill) -> std::optional<QString> {
-        if (!pre && !trade::choiceOk(bill, kPayType, &p.types))
+        if (!pre && !bills::choiceOk(bill, kPayType, &p.types))
             return std::nullopt;
         BillSession s(def(), db);
         return billjson::save(s, bill, pre ? preOptions(p) : settleOptions(p));
@@ -364,7 +364,7 @@ billkinds::Kind kindOf(const PaySide& p, bool pre)
     k.audit = [def](const QSqlDatabase& db, const QString& billNo, bool approve) {
         BillSession s(def(), db);
         if (!billfamily::openBill(s, billNo)) {
-            ShowMsg(billkinds::kNoSuchBill + billNo, trade::kKindErrorCaption, MsgIcon::Error);
+            ShowMsg(billkinds::kNoSuchBill + billNo, bills::kKindErrorCaption, MsgIcon::Error);
             return false;
         }
         return audit(s, approve) == BillAudit::Result::Done;

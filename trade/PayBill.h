@@ -12,8 +12,8 @@
 #include "core/BillKinds.h"
 #include "core/Money.h"
 #include "framework/BillDef.h"
-#include "trade/BillFamily.h"
-#include "trade/BillJson.h"
+#include "bills/BillFamily.h"
+#include "bills/BillJson.h"
 #include "trade/TradeSide.h"
 
 #include <QStringList>

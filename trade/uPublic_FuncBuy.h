@@ -8,6 +8,7 @@
 // Everything a user or the calling bill supplies (the party, the excluded bills, typed text and
 // dates) is bound; column expressions and table names are constants of this file.
 
+#include "bills/BillTexts.h"
 #include "framework/SearchCatalogue.h"
 
 #include <QDate>
@@ -56,5 +57,3 @@ SearchCatalogue SelectSaleOrder(const QString& clientNo);
 SearchCatalogue SelectSalePick(const QString& clientNo);
 SearchCatalogue SelectSaleCope(const QString& clientNo, const QStringList& excluded, const Dialect& dialect);
 
-inline const QString kBillSearchLabel = QStringLiteral("单据中含");
-inline const QString kTickColumn = QStringLiteral("选");

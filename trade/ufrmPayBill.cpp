@@ -6,7 +6,7 @@
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_GridTools.h"
 #include "trade/ufrmTradeBill.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -11,8 +11,8 @@
 #include "core/uPublic_Var.h"
 #include "stock/bills/uPublic_FuncStore.h"
 #include "stock/uPublic_Stock.h"
-#include "trade/BillFamily.h"
-#include "trade/TradeSide.h"
+#include "bills/BillFamily.h"
+#include "bills/BillTexts.h"
 
 using billfamily::text;
 
@@ -199,12 +199,12 @@ BillDef TdmStore::def(StoreBill k)
     d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
                     itemField("BatchNo", "批号", 90), itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, !datesTyped),
                     itemField("AbateDate", "有效期", 80, FieldFormat::Plain, !datesTyped)};
-    auto pdtField = [this](const char* name, const char* label, int width, QString trade::Pdt::*member) {
+    auto pdtField = [this](const char* name, const char* label, int width, QString bills::Pdt::*member) {
         return calcField(name, label, width,
                          [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
     };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &trade::Pdt::pdtName), pdtField("PdtSpec", "规格", 80, &trade::Pdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 120, &trade::Pdt::manufacturer)};
+    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &bills::Pdt::pdtName), pdtField("PdtSpec", "规格", 80, &bills::Pdt::pdtSpec),
+                          pdtField("Manufacturer", "生产厂家", 120, &bills::Pdt::manufacturer)};
     if (k == StoreBill::Check) {
         d.itemFields << itemField("StockQty", "帐面库存", 70, FieldFormat::Quantity, true)
                      << itemField("Quantity", "实际库存", 70, FieldFormat::Quantity)
@@ -249,7 +249,7 @@ BillDef TdmStore::def(StoreBill k)
 
     switch (k) {
     case StoreBill::In:
-        d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, rowsOf(StoreBill::In, c.billNo)); };
+        d.posting << [](const AuditContext& c) { bills::postGoodsIn(c, rowsOf(StoreBill::In, c.billNo)); };
         d.afterCommit << [](const AuditContext& c) {
             if (c.approving)
                 stock::ShowStockWarning(stock::CheckStockUpper(c.db, rowsOf(StoreBill::In, c.billNo)));
@@ -325,7 +325,7 @@ void TdmStore::itemChanged(StoreBill k, RowSet& s, int row, const QString& colum
     const QString store = h ? text(h->value(storeColumnOf(k))) : QString();
     if (column == kPdtNo) {
         const QString typed = text(s.value(row, kPdtNo));
-        const trade::Pdt p = m_pdts.find(typed);
+        const bills::Pdt p = m_pdts.find(typed);
         // A drug typed in any letter case becomes the catalogue's spelling: the postings join by it.
         if (p.found && p.pdtNo != typed)
             s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
@@ -338,7 +338,7 @@ void TdmStore::itemChanged(StoreBill k, RowSet& s, int row, const QString& colum
         s.setValue(kPrice, costPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName))).toDouble());
         return;
     } else if (column == kBatchNo) {
-        const auto dates = trade::batchDates(m_db, store, text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
+        const auto dates = bills::batchDates(m_db, store, text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
         s.setValue(QStringLiteral("ManuDate"), dates.first);
         s.setValue(QStringLiteral("AbateDate"), dates.second);
     } else {

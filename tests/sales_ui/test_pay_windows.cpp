@@ -15,7 +15,7 @@
 #include "sales/ufrmSalePay.h"
 #include "sales/ufrmSales.h"
 #include "tests/sales/SaleFixture.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QApplication>
 #include <QLabel>

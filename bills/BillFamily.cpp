@@ -1,4 +1,4 @@
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 #include "core/DbError.h"
 #include <QSqlRecord>
@@ -10,7 +10,7 @@
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
-#include "trade/TradeSide.h"
+#include "bills/BillTexts.h"
 #include "stock/uPublic_Stock.h"
 
 namespace billfamily {

@@ -1,0 +1,67 @@
+#pragma once
+// The data pieces every bill of drugs reads the same way, whatever its kind: the drug as a row
+// sees it (cached per module), a batch's dates in a store, the postings and warnings of goods
+// coming in and going out, and a data module's lazily made session.
+
+#include "core/Money.h"
+#include "framework/BillDef.h"
+#include "stock/uPublic_Stock.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace bills {
+
+// A drug as the bill rows see it.
+struct Pdt {
+    bool found = false;
+    QString pdtNo, pdtName, pdtSpec, manufacturer, unitName;
+    Money buyPrice, salePrice1, salePrice2;   // in the drug's own unit
+};
+
+// The drugs a module's rules have looked up, read once each.
+class PdtCache {
+public:
+    explicit PdtCache(const QSqlDatabase& db) : m_db(db) {}
+    // By the exact number.
+    Pdt pdt(const QString& pdtNo);
+    // A number typed in any letter case, blanks trimmed: the exact spelling first, then the
+    // stored one whatever its case (through the code index).
+    Pdt find(const QString& code);
+    // Forgets the drugs read (the drug list changed).
+    void clear() { m_pdts.clear(); }
+    QSqlDatabase database() const { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    QHash<QString, Pdt> m_pdts;
+};
+
+// Manufacture and expiry dates of a batch in a store; empty when the store has no row of it.
+QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
+                                   const QString& batchNo);
+
+// The row's batch dates from its store's stock row of the batch (the header's StoreNo).
+void takeBatchDates(RowSet& items, int row, const QSqlDatabase& db);
+
+// The posting of goods coming in (a receipt, a sales return): approving, rows of an unknown unit
+// and then rows of a batch expired before the bill's date are refused (stock/SaleRule), nothing
+// posted; the bill's barcodes and batch dates registered, then the stock moved with the
+// approval's sign.
+void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
+
+// The warnings after an approval (nothing after a withdrawal). Goods out (a delivery, a clinic
+// sale, a purchase return): short stock in the bill's store (the rows' header store column),
+// then stock below the lower limit. Goods in (a receipt, a sales return): stock above the upper
+// limit, then batches expiring within their drug's CYC days of the bill's date ("提醒").
+void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows);
+void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows);
+
+// A data module's own session of one of its bills, made from its declaration on first use.
+BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def);
+
+} // namespace bills
