@@ -5,7 +5,6 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
-#include "stock/SaleRule.h"
 
 namespace bills {
 
@@ -71,37 +70,6 @@ void takeBatchDates(RowSet& s, int row, const QSqlDatabase& db)
                                   text(s.value(row, QStringLiteral("PdtNo"))), text(s.value(row, QStringLiteral("BatchNo"))));
     s.setValue(QStringLiteral("ManuDate"), dates.first);
     s.setValue(QStringLiteral("AbateDate"), dates.second);
-}
-
-void postGoodsIn(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (c.approving) {
-        // A unit nobody can convert is named before an expired batch, as on the way out.
-        stock::RefuseUnknownUnits(c.db, rows);
-        salerule::refuseExpiredIn(c.db, rows);
-    }
-    stock::UpdateBarcode(c.db, rows);
-    stock::UpdateBatchDate(c.db, rows);
-    stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus,
-                       c.approving ? stock::Units::Checked : stock::Units::Check);
-}
-
-void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (!c.approving)
-        return;
-    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows));
-    stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-}
-
-void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (!c.approving)
-        return;
-    stock::ShowStockWarning(stock::CheckStockUpper(c.db, rows));
-    const QStringList near = salerule::judgeGoodsIn(c.db, rows).nearExpiry;
-    if (!near.isEmpty())
-        ShowMsg(near.join(QStringLiteral("\r\n")), salerule::kCounterCaption, MsgIcon::Warning);
 }
 
 BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def)

@@ -1,7 +1,7 @@
 #pragma once
 // The data pieces every bill of drugs reads the same way, whatever its kind: the drug as a row
-// sees it (cached per module), a batch's dates in a store, the postings and warnings of goods
-// coming in and going out, and a data module's lazily made session.
+// sees it (cached per module), a batch's dates in a store, and a data module's lazily made
+// session.
 
 #include "core/Money.h"
 #include "framework/BillDef.h"
@@ -47,19 +47,6 @@ QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeN
 
 // The row's batch dates from its store's stock row of the batch (the header's StoreNo).
 void takeBatchDates(RowSet& items, int row, const QSqlDatabase& db);
-
-// The posting of goods coming in (a receipt, a sales return): approving, rows of an unknown unit
-// and then rows of a batch expired before the bill's date are refused (stock/SaleRule), nothing
-// posted; the bill's barcodes and batch dates registered, then the stock moved with the
-// approval's sign.
-void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
-
-// The warnings after an approval (nothing after a withdrawal). Goods out (a delivery, a clinic
-// sale, a purchase return): short stock in the bill's store (the rows' header store column),
-// then stock below the lower limit. Goods in (a receipt, a sales return): stock above the upper
-// limit, then batches expiring within their drug's CYC days of the bill's date ("提醒").
-void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows);
-void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows);
 
 // A data module's own session of one of its bills, made from its declaration on first use.
 BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def);

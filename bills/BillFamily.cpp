@@ -165,57 +165,6 @@ void checkItem(ValidationMessages& m, const RowSet& s)
     m.check(!fieldrules::agioInRange(s.value(QStringLiteral("Agio")).toDouble()), kMsgAgioRange);
 }
 
-// ---------------------------------------------------------------- approval
-
-bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const QString& billNo)
-{
-    if (!schema::findTable(itemTable))
-        throw DbError(QStringLiteral("unknown table"), itemTable);
-    sql::Statement q(db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM %1 A "
-                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND (P.PdtNo IS NULL OR %2 IS NULL) "
-                                           "ORDER BY A.PdtNo, A.UnitName")
-                                .arg(itemTable, stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("P"))),
-                            {billNo});
-    QString lines;
-    while (q.next())
-        lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q.value(0)), text(q.value(2)), text(q.value(1)));
-    if (lines.isEmpty())
-        return false;
-    ShowMsg(lines + stock::kUnknownUnitMsg, stock::kUnknownUnitCaption, MsgIcon::Error);
-    return true;
-}
-
-BillAudit::Result audit(BillSession& s, std::optional<bool> wanted, bool checkUnits)
-{
-    using R = BillAudit::Result;
-    if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
-        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
-        return R::NoRight;
-    }
-    RowSet& h = s.head();
-    if (!h.isActive() || h.isEmpty())
-        return R::NoBill;
-    const QSqlDatabase db = s.db();
-    if (s.ds().hasPendingChanges() && !s.ds().Save(db))
-        return R::SaveFailed;
-    const bool approving = h.value(kIsAudit).toInt() == 0;
-    if (wanted && *wanted != approving) {
-        ShowMsg(approving ? kMsgNotAudited : kMsgAlreadyAudited, kCaptionNotice);
-        return R::Conflict;
-    }
-    if (checkUnits) {
-        try {
-            if (refuseUnknownUnits(db, s.def().itemTable, text(h.value(kBillNo))))
-                return R::Conflict;
-        } catch (const DbError& e) {
-            // The posting checks the units again inside its transaction.
-            qWarning("unit check: %s", qPrintable(e.detail()));
-        }
-    }
-    return s.audit().run(s.ds(), db);
-}
-
 // ---------------------------------------------------------------- editing state
 
 bool editable(const BillSession& s)

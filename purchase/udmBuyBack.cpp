@@ -1,5 +1,7 @@
 #include "purchase/udmBuyBack.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "trade/TradeFields.h"
@@ -51,13 +53,7 @@ BillDef TdmBuyBack::buyBackDef()
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
     // The goods leave stock at the return price; withdrawing puts the same rows back.
-    d.posting << [](const AuditContext& c) {
-        stock::UpdateStock(c.db, backRows(c.billNo), c.approving ? stock::Sign::Minus : stock::Sign::Plus);
-    };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyBackKind, false, trace::Returned}, c.approving);
-    };
-    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsOut(c, backRows(c.billNo)); };
+    bills::add(d, bills::goodsOut(&backRows) + bills::traced(kBuyBackKind, false, trace::Returned));
     d.findCatalogue = [] { return FindBuyBack(); };
     return d;
 }
@@ -75,7 +71,7 @@ void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
 {
     // The stock posting checks the units first inside the transaction.
-    return billfamily::audit(s, wanted, false);
+    return bills::approve(s, wanted);
 }
 
 std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s) { return trade::pickCatalogue(s, trade::buySide()); }

@@ -1,5 +1,6 @@
 #include "purchase/udmBuyOrder.h"
 
+#include "bills/Approval.h"
 #include "trade/TradeFields.h"
 #include "trade/uPublic_FuncBuy.h"
 
@@ -48,7 +49,7 @@ void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 BillAudit::Result TdmBuyOrder::audit(BillSession& s, std::optional<bool> wanted)
 {
     // Nothing is posted, so the rows' units need no check.
-    return billfamily::audit(s, wanted, false);
+    return bills::approve(s, wanted);
 }
 
 std::optional<billfamily::PriceHistoryRequest> TdmBuyOrder::priceHistory(BillSession& s)

@@ -1,5 +1,7 @@
 #include "sales/udmSale.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -118,12 +120,7 @@ BillDef TdmSale::salePickDef()
     // The cost is stamped before the goods leave, so the sale is valued at the average cost as
     // it stood and leaves it unchanged; a withdrawal puts back the stamped value and keeps the
     // stamp (the next approval stamps the cost of its day).
-    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, pickRows(c.billNo), c.approving); };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
-    };
-    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
-    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsOut(c, pickRows(c.billNo)); };
+    bills::add(d, bills::sold(&pickRows) + bills::traced(kSalePickKind, false, trace::Sold) + trade::priceList(trade::saleSide()));
     // Paid or returned against, the delivery keeps its approval (and so its amounts).
     d.referencedBy = paybill::pickReferences(trade::saleSide());
     d.findCatalogue = [] { return FindSalePick(); };
@@ -154,15 +151,9 @@ BillDef TdmSale::saleBackDef()
 
     // Typed rows come back at the average cost of the day; rows copied from a delivery keep the
     // cost that delivery took them out at, so only the typed rows are stamped.
-    d.posting << [](const AuditContext& c) {
-        if (c.approving)
-            stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
-        bills::postGoodsIn(c, backRows(c.billNo));
-    };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSaleBackKind, true}, c.approving);
-    };
-    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsIn(c, backRows(c.billNo)); };
+    const auto typedRows = [](const QString& billNo) { return backRows(billNo, stock::RowFilter::NotFromDelivery); };
+    const auto allRows = [](const QString& billNo) { return backRows(billNo); };
+    bills::add(d, bills::costStamped(typedRows) + bills::goodsIn(allRows) + bills::traced(kSaleBackKind, true, trace::Sold));
     d.findCatalogue = [] { return FindSaleBack(); };
     return d;
 }
@@ -178,7 +169,7 @@ BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
     // Orders post nothing. The delivery's and the return's postings check their units first,
     // inside their transaction (the return's cost stamp before it refuses nothing).
     const bool posts = s.def().headerTable != QLatin1String("T_Sale_Order");
-    const BillAudit::Result r = billfamily::audit(s, wanted, false);
+    const BillAudit::Result r = bills::approve(s, wanted);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
         s.items().rereadColumn(QStringLiteral("Cost"));

@@ -1,5 +1,7 @@
 #include "sales/udmSaleHis.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/Sql.h"
 #include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
@@ -77,8 +79,7 @@ BillDef TdmSaleHis::saleHisDef()
 
     // As the delivery: the cost is stamped before the goods leave, so the sale leaves the average
     // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
-    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, hisRows(c.billNo), c.approving); };
-    d.afterCommit << [](const AuditContext& c) { bills::warnGoodsOut(c, hisRows(c.billNo)); };
+    bills::add(d, bills::sold(&hisRows));
     d.findCatalogue = [] { return FindSaleHis(); };
     return d;
 }
@@ -88,7 +89,7 @@ BillSession& TdmSaleHis::saleHis() { return bills::lazySession(m_his, database()
 BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
 {
     // The posting checks the units first, inside its transaction.
-    const BillAudit::Result r = billfamily::audit(s, wanted, false);
+    const BillAudit::Result r = bills::approve(s, wanted);
     // The approval stamped costs into the rows: show them.
     if (r == BillAudit::Result::Done && !s.items().hasCachedUpdates())
         s.items().rereadColumn(QStringLiteral("Cost"));

@@ -1,5 +1,6 @@
 #include "trade/PayBill.h"
 
+#include "bills/Approval.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -317,7 +318,7 @@ Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& pa
     return prepaid + returned - applied;
 }
 
-BillAudit::Result audit(BillSession& s, std::optional<bool> wanted) { return billfamily::audit(s, wanted, false); }
+BillAudit::Result audit(BillSession& s, std::optional<bool> wanted) { return bills::approve(s, wanted); }
 
 namespace {
 billjson::Options settleOptions(const PaySide& p)

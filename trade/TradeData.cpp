@@ -107,6 +107,13 @@ void refreshPriceList(const AuditContext& c, const Side& side)
     }
 }
 
+bills::Steps priceList(const Side& side)
+{
+    bills::Steps s;
+    s.sidePosting << [&side](const AuditContext& c) { refreshPriceList(c, side); };
+    return s;
+}
+
 std::optional<QString> partyForCopy(BillSession& s, const Side& side)
 {
     if (!billfamily::takesRows(s))

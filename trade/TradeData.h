@@ -6,6 +6,7 @@
 #include "core/Money.h"
 #include "framework/BillDef.h"
 #include "bills/BillData.h"
+#include "bills/Postings.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
@@ -34,6 +35,8 @@ void drugAndUnit(RowSet& items, int row, const QString& column, bills::PdtCache&
 // the approval's transaction under a savepoint, so a failure here cannot lose the partner's last
 // prices and cannot undo the approval; it is reported with the side's message (BusinessError).
 void refreshPriceList(const AuditContext& c, const Side& side);
+// The approval step list of it: the side step (bills/Postings) a receipt or delivery adds.
+bills::Steps priceList(const Side& side);
 
 // The party of a bill that is to take copied rows; nullopt when the bill cannot take rows now,
 // or (with the side's message) when no party is chosen.
