@@ -7,6 +7,7 @@
 
 #include "core/Money.h"
 #include "core/SqlStatement.h"
+#include "bills/Choices.h"
 #include "framework/BillDef.h"
 
 #include <QDate>
@@ -20,22 +21,6 @@
 namespace billfamily {
 
 QString text(const QVariant& v);
-
-// ---- fixed choice lists of a header column (value stored, text shown) ----
-struct Choice {
-    QString text;
-    int value = 0;
-};
-using Choices = QList<Choice>;
-// Orders: "正常" 0, "中止" 1.
-const Choices& stopChoices();
-// Purchase returns: "冲应付" 0, "转预付" 1, "退现款" 2.
-const Choices& buyRefundChoices();
-// Sales returns: "冲应收" 0, "转预收" 1, "退现款" 2.
-const Choices& saleRefundChoices();
-// The text of a stored value; empty when the value is none of the list's.
-QString choiceText(const Choices& list, const QVariant& value);
-bool isChoice(const Choices& list, const QVariant& value);
 
 // ---- item columns ----
 // A stored item column as the grid shows it.
