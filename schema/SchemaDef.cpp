@@ -236,7 +236,7 @@ QStringList seedStatements(Store store, Engine engine)
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 17 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 18 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -395,6 +395,14 @@ QStringList datTo17(Engine engine)
     return out;
 }
 
+// Business store 18: the help code is always read whatever its letter case, so its index is the
+// case-blind one (ix_tf_pdt_helpcode_ci) and the plain one no read used goes. IF EXISTS / IF NOT
+// EXISTS: a store whose version was set back runs the step again.
+QStringList datTo18(Engine engine)
+{
+    return QStringList{QStringLiteral("DROP INDEX IF EXISTS ix_tf_pdt_helpcode")} + indexesIfMissing("_helpcode_ci", engine, "TF_Pdt");
+}
+
 // Scratch store 2: the trace codes scanned on a counter line (TMP_PosItem.TraceCodes), so that a
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
@@ -418,6 +426,7 @@ const std::vector<Upgrade>& upgrades()
                                                  {15, Store::Dat, &datTo15},
                                                  {16, Store::Dat, &datTo16},
                                                  {17, Store::Dat, &datTo17, {{"TS_Custom", "FormName"}}},
+                                                 {18, Store::Dat, &datTo18},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

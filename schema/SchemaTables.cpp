@@ -230,7 +230,8 @@ std::vector<Table> build()
             .unique("pdtno", "UPPER(PdtNo)")
             .index("pdtno", "PdtNo")
             .index("barcode", "BarCode")
-            .index("helpcode", "HelpCode")
+            // The help code typed at the counter or in a bill's drug cell, whatever its letter case.
+            .index("helpcode_ci", "UPPER(HelpCode)")
             .index("pdtclsno", "PdtClsNo"));
 
     // A unit name is one unit whatever its letter case, and it is stored without surrounding
