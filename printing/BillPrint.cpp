@@ -3,6 +3,8 @@
 #include "bills/BillReader.h"
 #include "bills/Catalogue.h"
 #include "bills/Choices.h"
+#include "core/CodeLookup.h"
+#include "core/Dialect.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
 #include "core/YqMath.h"
@@ -824,41 +826,27 @@ Record record(const QVariantMap& row)
     return r;
 }
 
-QVariantMap firstRow(const QSqlDatabase& db, const QString& text, const QString& key)
-{
-    if (key.trimmed().isEmpty())
-        return {};
-    const QList<QVariantMap> r = sql::rows(db, text, {key.trimmed()});
-    return r.isEmpty() ? QVariantMap() : r.first();
-}
-
-QString nameOf(const QSqlDatabase& db, const QString& text, const QString& key, const QString& column)
-{
-    return sql::value(firstRow(db, text, key), column).toString().trimmed();
-}
-
 } // namespace
 
 void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
 {
     Record& h = b.head;
     // The party: supplier or customer, by the code the bill names (compared trimmed, any case).
-    const bool supplier = h.has(QStringLiteral("ProviderNo"));
-    if (supplier || h.has(QStringLiteral("ClientNo"))) {
-        const QString text = supplier ? QStringLiteral("SELECT * FROM TF_Provider WHERE UPPER(ProviderNo)=UPPER(?)")
-                                      : QStringLiteral("SELECT * FROM TF_Client WHERE UPPER(ClientNo)=UPPER(?)");
-        const QVariantMap p = firstRow(db, text, h.text(supplier ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo")));
+    static const QList<std::pair<QString, lookup::Coded>> parties{{QStringLiteral("ProviderNo"), lookup::Coded::Provider},
+                                                                  {QStringLiteral("ClientNo"), lookup::Coded::Client}};
+    for (const auto& [column, coded] : parties) {
+        if (!h.has(column))
+            continue;
+        const QVariantMap p = lookup::rowOf(db, coded, h.text(column));
         for (const char* c : {"FullName", "Addr", "Phone", "TaxPayNo", "Bank", "ACC"})
             h.set(QLatin1Char('_') + QString::fromLatin1(c), sql::value(p, QString::fromLatin1(c)).toString().trimmed());
+        break;
     }
-    const QString store = QStringLiteral("SELECT StoreName FROM TF_Store WHERE UPPER(StoreNo)=UPPER(?)");
-    h.set(QStringLiteral("_EmpName"), nameOf(db, QStringLiteral("SELECT EmpName FROM TF_Emp WHERE UPPER(EmpNo)=UPPER(?)"),
-                                             h.text(QStringLiteral("EmpNo")), QStringLiteral("EmpName")));
-    h.set(QStringLiteral("_StoreName"), nameOf(db, store, h.text(QStringLiteral("StoreNo")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_StoreOutName"), nameOf(db, store, h.text(QStringLiteral("StoreNo_Out")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_StoreInName"), nameOf(db, store, h.text(QStringLiteral("StoreNo_In")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_PayModeName"), nameOf(db, QStringLiteral("SELECT PayModeName FROM TD_PayMode WHERE UPPER(PayModeNo)=UPPER(?)"),
-                                                 h.text(QStringLiteral("PayModeNo")), QStringLiteral("PayModeName")));
+    h.set(QStringLiteral("_EmpName"), lookup::nameOf(db, lookup::Coded::Emp, h.text(QStringLiteral("EmpNo"))));
+    h.set(QStringLiteral("_StoreName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo"))));
+    h.set(QStringLiteral("_StoreOutName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo_Out"))));
+    h.set(QStringLiteral("_StoreInName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo_In"))));
+    h.set(QStringLiteral("_PayModeName"), lookup::nameOf(db, lookup::Coded::PayMode, h.text(QStringLiteral("PayModeNo"))));
     const bills::BillKind* kind = bills::byName(billKind);
     if (kind && h.has(QStringLiteral("RefundMode")) && !h.value(QStringLiteral("RefundMode")).isNull()) {
         // The refund modes of the return's side of the trade.
@@ -877,11 +865,15 @@ void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
     if (codes.isEmpty())
         return;
     const QVariantList binds(codes.begin(), codes.end());
+    // Each code through the drugs' code index.
+    QStringList match;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        match << Dialect::of(db).codeEquals(QStringLiteral("P.PdtNo"));
     const QList<QVariantMap> pdts = sql::rows(
         db,
         QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.Manufacturer, C.PdtClsName FROM TF_Pdt P "
-                       "LEFT JOIN TDT_PdtCls C ON C.PdtClsNo=P.PdtClsNo WHERE UPPER(P.PdtNo) IN (%1)")
-            .arg(sql::placeholders(int(binds.size()))),
+                       "LEFT JOIN TDT_PdtCls C ON C.PdtClsNo=P.PdtClsNo WHERE %1")
+            .arg(match.join(QStringLiteral(" OR "))),
         binds);
     QHash<QString, QVariantMap> byCode;
     for (const QVariantMap& p : pdts)

@@ -1,6 +1,7 @@
 #include "printing/CustomRpt.h"
 
 #include "bills/Catalogue.h"
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include "core/Money.h"
 #include "core/Sql.h"
@@ -411,18 +412,17 @@ std::optional<CustomData> loadCustomData(const QSqlDatabase& db, int classNo, co
 
     Record& h = b.head;
     if (!s->kind->party.isEmpty()) {
-        const QString key = h.text(s->kind->party);
-        const QList<QVariantMap> p =
-            key.isEmpty() ? QList<QVariantMap>()
-                          : sql::rows(db, QStringLiteral("SELECT * FROM %1 WHERE UPPER(%2)=UPPER(?)")
-                                              .arg(bills::tablesOf(s->kind->side).partyTable, s->kind->party),
-                                      {key});
+        // The party's whole row from its side's table.
+        static const QHash<bills::Side, lookup::Coded> coded{{bills::Side::Buy, lookup::Coded::Provider},
+                                                             {bills::Side::Sell, lookup::Coded::Client}};
+        const QVariantMap p = lookup::rowOf(db, coded.value(s->kind->side), h.text(s->kind->party));
         for (const QString& c : kPartyColumns)
-            h.set(QStringLiteral("_P_") + c, p.isEmpty() ? QVariant() : sql::value(p.first(), c));
+            h.set(QStringLiteral("_P_") + c, p.isEmpty() ? QVariant() : sql::value(p, c));
     }
-    if (h.has(QStringLiteral("EmpNo_Check")) && !h.text(QStringLiteral("EmpNo_Check")).isEmpty())
-        h.set(QStringLiteral("_CheckEmpName"),
-              sql::scalar(db, QStringLiteral("SELECT EmpName FROM TF_Emp WHERE UPPER(EmpNo)=UPPER(?)"), {h.text(QStringLiteral("EmpNo_Check"))}));
+    if (h.has(QStringLiteral("EmpNo_Check")) && !h.text(QStringLiteral("EmpNo_Check")).isEmpty()) {
+        const QVariantMap e = lookup::rowOf(db, lookup::Coded::Emp, h.text(QStringLiteral("EmpNo_Check")));
+        h.set(QStringLiteral("_CheckEmpName"), e.isEmpty() ? QVariant() : sql::value(e, QStringLiteral("EmpName")));
+    }
 
     // A settlement row's amounts are the open-bill view's.
     if (s->kind->pay == bills::PayFilter::Settlement && !b.items.isEmpty()) {
