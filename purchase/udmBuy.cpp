@@ -15,7 +15,7 @@
 #include "bills/BillFamily.h"
 #include "bills/BillJson.h"
 #include "trade/PayBill.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 

@@ -5,7 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "trade/TradeFields.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 

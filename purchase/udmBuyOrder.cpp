@@ -2,7 +2,7 @@
 
 #include "bills/Approval.h"
 #include "trade/TradeFields.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 TdmBuyOrder::TdmBuyOrder(const QSqlDatabase& db, QObject* parent)
     : QObject(parent), m_db(db), m_pdts(db)

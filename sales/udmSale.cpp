@@ -10,7 +10,7 @@
 #include "core/udmSys.h"
 #include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "trade/TradeData.h"
 #include "trade/PayBill.h"
 #include "stock/SaleRule.h"

@@ -7,7 +7,7 @@
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeFields.h"
 #include "trade/TradeData.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 using namespace billfamily;
 

@@ -7,7 +7,7 @@
 #include "core/SqlStatement.h"
 #include "trade/TradeData.h"
 #include "trade/TradeKinds.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 using billfamily::text;
 

@@ -11,7 +11,7 @@
 #include "stock/SaleRule.h"
 #include "trade/BillExchange.h"
 #include "bills/BillFamily.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 #include <QDir>
 #include <QFileInfo>

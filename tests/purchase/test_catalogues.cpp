@@ -4,7 +4,7 @@
 
 #include "core/Dialect.h"
 #include "framework/SearchCatalogue.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "tests/purchase/BuyFixture.h"
 
 using namespace medi::test;

@@ -8,7 +8,7 @@
 #include "core/Password.h"
 #include "framework/QueryRows.h"
 #include "trade/PayBill.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "tests/purchase/BuyFixture.h"
 #include "tests/support/Medictl.h"
 #include "tests/support/SysFixture.h"

@@ -1,4 +1,4 @@
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
