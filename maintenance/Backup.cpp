@@ -14,6 +14,7 @@
 #include "maintenance/DbbFile.h"
 #include "maintenance/RestoreCheck.h"
 
+#include <QSqlError>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>

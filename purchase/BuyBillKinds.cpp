@@ -22,7 +22,7 @@ void registerBillKinds()
 {
     billkinds::add(bills::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
     registerOrderBackKinds();
-    paybill::registerKinds(paybill::buyPay());
+    paybill::registerKinds(trade::buySide());
 }
 
 } // namespace purchase

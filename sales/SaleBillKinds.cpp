@@ -115,7 +115,7 @@ void registerBillKinds()
                                &TdmSale::saleBack));
     // The clinic sale needs no right of its own (approval still needs right 3).
     billkinds::add(bills::kind({kSaleHisKind, 0, &saleHisJsonOptions}, &TdmSaleHis::saleHis));
-    paybill::registerKinds(paybill::salePay());
+    paybill::registerKinds(trade::saleSide());
 }
 
 } // namespace sales
