@@ -146,7 +146,7 @@ std::optional<SearchCatalogue> orderCatalogue(BillSession& s, const Side& side)
     const auto party = partyForCopy(s, side);
     if (!party)
         return std::nullopt;
-    return buycat::selectOrder(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+    return buycat::selectOrder(side, *party);
 }
 
 std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, const QString& orderBillNo)
@@ -186,7 +186,7 @@ std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side)
     const auto party = partyForCopy(s, side);
     if (!party)
         return std::nullopt;
-    return buycat::selectPick(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+    return buycat::selectPick(side, *party);
 }
 
 bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
