@@ -10,7 +10,7 @@
 #include "core/uPublic_Var.h"
 #include "stock/bills/udmStore.h"
 #include "tests/support/DbTest.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -35,7 +35,7 @@
 #include "masterdata/MasterKinds.h"
 #include "pos/PdtFinder.h"
 #include "pos/uPublic_Pos.h"
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "reports/ReportDef.h"
 #include "purchase/udmBuy.h"

@@ -250,3 +250,8 @@ Money Money::timesQuantityRate(double quantity, double ratePercent) const
         return fromDouble(toDouble() * quantity * ratePercent / 100.0);   // saturates
     return fromRaw(std::int64_t(result));
 }
+
+Money lineAmount(double quantity, const QVariant& price, double agio)
+{
+    return Money::fromVariant(price).timesQuantityRate(quantity, agio);
+}

@@ -40,6 +40,10 @@ private:
     std::int64_t m_raw = 0;
 };
 
+// Quantity x Price x Agio / 100 as money: the amount of a bill line (agio 100 where the line has
+// no discount), rounded once. The SQL twin the views and postings use is schema/LineAmount.h.
+Money lineAmount(double quantity, const QVariant& price, double agio);
+
 namespace qty {
 // Quantities are doubles rounded to six decimals when posted; |q| < 1e-9 is zero.
 double round6(double q);

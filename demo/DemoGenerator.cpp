@@ -16,7 +16,7 @@
 #include "masterdata/Import.h"
 #include "masterdata/MasterKinds.h"
 #include "pos/uPublic_Pos.h"
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "purchase/BuyOrderBackKinds.h"
 #include "purchase/udmBuy.h"

@@ -82,18 +82,31 @@ QString referencedMessage(const QString& billNo, const QString& kind, const QStr
     return QStringLiteral("单据%1已被%2%3引用,不能反审核!").arg(billNo, kind, byBillNo);
 }
 
-BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
+BillAudit::Result BillAudit::ready(TMDataSet& ds, const QSqlDatabase& db)
 {
     if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
         return Result::NoRight;
     }
-    RowSet* head = ds.MasterDataSource;
+    const RowSet* head = ds.MasterDataSource;
     if (!head || !head->isActive() || head->isEmpty())
         return Result::NoBill;
     if (ds.hasPendingChanges() && !ds.Save(db))
         return Result::SaveFailed;
+    return Result::Done;
+}
 
+BillAudit::Result BillAudit::run(TMDataSet& ds, const QSqlDatabase& db) const
+{
+    const Result r = ready(ds, db);
+    return r == Result::Done ? post(ds, db) : r;
+}
+
+BillAudit::Result BillAudit::post(TMDataSet& ds, const QSqlDatabase& db) const
+{
+    RowSet* head = ds.MasterDataSource;
+    if (!head || !head->isActive() || head->isEmpty())
+        return Result::NoBill;
     const int row = head->current();
     const int oldState = head->value(QStringLiteral("IsAudit")).toInt();
     if (oldState == 0 && !noItemsMessage.isEmpty() && ds.Item1DataSource && ds.Item1DataSource->isEmpty()) {

@@ -57,6 +57,12 @@ public:
     QString noItemsMessage;
 
     enum class Result { Done, NoRight, NoBill, SaveFailed, Conflict };
+    // The command's first part, whatever the bill: the operator's right (shown when missing), a
+    // bill shown, its unsaved changes saved. Done when the approval may go on.
+    static Result ready(TMDataSet& ds, const QSqlDatabase& db);
+    // The approval of a bill that is ready: the guarded state change and the steps.
+    Result post(TMDataSet& ds, const QSqlDatabase& db) const;
+    // Both: what the window's command runs when the bill kind adds no check of its own.
     Result run(TMDataSet& ds, const QSqlDatabase& db) const;
 };
 

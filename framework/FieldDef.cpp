@@ -34,7 +34,3 @@ QString FieldDef::display(const QVariant& v) const
     return v.toString();
 }
 
-Money lineAmount(double quantity, const QVariant& price, double agio)
-{
-    return Money::fromVariant(price).timesQuantityRate(quantity, agio);
-}

@@ -35,6 +35,3 @@ struct FieldDef {
     QString display(const QVariant& v) const;
 };
 
-// Quantity * Price * Agio / 100 as money: the amount of a bill line, the same rule as
-// "A.Quantity*A.Price*A.Agio/100" in the postings.
-Money lineAmount(double quantity, const QVariant& price, double agio);

@@ -352,13 +352,13 @@ LookupResolution resolveLookup(const QueryRows& list, const QString& typed, cons
 {
     const QString t = typed.trimmed();
     if (t.isEmpty())
-        return {LookupResolution::Kind::Cleared, {}};
+        return {LookupResolution::Outcome::Cleared, {}};
     int row = searchField.isEmpty() ? -1 : findRow(list, searchField, t);
     if (row < 0)
         row = findRow(list, listField, t);
     if (row < 0)
-        return {LookupResolution::Kind::NotFound, {}};
-    return {LookupResolution::Kind::Found, list.value(row, keyField)};
+        return {LookupResolution::Outcome::NotFound, {}};
+    return {LookupResolution::Outcome::Found, list.value(row, keyField)};
 }
 
 QString lookupDisplay(const QueryRows& list, const QVariant& code, const QString& keyField, const QString& listField)

@@ -89,7 +89,7 @@ bool CheckNewRecordRight(MasterKind kind);
 // ---- lookup box ----
 
 struct LookupResolution {
-    enum class Kind { Cleared, Found, NotFound } kind;
+    enum class Outcome { Cleared, Found, NotFound } outcome;
     QVariant key;
 };
 // The trimmed text against the list: empty clears the code; else the row whose searchField

@@ -28,6 +28,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The window's rows as a print reads them.
+class PrintRows : public printing::Rows {
+public:
+    explicit PrintRows(const RowSet& rows) : m_rows(rows) {}
+    int rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return m_rows.columnCount(); }
+    QString columnName(int column) const override { return m_rows.columnName(column); }
+    QVariant value(int row, int column) const override { return m_rows.value(row, column); }
+
+private:
+    const RowSet& m_rows;
+};
+
+} // namespace
+
 TfrmBaseBill1::TfrmBaseBill1(BillDef def, const QSqlDatabase& db, QWidget* parent) : TfrmBaseEdit(parent)
 {
     if (db.isValid())
@@ -416,7 +433,8 @@ void TfrmBaseBill1::printBill(int format, bool print)
         return;
     }
     // The bill as the window holds it, saved or not, with the names of its codes.
-    printing::BillData data = printing::fromRowSets(head(), items());
+    const PrintRows headRows(head()), itemRows(items());
+    printing::BillData data = printing::fromRows(headRows, head().current(), itemRows);
     printing::resolveNames(connection(), m_bill->def().billKind, data);
     printing::output(printing::billDocument(m_bill->def().billKind, format, data), print, this);
 }

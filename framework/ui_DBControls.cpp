@@ -459,16 +459,16 @@ bool TZtDBLookupComboBoxEx::commit()
         return false;
     }
     const LookupResolution r = resolveLookup(*ListSource, m_edit->text(), KeyField, ListField, SearchField);
-    switch (r.kind) {
-    case LookupResolution::Kind::Cleared: m_link->write(QVariant()); break;
-    case LookupResolution::Kind::Found: m_link->write(r.key); break;
-    case LookupResolution::Kind::NotFound:
+    switch (r.outcome) {
+    case LookupResolution::Outcome::Cleared: m_link->write(QVariant()); break;
+    case LookupResolution::Outcome::Found: m_link->write(r.key); break;
+    case LookupResolution::Outcome::NotFound:
         if (OnSearchFailed)
             OnSearchFailed(this);
         break;
     }
     refresh();
-    return r.kind != LookupResolution::Kind::NotFound;
+    return r.outcome != LookupResolution::Outcome::NotFound;
 }
 
 bool TZtDBLookupComboBoxEx::eventFilter(QObject* o, QEvent* e)

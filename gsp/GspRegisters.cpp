@@ -7,7 +7,7 @@
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/uPublic_Pro.h"
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 
 #include <QDateTime>
 

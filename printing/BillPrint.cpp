@@ -1,11 +1,14 @@
 #include "printing/BillPrint.h"
 
+#include "bills/BillReader.h"
+#include "bills/Catalogue.h"
+#include "bills/Choices.h"
+#include "core/CodeLookup.h"
+#include "core/Dialect.h"
 #include "core/NumberFormat.h"
 #include "core/Sql.h"
 #include "core/YqMath.h"
 #include "core/uPublic_Var.h"
-#include "framework/FieldDef.h"
-#include "framework/RowSet.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -26,58 +29,40 @@ namespace {
 
 // ------------------------------------------------------------------ the kinds and their data
 
-enum class Amount { Goods, Plain, Check, Pay };
+using bills::BillKind;
+using bills::PrintAmount;
 
-struct KindDef {
-    QString kind;
-    QString head, items;   // tables; items empty for the prepayments
-    Amount amount;
-    int payType;           // -1: no PayType; 0: prepayment (PayType=0); 1: settlement (PayType<>0)
-};
-
-const QList<KindDef>& kinds()
+// The kinds with fixed layouts: the catalogue's rows that name a print amount, in its order.
+QList<const BillKind*> kinds()
 {
-    static const QList<KindDef> k{
-        {QStringLiteral("订购单"), QStringLiteral("T_Buy_Order"), QStringLiteral("T_Buy_OrderItem"), Amount::Goods, -1},
-        {QStringLiteral("进货单"), QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), Amount::Goods, -1},
-        {QStringLiteral("进货退货单"), QStringLiteral("T_Buy_Back"), QStringLiteral("T_Buy_BackItem"), Amount::Goods, -1},
-        {QStringLiteral("进货结算单"), QStringLiteral("T_Buy_Pay"), QStringLiteral("T_Buy_PayItem"), Amount::Pay, 1},
-        {QStringLiteral("进货预付款"), QStringLiteral("T_Buy_Pay"), QString(), Amount::Pay, 0},
-        {QStringLiteral("订销单"), QStringLiteral("T_Sale_Order"), QStringLiteral("T_Sale_OrderItem"), Amount::Goods, -1},
-        {QStringLiteral("销售单"), QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), Amount::Goods, -1},
-        {QStringLiteral("销售退货单"), QStringLiteral("T_Sale_Back"), QStringLiteral("T_Sale_BackItem"), Amount::Goods, -1},
-        {QStringLiteral("销售结算单"), QStringLiteral("T_Sale_Pay"), QStringLiteral("T_Sale_PayItem"), Amount::Pay, 1},
-        {QStringLiteral("销售预收款"), QStringLiteral("T_Sale_Pay"), QString(), Amount::Pay, 0},
-        {QStringLiteral("入库单"), QStringLiteral("T_Store_In"), QStringLiteral("T_Store_InItem"), Amount::Plain, -1},
-        {QStringLiteral("出库单"), QStringLiteral("T_Store_Out"), QStringLiteral("T_Store_OutItem"), Amount::Plain, -1},
-        {QStringLiteral("盘点单"), QStringLiteral("T_Store_Check"), QStringLiteral("T_Store_CheckItem"), Amount::Check, -1},
-        {QStringLiteral("调拨单"), QStringLiteral("T_Store_Shift"), QStringLiteral("T_Store_ShiftItem"), Amount::Plain, -1},
-    };
-    return k;
+    QList<const BillKind*> out;
+    for (const BillKind& k : bills::catalogue())
+        if (k.print != PrintAmount::None)
+            out << &k;
+    return out;
 }
 
-const KindDef* kindDef(const QString& kind)
+const BillKind* kindDef(const QString& kind)
 {
-    for (const KindDef& k : kinds())
-        if (k.kind == kind)
-            return &k;
-    return nullptr;
+    const BillKind* k = bills::byName(kind);
+    return k && k->print != PrintAmount::None ? k : nullptr;
 }
 
 // A row's amount by the kind's rule, in money.
-Money rowAmount(Amount a, const Record& r)
+Money rowAmount(PrintAmount a, const Record& r)
 {
     switch (a) {
-    case Amount::Goods: return lineAmount(r.number(QStringLiteral("Quantity")), r.value(QStringLiteral("Price")), r.number(QStringLiteral("Agio")));
-    case Amount::Plain: return lineAmount(r.number(QStringLiteral("Quantity")), r.value(QStringLiteral("Price")), 100);
-    case Amount::Check:
+    case PrintAmount::None: return {};
+    case PrintAmount::Goods: return lineAmount(r.number(QStringLiteral("Quantity")), r.value(QStringLiteral("Price")), r.number(QStringLiteral("Agio")));
+    case PrintAmount::Plain: return lineAmount(r.number(QStringLiteral("Quantity")), r.value(QStringLiteral("Price")), 100);
+    case PrintAmount::Check:
         return lineAmount(r.number(QStringLiteral("Quantity")) - r.number(QStringLiteral("StockQty")), r.value(QStringLiteral("Price")), 100);
-    case Amount::Pay: return Money::fromVariant(r.value(QStringLiteral("PaySum")));
+    case PrintAmount::Pay: return Money::fromVariant(r.value(QStringLiteral("PaySum")));
     }
     return {};
 }
 
-Money billTotal(Amount a, const QList<Record>& rows)
+Money billTotal(PrintAmount a, const QList<Record>& rows)
 {
     Money t;
     for (const Record& r : rows)
@@ -126,6 +111,8 @@ struct Layout {
     QString title{};                // style B: the word after the company's name
     QList<Caption> headFields{};    // besides number and date
     QString ownWord{}, otherWord{};   // the two-character words over "单位"
+    // Settlements and prepayments: the bills paid ("进货" / "销售") and the payment ("付" / "收").
+    QString pickWord{}, payWord{};
     QList<Col> cols{};
     bool negative = false;        // "-" before quantity and amount (returns)
     // Style B.
@@ -183,17 +170,16 @@ QList<Col> stockCols()
             {QStringLiteral("金    额"), QStringLiteral("Amt"), Val::Amt, 22}};
 }
 
-// The settlement's rows; the side's words for its receipts or deliveries and its payment.
-QList<Col> payCols(bool buying)
+// The settlement's rows, in the layout's words for the bills it pays and its payment.
+QList<Col> payCols(const QString& pick, const QString& pay)
 {
-    const auto t = [buying](const char* b, const char* s) { return QString::fromUtf8(buying ? b : s); };
-    return {{t("进货单编号", "销售单编号"), QStringLiteral("PickBillNo"), Val::Text, 30},
-            {t("进货金额", "销售金额"), QStringLiteral("BillAmt"), Val::Money2, 20},
-            {t("已付金额", "已收金额"), QStringLiteral("PaidAmt"), Val::Money2, 20},
+    return {{pick + QStringLiteral("单编号"), QStringLiteral("PickBillNo"), Val::Text, 30},
+            {pick + QStringLiteral("金额"), QStringLiteral("BillAmt"), Val::Money2, 20},
+            {QStringLiteral("已") + pay + QStringLiteral("金额"), QStringLiteral("PaidAmt"), Val::Money2, 20},
             {QStringLiteral("退货金额"), QStringLiteral("BackAmt"), Val::Money2, 20},
             {QStringLiteral("退款金额"), QStringLiteral("PaidBackAmt"), Val::Money2, 20},
-            {t("应付金额", "应收金额"), QStringLiteral("CopeAmt"), Val::Money2, 20},
-            {t("本次付款", "本次收款"), QStringLiteral("PaySum"), Val::Money2, 20}};
+            {QStringLiteral("应") + pay + QStringLiteral("金额"), QStringLiteral("CopeAmt"), Val::Money2, 20},
+            {QStringLiteral("本次") + pay + QStringLiteral("款"), QStringLiteral("PaySum"), Val::Money2, 20}};
 }
 
 const QString kRemarkErr = QStringLiteral("货物如有差错，请3天内与我公司联系，多谢合作！");
@@ -209,7 +195,8 @@ const QList<Layout>& layouts()
     const auto store = [](const char* c) { return Caption{QString::fromUtf8(c), QStringLiteral("_StoreName")}; };
     const QStringList sigOrder{QStringLiteral("经手人："), QStringLiteral("出库复核："), QStringLiteral("会计："), QStringLiteral("财务：")};
     const QStringList sigCheck{QStringLiteral("验货员："), QStringLiteral("部门主管："), QStringLiteral("会计："), QStringLiteral("财务：")};
-    static const QList<Layout> l{
+    static const QList<Layout> l = [&] {
+        QList<Layout> all{
         // ---- buying
         {.kind = QStringLiteral("订购单"), .className = QStringLiteral("TrptBuyOrder"), .style = Style::BillForm,
          .title = QStringLiteral("订  购  单"), .headFields = {payMode}, .ownWord = QStringLiteral("订货"),
@@ -234,9 +221,10 @@ const QList<Layout>& layouts()
          .remark = kRemarkErr, .signatures = sigOrder},
         {.kind = QStringLiteral("进货结算单"), .className = QStringLiteral("TrptBuyPay"), .style = Style::SettlementForm,
          .title = QStringLiteral("结  算  单"), .ownWord = QStringLiteral("付款"), .otherWord = QStringLiteral("收款"),
-         .cols = payCols(true)},
+         .pickWord = QStringLiteral("进货"), .payWord = QStringLiteral("付")},
         {.kind = QStringLiteral("进货预付款"), .className = QStringLiteral("TrptBuyPayPre"), .style = Style::PrepaymentForm,
-         .title = QStringLiteral("预 付 款 证 明 单"), .ownWord = QStringLiteral("付款"), .otherWord = QStringLiteral("收款")},
+         .title = QStringLiteral("预 付 款 证 明 单"), .ownWord = QStringLiteral("付款"), .otherWord = QStringLiteral("收款"),
+         .payWord = QStringLiteral("付")},
         // ---- selling
         {.kind = QStringLiteral("订销单"), .className = QStringLiteral("TrptSaleOrder"), .style = Style::BillForm,
          .title = QStringLiteral("订  销  单"), .headFields = {payMode}, .ownWord = QStringLiteral("销货"),
@@ -280,9 +268,10 @@ const QList<Layout>& layouts()
          .partyCaption = QStringLiteral("退货单位："), .date = billDate, .remark = kRemarkCopies, .signatures = sigCheck},
         {.kind = QStringLiteral("销售结算单"), .className = QStringLiteral("TrptSalePay"), .style = Style::SettlementForm,
          .title = QStringLiteral("结  算  单"), .ownWord = QStringLiteral("收款"), .otherWord = QStringLiteral("付款"),
-         .cols = payCols(false)},
+         .pickWord = QStringLiteral("销售"), .payWord = QStringLiteral("收")},
         {.kind = QStringLiteral("销售预收款"), .className = QStringLiteral("TrptSalePayPre"), .style = Style::PrepaymentForm,
-         .title = QStringLiteral("预 收 款 证 明 单"), .ownWord = QStringLiteral("收款"), .otherWord = QStringLiteral("付款")},
+         .title = QStringLiteral("预 收 款 证 明 单"), .ownWord = QStringLiteral("收款"), .otherWord = QStringLiteral("付款"),
+         .payWord = QStringLiteral("收")},
         // ---- stock
         {.kind = QStringLiteral("入库单"), .className = QStringLiteral("TrptStoreIn"), .style = Style::StockForm,
          .title = QStringLiteral("入  库  单"), .headFields = {store("仓库：")}, .cols = stockCols()},
@@ -302,7 +291,12 @@ const QList<Layout>& layouts()
          .title = QStringLiteral("调  拨  单"),
          .headFields = {{QStringLiteral("调出仓："), QStringLiteral("_StoreOutName")}, {QStringLiteral("调入仓："), QStringLiteral("_StoreInName")}},
          .cols = stockCols()},
-    };
+        };
+        for (Layout& x : all)
+            if (x.style == Style::SettlementForm)
+                x.cols = payCols(x.pickWord, x.payWord);
+        return all;
+    }();
     return l;
 }
 
@@ -320,7 +314,7 @@ QList<const Layout*> layoutsOf(const QString& kind)
 QString money2(Money m) { return formatNumber(m.toDouble(), QStringLiteral("#,##0.00")); }
 QString qty(double v) { return formatNumber(v, QtyFormat); }
 
-QString cell(const Col& c, const Record& r, Amount amount, bool negative)
+QString cell(const Col& c, const Record& r, PrintAmount amount, bool negative)
 {
     const QString minus = negative ? QStringLiteral("-") : QString();
     switch (c.val) {
@@ -419,7 +413,7 @@ QStringList titles(const QList<Col>& cols)
     return t;
 }
 
-QStringList cells(const QList<Col>& cols, const Record& r, Amount amount, bool negative)
+QStringList cells(const QList<Col>& cols, const Record& r, PrintAmount amount, bool negative)
 {
     QStringList t;
     for (const Col& c : cols)
@@ -517,16 +511,15 @@ void countRows(Page& page, const QList<Slot>& plan)
 
 // ------------------------------------------------------------------ style A: the bill form, the settlement form
 
-Document billForm(const Layout& l, const KindDef& k, const BillData& b)
+Document billForm(const Layout& l, const BillKind& k, const BillData& b)
 {
     const bool settlement = l.style == Style::SettlementForm;
     const double headerH = settlement ? 47.4 : 40.7, rowH = 6.35;
     const int perPage = settlement ? 5 : 6;
-    Document doc{k.kind, QSizeF(kPaperW, 135), {}};
+    Document doc{k.name, QSizeF(kPaperW, 135), {}};
     const Record& h = b.head;
-    const Money total = billTotal(k.amount, b.items);
+    const Money total = billTotal(k.print, b.items);
     const auto plan = pageSlots(int(b.items.size()), blankRows(l.style, int(b.items.size())), perPage);
-    const bool buying = k.head.startsWith(QLatin1String("T_Buy"));
     for (int p = 0; p < plan.size(); ++p) {
         Page page;
         PagePen pen(page);
@@ -537,8 +530,8 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
         double y = settlement ? 11 : 17;   // below the header lines: the company's box
         if (settlement) {
             const Money billAmt = sumOf(b.items, QStringLiteral("BillAmt")), cope = sumOf(b.items, QStringLiteral("CopeAmt"));
-            const QString w = buying ? QStringLiteral("付") : QStringLiteral("收");
-            pen.text(0, y, 63, 5, (buying ? QStringLiteral("进货金额：￥") : QStringLiteral("销售金额：￥")) + money2(billAmt));
+            const QString& w = l.payWord;
+            pen.text(0, y, 63, 5, l.pickWord + QStringLiteral("金额：￥") + money2(billAmt));
             pen.text(63, y, 63, 5, QStringLiteral("应") + w + QStringLiteral("金额：￥") + money2(cope));
             pen.text(126, y, 64, 5, w + QStringLiteral("款日期：") + dateText(h, QStringLiteral("BillDate")));
             y += 5.5;
@@ -559,7 +552,7 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
         row(pen, y, headerH - y, l.cols, titles(l.cols), true);
         y = headerH;
         for (const Slot& s : plan[p]) {
-            row(pen, y, rowH, l.cols, s.item >= 0 ? cells(l.cols, b.items[s.item], k.amount, l.negative) : QStringList(), false);
+            row(pen, y, rowH, l.cols, s.item >= 0 ? cells(l.cols, b.items[s.item], k.print, l.negative) : QStringList(), false);
             y += rowH;
         }
         countRows(page, plan[p]);
@@ -576,11 +569,10 @@ Document billForm(const Layout& l, const KindDef& k, const BillData& b)
     return doc;
 }
 
-Document prepaymentForm(const Layout& l, const KindDef& k, const BillData& b)
+Document prepaymentForm(const Layout& l, const BillKind& k, const BillData& b)
 {
-    Document doc{k.kind, QSizeF(kPaperW, 98), {}};
+    Document doc{k.name, QSizeF(kPaperW, 98), {}};
     const Record& h = b.head;
-    const bool buying = l.kind == QStringLiteral("进货预付款");
     const Money sum = Money::fromVariant(h.value(QStringLiteral("PaySum")));
     Page page;
     PagePen pen(page);
@@ -588,9 +580,8 @@ Document prepaymentForm(const Layout& l, const KindDef& k, const BillData& b)
     pen.text(0, 0, kBand, 11, l.title, {Face::Kai, 32, true}, kCenter);
     pen.text(0, 12, 95, 5, QStringLiteral("支票号：") + h.text(QStringLiteral("PayBillNo")));
     pen.text(95, 12, 95, 5, QStringLiteral("NO：") + h.text(QStringLiteral("BillNo")), kSong, kRight);
-    pen.text(0, 18, 95, 5, (buying ? QStringLiteral("付款金额：") : QStringLiteral("收款金额：")) + money2(sum));
-    pen.text(95, 18, 95, 5, (buying ? QStringLiteral("付款日期：") : QStringLiteral("收款日期：")) + dateText(h, QStringLiteral("BillDate")), kSong,
-             kRight);
+    pen.text(0, 18, 95, 5, l.payWord + QStringLiteral("款金额：") + money2(sum));
+    pen.text(95, 18, 95, 5, l.payWord + QStringLiteral("款日期：") + dateText(h, QStringLiteral("BillDate")), kSong, kRight);
     double y = 23.8;
     partyBox(pen, y, l.ownWord, ownParty());
     totalLine(pen, y + 17.4, 6.8, QStringLiteral("金  额"), sum);
@@ -605,18 +596,18 @@ Document prepaymentForm(const Layout& l, const KindDef& k, const BillData& b)
 
 // ------------------------------------------------------------------ style B: the letterhead list
 
-Document letterhead(const Layout& l, const KindDef& k, const BillData& b)
+Document letterhead(const Layout& l, const BillKind& k, const BillData& b)
 {
     constexpr double headerH = 27.8, rowH = 5.82;
     constexpr int perPage = 10;
-    Document doc{k.kind, QSizeF(kPaperW, 135), {}};
+    Document doc{k.name, QSizeF(kPaperW, 135), {}};
     const Record& h = b.head;
     // Page subtotals in pages of ten, and the grand total.
     Money total, pageAmt;
     double pageQty = 0;
     QStringList amounts, quantities;
     for (int i = 0; i < b.items.size(); ++i) {
-        const Money a = rowAmount(k.amount, b.items[i]);
+        const Money a = rowAmount(k.print, b.items[i]);
         total += a;
         pageAmt += a;
         pageQty += b.items[i].number(QStringLiteral("Quantity"));
@@ -658,7 +649,7 @@ Document letterhead(const Layout& l, const KindDef& k, const BillData& b)
         row(pen, 22, headerH - 22, l.cols, titles(l.cols), true, kSongSmall);
         double y = headerH;
         for (const Slot& s : plan[p]) {
-            row(pen, y, rowH, l.cols, s.item >= 0 ? cells(l.cols, b.items[s.item], k.amount, l.negative) : QStringList(), false, kSongSmall);
+            row(pen, y, rowH, l.cols, s.item >= 0 ? cells(l.cols, b.items[s.item], k.print, l.negative) : QStringList(), false, kSongSmall);
             y += rowH;
         }
         countRows(page, plan[p]);
@@ -689,14 +680,14 @@ Document letterhead(const Layout& l, const KindDef& k, const BillData& b)
 
 // ------------------------------------------------------------------ the stock forms
 
-Document stockForm(const Layout& l, const KindDef& k, const BillData& b)
+Document stockForm(const Layout& l, const BillKind& k, const BillData& b)
 {
     constexpr double paperH = 297, margin = 10, headerH = 25.1, headingH = 6.6, rowH = 6.9, summaryH = 22;
     constexpr double band = 190;
-    Document doc{k.kind, QSizeF(210, 297), {}};
+    Document doc{k.name, QSizeF(210, 297), {}};
     const Record& h = b.head;
-    const bool count = k.amount == Amount::Check;
-    const Money total = billTotal(k.amount, b.items);
+    const bool count = k.print == PrintAmount::Check;
+    const Money total = billTotal(k.print, b.items);
     const int n = int(b.items.size());
     const int rows = n + blankRows(Style::StockForm, n);
     Page* page = nullptr;
@@ -731,7 +722,7 @@ Document stockForm(const Layout& l, const KindDef& k, const BillData& b)
     for (int i = 0; i < rows; ++i) {
         if (y + rowH > bottom)
             newPage();
-        drawRow(y, i < n ? cells(l.cols, b.items[i], k.amount, false) : QStringList(), false, rowH);
+        drawRow(y, i < n ? cells(l.cols, b.items[i], k.print, false) : QStringList(), false, rowH);
         (i < n ? page->itemRows : page->blankRows)++;
         y += rowH;
     }
@@ -776,8 +767,8 @@ QString signedChinese(Money amount)
 QStringList printableKinds()
 {
     QStringList out;
-    for (const KindDef& k : kinds())
-        out << k.kind;
+    for (const BillKind* k : kinds())
+        out << k->name;
     return out;
 }
 
@@ -796,7 +787,7 @@ QString layoutName(const QString& billKind, int format)
 Document billDocument(const QString& billKind, int format, const BillData& bill)
 {
     const auto ls = layoutsOf(billKind);
-    const KindDef* k = kindDef(billKind);
+    const BillKind* k = kindDef(billKind);
     if (!k || format < 0 || format >= ls.size())
         return {};
     const Layout& l = *ls[format];
@@ -810,13 +801,13 @@ Document billDocument(const QString& billKind, int format, const BillData& bill)
     return {};
 }
 
-BillData fromRowSets(const RowSet& head, const RowSet& items)
+BillData fromRows(const Rows& head, int headRow, const Rows& items)
 {
     BillData b;
-    if (head.current() >= 0)
+    if (headRow >= 0)
         for (int c = 0; c < head.columnCount(); ++c)
-            b.head.set(head.columnName(c), head.value(head.current(), c));
-    for (int r = 0; r < items.count(); ++r) {
+            b.head.set(head.columnName(c), head.value(headRow, c));
+    for (int r = 0; r < items.rowCount(); ++r) {
         Record rec;
         for (int c = 0; c < items.columnCount(); ++c)
             rec.set(items.columnName(c), items.value(r, c));
@@ -827,17 +818,12 @@ BillData fromRowSets(const RowSet& head, const RowSet& items)
 
 namespace {
 
-QVariantMap firstRow(const QSqlDatabase& db, const QString& text, const QString& key)
+Record record(const QVariantMap& row)
 {
-    if (key.trimmed().isEmpty())
-        return {};
-    const QList<QVariantMap> r = sql::rows(db, text, {key.trimmed()});
-    return r.isEmpty() ? QVariantMap() : r.first();
-}
-
-QString nameOf(const QSqlDatabase& db, const QString& text, const QString& key, const QString& column)
-{
-    return sql::value(firstRow(db, text, key), column).toString().trimmed();
+    Record r;
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        r.set(it.key(), it.value());
+    return r;
 }
 
 } // namespace
@@ -846,28 +832,30 @@ void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
 {
     Record& h = b.head;
     // The party: supplier or customer, by the code the bill names (compared trimmed, any case).
-    const bool supplier = h.has(QStringLiteral("ProviderNo"));
-    if (supplier || h.has(QStringLiteral("ClientNo"))) {
-        const QString text = supplier ? QStringLiteral("SELECT * FROM TF_Provider WHERE UPPER(ProviderNo)=UPPER(?)")
-                                      : QStringLiteral("SELECT * FROM TF_Client WHERE UPPER(ClientNo)=UPPER(?)");
-        const QVariantMap p = firstRow(db, text, h.text(supplier ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo")));
+    static const QList<std::pair<QString, lookup::Coded>> parties{{QStringLiteral("ProviderNo"), lookup::Coded::Provider},
+                                                                  {QStringLiteral("ClientNo"), lookup::Coded::Client}};
+    for (const auto& [column, coded] : parties) {
+        if (!h.has(column))
+            continue;
+        const QVariantMap p = lookup::rowOf(db, coded, h.text(column));
         for (const char* c : {"FullName", "Addr", "Phone", "TaxPayNo", "Bank", "ACC"})
             h.set(QLatin1Char('_') + QString::fromLatin1(c), sql::value(p, QString::fromLatin1(c)).toString().trimmed());
+        break;
     }
-    const QString store = QStringLiteral("SELECT StoreName FROM TF_Store WHERE UPPER(StoreNo)=UPPER(?)");
-    h.set(QStringLiteral("_EmpName"), nameOf(db, QStringLiteral("SELECT EmpName FROM TF_Emp WHERE UPPER(EmpNo)=UPPER(?)"),
-                                             h.text(QStringLiteral("EmpNo")), QStringLiteral("EmpName")));
-    h.set(QStringLiteral("_StoreName"), nameOf(db, store, h.text(QStringLiteral("StoreNo")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_StoreOutName"), nameOf(db, store, h.text(QStringLiteral("StoreNo_Out")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_StoreInName"), nameOf(db, store, h.text(QStringLiteral("StoreNo_In")), QStringLiteral("StoreName")));
-    h.set(QStringLiteral("_PayModeName"), nameOf(db, QStringLiteral("SELECT PayModeName FROM TD_PayMode WHERE UPPER(PayModeNo)=UPPER(?)"),
-                                                 h.text(QStringLiteral("PayModeNo")), QStringLiteral("PayModeName")));
-    if (h.has(QStringLiteral("RefundMode")) && !h.value(QStringLiteral("RefundMode")).isNull()) {
-        const bool buying = billKind.startsWith(QStringLiteral("进货"));
-        const QStringList texts = buying ? QStringList{QStringLiteral("冲应付"), QStringLiteral("转预付"), QStringLiteral("退现款")}
-                                         : QStringList{QStringLiteral("冲应收"), QStringLiteral("转预收"), QStringLiteral("退现款")};
+    h.set(QStringLiteral("_EmpName"), lookup::nameOf(db, lookup::Coded::Emp, h.text(QStringLiteral("EmpNo"))));
+    h.set(QStringLiteral("_StoreName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo"))));
+    h.set(QStringLiteral("_StoreOutName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo_Out"))));
+    h.set(QStringLiteral("_StoreInName"), lookup::nameOf(db, lookup::Coded::Store, h.text(QStringLiteral("StoreNo_In"))));
+    h.set(QStringLiteral("_PayModeName"), lookup::nameOf(db, lookup::Coded::PayMode, h.text(QStringLiteral("PayModeNo"))));
+    const bills::BillKind* kind = bills::byName(billKind);
+    if (kind && h.has(QStringLiteral("RefundMode")) && !h.value(QStringLiteral("RefundMode")).isNull()) {
+        // The refund modes of the return's side of the trade.
         const int m = h.value(QStringLiteral("RefundMode")).toInt();
-        h.set(QStringLiteral("_RefundText"), m >= 0 && m < texts.size() ? texts[m] : QString());
+        QString text;
+        for (const billfamily::Choice& c : billfamily::refundChoices(kind->side))
+            if (c.value == m)
+                text = c.text;
+        h.set(QStringLiteral("_RefundText"), text);
     }
     // The drugs of the rows: one read for all of them.
     QSet<QString> codes;
@@ -877,11 +865,15 @@ void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
     if (codes.isEmpty())
         return;
     const QVariantList binds(codes.begin(), codes.end());
+    // Each code through the drugs' code index.
+    QStringList match;
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        match << Dialect::of(db).codeEquals(QStringLiteral("P.PdtNo"));
     const QList<QVariantMap> pdts = sql::rows(
         db,
         QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.Manufacturer, C.PdtClsName FROM TF_Pdt P "
-                       "LEFT JOIN TDT_PdtCls C ON C.PdtClsNo=P.PdtClsNo WHERE UPPER(P.PdtNo) IN (%1)")
-            .arg(sql::placeholders(int(binds.size()))),
+                       "LEFT JOIN TDT_PdtCls C ON C.PdtClsNo=P.PdtClsNo WHERE %1")
+            .arg(match.join(QStringLiteral(" OR "))),
         binds);
     QHash<QString, QVariantMap> byCode;
     for (const QVariantMap& p : pdts)
@@ -896,33 +888,23 @@ void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& b)
     }
 }
 
-std::optional<BillData> loadBill(const QSqlDatabase& db, const QString& billKind, const QString& billNo)
+std::optional<BillData> loadBill(const QSqlDatabase& db, const bills::BillKind& kind, const QString& billNo)
 {
-    const KindDef* k = kindDef(billKind);
-    if (!k)
-        return std::nullopt;
-    // Table names come from the kinds above; the number is bound.
-    QString where = QStringLiteral(" WHERE BillNo=?");
-    if (k->payType == 0)
-        where += QStringLiteral(" AND PayType=0");
-    else if (k->payType == 1)
-        where += QStringLiteral(" AND PayType<>0");
-    const QList<QVariantMap> heads = sql::rows(db, QStringLiteral("SELECT * FROM ") + k->head + where, {billNo.trimmed()});
-    if (heads.isEmpty())
+    const auto stored = bills::readBill(db, kind, billNo);
+    if (!stored)
         return std::nullopt;
     BillData b;
-    for (auto it = heads.first().cbegin(); it != heads.first().cend(); ++it)
-        b.head.set(it.key(), it.value());
-    if (!k->items.isEmpty())
-        for (const QVariantMap& row : sql::rows(db, QStringLiteral("SELECT * FROM ") + k->items + QStringLiteral(" WHERE BillNo=? ORDER BY ID"),
-                                                {billNo.trimmed()})) {
-            Record r;
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                r.set(it.key(), it.value());
-            b.items << r;
-        }
-    resolveNames(db, billKind, b);
+    b.head = record(stored->head);
+    for (const QVariantMap& row : stored->items)
+        b.items << record(row);
+    resolveNames(db, kind.name, b);
     return b;
+}
+
+std::optional<BillData> loadBill(const QSqlDatabase& db, const QString& billKind, const QString& billNo)
+{
+    const BillKind* k = kindDef(billKind);
+    return k ? loadBill(db, *k, billNo) : std::nullopt;
 }
 
 } // namespace printing

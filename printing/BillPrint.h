@@ -11,9 +11,22 @@
 #include <QVariant>
 #include <optional>
 
-class RowSet;
+namespace bills {
+struct BillKind;
+}
 
 namespace printing {
+
+// Rows a print reads, whatever holds them (a window's editing buffer passes its rows through
+// this): columns by name, values by row and column.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    virtual int rowCount() const = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+};
 
 // One row: column -> value, names compared without regard to case.
 class Record {
@@ -33,14 +46,17 @@ struct BillData {
     QList<Record> items;
 };
 
-// The stored columns of the head and items, and the calculated ones (drug name, strength, maker).
-BillData fromRowSets(const RowSet& head, const RowSet& items);
+// The columns of the head's row headRow (none when it is -1) and of every item row, calculated
+// ones included (drug name, strength, maker).
+BillData fromRows(const Rows& head, int headRow, const Rows& items);
 // Reads the names the layouts show for codes: the party's particulars (supplier or customer),
 // clerk, store(s), payment mode, refund mode text, and each row's drug name, strength, maker and
 // class where the row lacks them. A code that is not found gives empty texts. Throws DbError.
 void resolveNames(const QSqlDatabase& db, const QString& billKind, BillData& bill);
-// A stored bill of the kind ("进货单", "调拨单", ...) with its rows in entry order and its names;
-// nullopt when there is none (a settlement number asked for as a prepayment is none). Throws DbError.
+// A stored bill of the kind (read through bills/BillReader) with its names; nullopt when there is
+// none (a settlement number asked for as a prepayment is none). Throws DbError.
+std::optional<BillData> loadBill(const QSqlDatabase& db, const bills::BillKind& kind, const QString& billNo);
+// The same for a kind with fixed layouts ("进货单", "调拨单", ...); nullopt for any other kind.
 std::optional<BillData> loadBill(const QSqlDatabase& db, const QString& billKind, const QString& billNo);
 
 // The kinds that have fixed layouts, and a kind's format names in order ("格式一", ...).

@@ -1,5 +1,7 @@
 #include "printing/CustomRpt.h"
 
+#include "bills/Catalogue.h"
+#include "core/CodeLookup.h"
 #include "core/DbError.h"
 #include "core/Money.h"
 #include "core/Sql.h"
@@ -215,13 +217,10 @@ std::optional<CustomLayout> fromBytes(const QByteArray& bytes, QString* why)
 
 namespace {
 
-enum class Party { None, Supplier, Customer };
-
+// A class's sources: its names and fields here, where its bills are kept in the catalogue.
 struct Source {
     ClassSources names;
-    QString headTable, itemTable;
-    int payType = -1;             // settlement tables: 0 prepayments, 1 settlements
-    Party party = Party::None;
+    const bills::BillKind* kind = nullptr;
     QList<std::pair<QString, QString>> head, items;   // field name -> column of the prepared record
 };
 
@@ -231,7 +230,8 @@ const QStringList kPartyColumns{QStringLiteral("ShortName"), QStringLiteral("Ful
                                 QStringLiteral("Email"),      QStringLiteral("Artificial"), QStringLiteral("LinkMan"),
                                 QStringLiteral("Http")};
 
-QList<std::pair<QString, QString>> partyFields(Party p)
+// The party's fields as its side names them: the supplier's of a purchase, the customer's of a sale.
+QList<std::pair<QString, QString>> partyFields(bills::Side side)
 {
     static const QStringList supplier{QStringLiteral("供应商简称"), QStringLiteral("供应商全称"), QStringLiteral("供商地址"),
                                       QStringLiteral("供商邮编"),   QStringLiteral("供商税务登记号"), QStringLiteral("供商开户银行"),
@@ -243,10 +243,11 @@ QList<std::pair<QString, QString>> partyFields(Party p)
                                       QStringLiteral("客户银行帐号"), QStringLiteral("客户电话"), QStringLiteral("客户传真"),
                                       QStringLiteral("客户电子邮箱"), QStringLiteral("客户法人"), QStringLiteral("客户联系人"),
                                       QStringLiteral("客户主页")};
+    static const QHash<bills::Side, QStringList> names{{bills::Side::Buy, supplier}, {bills::Side::Sell, customer}};
     QList<std::pair<QString, QString>> out;
-    if (p != Party::None)
-        for (int i = 0; i < kPartyColumns.size(); ++i)
-            out.append({(p == Party::Supplier ? supplier : customer)[i], QStringLiteral("_P_") + kPartyColumns[i]});
+    const QStringList words = names.value(side);
+    for (int i = 0; i < words.size(); ++i)
+        out.append({words[i], QStringLiteral("_P_") + kPartyColumns[i]});
     return out;
 }
 
@@ -275,15 +276,14 @@ const QList<Source>& sources()
             return F({{"单号", "BillNo"}, {pick, "PickBillNo"}, {now, "PaySum"}, {bill, "BillAmt"}, {paid, "PaidAmt"},
                       {"退货金额", "BackAmt"}, {"退款金额", "PaidBackAmt"}, {cope, "CopeAmt"}});
         };
-        auto src = [](int cls, const char* kind, const char* headName, const char* itemName, const char* headTable,
-                      const char* itemTable, Party party, int payType, const Fields& head, const Fields& items) {
+        // The kind and its tables are the catalogue's row of the class; the party's fields follow
+        // the number and date, in the words of the kind's side.
+        auto src = [](int cls, const char* headName, const char* itemName, const Fields& head, const Fields& items) {
             Source s;
-            s.names = {cls, QString::fromUtf8(kind), QString::fromUtf8(headName), QString::fromUtf8(itemName), {}, {}};
-            s.headTable = QString::fromUtf8(headTable);
-            s.itemTable = QString::fromUtf8(itemTable);
-            s.party = party;
-            s.payType = payType;
-            s.head = head;
+            s.kind = bills::byClass(cls);
+            Q_ASSERT(s.kind);
+            s.names = {cls, s.kind->name, QString::fromUtf8(headName), QString::fromUtf8(itemName), {}, {}};
+            s.head = head.mid(0, 2) + (s.kind->party.isEmpty() ? Fields() : partyFields(s.kind->side)) + head.mid(2);
             s.items = items;
             for (const auto& f : head)
                 s.names.headFields << f.first;
@@ -291,45 +291,43 @@ const QList<Source>& sources()
                 s.names.itemFields << f.first;
             return s;
         };
-        const Fields S = partyFields(Party::Supplier), C = partyFields(Party::Customer);
-        const auto sup = Party::Supplier, cus = Party::Customer, none = Party::None;
         return QList<Source>{
-            src(202, "订购单", "订购单主表", "订购单明细", "T_Buy_Order", "T_Buy_OrderItem", sup, -1,
-                no + S + F({{"交货日期", "DeliveryDate"}, {"交货地点", "DeliveryAddr"}, {"结算方式", "_PayModeName"}, {"付款期限", "GatheringTerm"}}) + tail,
+            src(202, "订购单主表", "订购单明细",
+                no + F({{"交货日期", "DeliveryDate"}, {"交货地点", "DeliveryAddr"}, {"结算方式", "_PayModeName"}, {"付款期限", "GatheringTerm"}}) + tail,
                 goods),
-            src(203, "进货单", "进货单主表", "进货单明细", "T_Buy_Pick", "T_Buy_PickItem", sup, -1,
-                no + S + F({{"进货仓库", "_StoreName"}, {"结算方式", "_PayModeName"}, {"付款期限", "GatheringTerm"}, {"业务员", "_EmpName"},
+            src(203, "进货单主表", "进货单明细",
+                no + F({{"进货仓库", "_StoreName"}, {"结算方式", "_PayModeName"}, {"付款期限", "GatheringTerm"}, {"业务员", "_EmpName"},
                             {"验收人", "_CheckEmpName"}, {"操作员", "OperAcc"}, {"备注", "Memo"}}),
                 goods + F({{"订购单号", "OrderBillNo"}}) + batch),
-            src(204, "进货退货单", "进货退货单主表", "进货退货单明细", "T_Buy_Back", "T_Buy_BackItem", sup, -1,
-                no + S + F({{"退货仓库", "_StoreName"}}) + tail, goods + F({{"进货单号", "PickBillNo"}}) + batch),
-            src(205, "进货结算单", "进货结算单主表", "进货结算单明细", "T_Buy_Pay", "T_Buy_PayItem", sup, 1,
-                no + S + F({{"支票号", "PayBillNo"}}) + tail, payItems("进货单号", "本次付款", "进货金额", "已付金额", "应付金额")),
-            src(206, "进货预付款", "进货预付款表", "", "T_Buy_Pay", "", sup, 0,
-                no + S + F({{"支票号", "PayBillNo"}, {"金额", "PaySum"}}) + tail, {}),
-            src(302, "订销单", "订销单主表", "订销单明细", "T_Sale_Order", "T_Sale_OrderItem", cus, -1,
-                no + C + F({{"交货日期", "DeliveryDate"}, {"交货地点", "DeliveryAddr"}, {"结算方式", "_PayModeName"}, {"收款期限", "GatheringTerm"}}) + tail,
+            src(204, "进货退货单主表", "进货退货单明细",
+                no + F({{"退货仓库", "_StoreName"}}) + tail, goods + F({{"进货单号", "PickBillNo"}}) + batch),
+            src(205, "进货结算单主表", "进货结算单明细",
+                no + F({{"支票号", "PayBillNo"}}) + tail, payItems("进货单号", "本次付款", "进货金额", "已付金额", "应付金额")),
+            src(206, "进货预付款表", "",
+                no + F({{"支票号", "PayBillNo"}, {"金额", "PaySum"}}) + tail, {}),
+            src(302, "订销单主表", "订销单明细",
+                no + F({{"交货日期", "DeliveryDate"}, {"交货地点", "DeliveryAddr"}, {"结算方式", "_PayModeName"}, {"收款期限", "GatheringTerm"}}) + tail,
                 goods),
-            src(303, "销售单", "销售单主表", "销售单明细", "T_Sale_Pick", "T_Sale_PickItem", cus, -1,
-                no + C + F({{"出货仓库", "_StoreName"}, {"结算方式", "_PayModeName"}, {"收款期限", "GatheringTerm"}}) + tail,
+            src(303, "销售单主表", "销售单明细",
+                no + F({{"出货仓库", "_StoreName"}, {"结算方式", "_PayModeName"}, {"收款期限", "GatheringTerm"}}) + tail,
                 goods + F({{"订销单号", "OrderBillNo"}}) + batch),
-            src(304, "销售退货单", "销售退货单主表", "销售退货单明细", "T_Sale_Back", "T_Sale_BackItem", cus, -1,
-                no + C + F({{"退入仓库", "_StoreName"}}) + tail, goods + F({{"销售单号", "PickBillNo"}}) + batch),
-            src(305, "销售结算单", "销售结算单主表", "销售结算单明细", "T_Sale_Pay", "T_Sale_PayItem", cus, 1,
-                no + C + F({{"支票号", "PayBillNo"}}) + tail, payItems("销售单号", "本次收款", "销售金额", "已收金额", "应收金额")),
-            src(306, "销售预收款", "销售预收款表", "", "T_Sale_Pay", "", cus, 0,
-                no + C + F({{"支票号", "PayBillNo"}, {"金额", "PaySum"}}) + tail, {}),
-            src(307, "门诊销售", "主表", "明细", "T_Sale_His", "T_Sale_HisItem", none, -1,
+            src(304, "销售退货单主表", "销售退货单明细",
+                no + F({{"退入仓库", "_StoreName"}}) + tail, goods + F({{"销售单号", "PickBillNo"}}) + batch),
+            src(305, "销售结算单主表", "销售结算单明细",
+                no + F({{"支票号", "PayBillNo"}}) + tail, payItems("销售单号", "本次收款", "销售金额", "已收金额", "应收金额")),
+            src(306, "销售预收款表", "",
+                no + F({{"支票号", "PayBillNo"}, {"金额", "PaySum"}}) + tail, {}),
+            src(307, "主表", "明细",
                 no + F({{"病人姓名", "IllName"}, {"性别", "Sex"}, {"年龄", "Old"}, {"联系电话", "Phone"}, {"地址", "Addr"}, {"医生姓名", "Doctor"},
                         {"仓库", "_StoreName"}, {"操作员", "OperAcc"}, {"备注", "Memo"}}),
                 goods + F({{"批号", "BatchNo"}, {"生产日期", "ManuDate"}, {"有效期", "AbateDate"}})),
-            src(401, "入库单", "入库单主表", "入库单明细", "T_Store_In", "T_Store_InItem", none, -1, stockHead, stockItems),
-            src(402, "出库单", "出库单主表", "出库单明细", "T_Store_Out", "T_Store_OutItem", none, -1, stockHead, stockItems),
-            src(403, "盘点单", "盘点单主表", "盘点单明细", "T_Store_Check", "T_Store_CheckItem", none, -1, stockHead,
+            src(401, "入库单主表", "入库单明细", stockHead, stockItems),
+            src(402, "出库单主表", "出库单明细", stockHead, stockItems),
+            src(403, "盘点单主表", "盘点单明细", stockHead,
                 common + F({{"帐面库存", "StockQty"}, {"实际库存", "Quantity"}, {"单价", "Price"}, {"盈亏数量", "_DiffQty"}, {"盈亏金额", "_DiffAmt"},
                             {"批号", "BatchNo"}, {"生产日期", "ManuDate"}, {"有效期", "AbateDate"}, {"质量状况", "QStatus"}, {"处理结果", "DealResult"}})),
             // The transfer prints over its own tables, with both stores.
-            src(404, "调拨单", "调拨单主表", "调拨单明细", "T_Store_Shift", "T_Store_ShiftItem", none, -1,
+            src(404, "调拨单主表", "调拨单明细",
                 no + F({{"调出仓库", "_StoreOutName"}, {"调入仓库", "_StoreInName"}, {"经办人", "_EmpName"}, {"操作员", "OperAcc"}, {"备注", "Memo"}}),
                 stockItems),
         };
@@ -407,50 +405,31 @@ std::optional<CustomData> loadCustomData(const QSqlDatabase& db, int classNo, co
     const Source* s = sourceOf(classNo);
     if (!s)
         return std::nullopt;
-    // Table names come from the list above; the number is bound.
-    QString where = QStringLiteral(" WHERE BillNo=?");
-    if (s->payType == 0)
-        where += QStringLiteral(" AND PayType=0");
-    else if (s->payType == 1)
-        where += QStringLiteral(" AND PayType<>0");
-    const QList<QVariantMap> heads = sql::rows(db, QStringLiteral("SELECT * FROM ") + s->headTable + where, {billNo.trimmed()});
-    if (heads.isEmpty())
+    const auto read = loadBill(db, *s->kind, billNo);
+    if (!read)
         return std::nullopt;
-    BillData b;
-    for (auto it = heads.first().cbegin(); it != heads.first().cend(); ++it)
-        b.head.set(it.key(), it.value());
-    if (!s->itemTable.isEmpty())
-        for (const QVariantMap& row :
-             sql::rows(db, QStringLiteral("SELECT * FROM ") + s->itemTable + QStringLiteral(" WHERE BillNo=? ORDER BY ID"), {billNo.trimmed()})) {
-            Record r;
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                r.set(it.key(), it.value());
-            b.items << r;
-        }
-    resolveNames(db, s->names.billKind, b);
+    BillData b = *read;
 
     Record& h = b.head;
-    if (s->party != Party::None) {
-        const bool sup = s->party == Party::Supplier;
-        const QString key = h.text(sup ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo"));
-        const QList<QVariantMap> p =
-            key.isEmpty() ? QList<QVariantMap>()
-                          : sql::rows(db, sup ? QStringLiteral("SELECT * FROM TF_Provider WHERE UPPER(ProviderNo)=UPPER(?)")
-                                              : QStringLiteral("SELECT * FROM TF_Client WHERE UPPER(ClientNo)=UPPER(?)"),
-                                      {key});
+    if (!s->kind->party.isEmpty()) {
+        // The party's whole row from its side's table.
+        static const QHash<bills::Side, lookup::Coded> coded{{bills::Side::Buy, lookup::Coded::Provider},
+                                                             {bills::Side::Sell, lookup::Coded::Client}};
+        const QVariantMap p = lookup::rowOf(db, coded.value(s->kind->side), h.text(s->kind->party));
         for (const QString& c : kPartyColumns)
-            h.set(QStringLiteral("_P_") + c, p.isEmpty() ? QVariant() : sql::value(p.first(), c));
+            h.set(QStringLiteral("_P_") + c, p.isEmpty() ? QVariant() : sql::value(p, c));
     }
-    if (h.has(QStringLiteral("EmpNo_Check")) && !h.text(QStringLiteral("EmpNo_Check")).isEmpty())
-        h.set(QStringLiteral("_CheckEmpName"),
-              sql::scalar(db, QStringLiteral("SELECT EmpName FROM TF_Emp WHERE UPPER(EmpNo)=UPPER(?)"), {h.text(QStringLiteral("EmpNo_Check"))}));
+    if (h.has(QStringLiteral("EmpNo_Check")) && !h.text(QStringLiteral("EmpNo_Check")).isEmpty()) {
+        const QVariantMap e = lookup::rowOf(db, lookup::Coded::Emp, h.text(QStringLiteral("EmpNo_Check")));
+        h.set(QStringLiteral("_CheckEmpName"), e.isEmpty() ? QVariant() : sql::value(e, QStringLiteral("EmpName")));
+    }
 
     // A settlement row's amounts are the open-bill view's.
-    if (s->payType == 1 && !b.items.isEmpty()) {
+    if (s->kind->pay == bills::PayFilter::Settlement && !b.items.isEmpty()) {
         QVariantList picks;
         for (const Record& r : b.items)
             picks << r.text(QStringLiteral("PickBillNo"));
-        const QString view = classNo == 205 ? QStringLiteral("v_Buy_Cope") : QStringLiteral("v_Sale_Cope");
+        const QString view = bills::tablesOf(s->kind->side).copeView;
         QHash<QString, QVariantMap> byPick;
         for (const QVariantMap& v : sql::rows(db,
                                               QStringLiteral("SELECT PickBillNo, BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM ") + view
@@ -463,13 +442,16 @@ std::optional<CustomData> loadCustomData(const QSqlDatabase& db, int classNo, co
                 r.set(QString::fromLatin1(c), sql::value(v, QString::fromLatin1(c)));
         }
     }
-    // The computed item fields, in floating point.
+    // The computed item fields: amounts by the line-amount rule (no discount where the rows have
+    // none), the count's difference in quantity and amount.
     for (Record& r : b.items) {
-        const double q = r.number(QStringLiteral("Quantity")), p = r.number(QStringLiteral("Price"));
-        r.set(QStringLiteral("_Amount"), r.has(QStringLiteral("Agio")) ? q * p * r.number(QStringLiteral("Agio")) / 100 : q * p);
+        const double q = r.number(QStringLiteral("Quantity"));
+        const QVariant price = r.value(QStringLiteral("Price"));
+        const double agio = r.has(QStringLiteral("Agio")) ? r.number(QStringLiteral("Agio")) : 100;
+        r.set(QStringLiteral("_Amount"), lineAmount(q, price, agio).toDouble());
         const double diff = q - r.number(QStringLiteral("StockQty"));
         r.set(QStringLiteral("_DiffQty"), diff);
-        r.set(QStringLiteral("_DiffAmt"), diff * p);
+        r.set(QStringLiteral("_DiffAmt"), lineAmount(diff, price, 100).toDouble());
     }
 
     CustomData d;

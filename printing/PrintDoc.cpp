@@ -18,7 +18,7 @@ QStringList Page::texts() const
 {
     QStringList out;
     for (const Item& i : items)
-        if (i.kind == Item::Kind::Text && !i.text.isEmpty())
+        if (i.shape == Item::Shape::Text && !i.text.isEmpty())
             out << i.text;
     return out;
 }
@@ -26,7 +26,7 @@ QStringList Page::texts() const
 bool Page::hasText(const QString& text) const
 {
     for (const Item& i : items)
-        if (i.kind == Item::Kind::Text && i.text == text)
+        if (i.shape == Item::Shape::Text && i.text == text)
             return true;
     return false;
 }
@@ -34,7 +34,7 @@ bool Page::hasText(const QString& text) const
 void PagePen::text(double x, double y, double w, double h, const QString& text, Font font, int align)
 {
     Item i;
-    i.kind = Item::Kind::Text;
+    i.shape = Item::Shape::Text;
     i.mm = QRectF(m_x + x, m_y + y, w, h);
     i.text = text;
     i.font = font;
@@ -45,7 +45,7 @@ void PagePen::text(double x, double y, double w, double h, const QString& text, 
 void PagePen::line(double x1, double y1, double x2, double y2)
 {
     Item i;
-    i.kind = Item::Kind::Line;
+    i.shape = Item::Shape::Line;
     i.mm = QRectF(QPointF(m_x + x1, m_y + y1), QPointF(m_x + x2, m_y + y2));
     m_page.items << i;
 }
@@ -53,7 +53,7 @@ void PagePen::line(double x1, double y1, double x2, double y2)
 void PagePen::box(double x, double y, double w, double h)
 {
     Item i;
-    i.kind = Item::Kind::Box;
+    i.shape = Item::Shape::Box;
     i.mm = QRectF(m_x + x, m_y + y, w, h);
     m_page.items << i;
 }
@@ -84,17 +84,17 @@ static void paintPage(const Page& page, QPainter& painter, double k)
     pen.setWidthF(0.2 * k);
     for (const Item& i : page.items) {
         const QRectF r(i.mm.x() * k, i.mm.y() * k, i.mm.width() * k, i.mm.height() * k);
-        switch (i.kind) {
-        case Item::Kind::Line:
+        switch (i.shape) {
+        case Item::Shape::Line:
             painter.setPen(pen);
             painter.drawLine(r.topLeft(), r.bottomRight());
             break;
-        case Item::Kind::Box:
+        case Item::Shape::Box:
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r);
             break;
-        case Item::Kind::Text: {
+        case Item::Shape::Text: {
             QFont f(families.value(int(i.font.face)));
             // Pixels at 96 dpi to millimetres to device pixels.
             f.setPixelSize(qMax(1, qRound(i.font.px * 25.4 / 96.0 * k)));

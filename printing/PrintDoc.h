@@ -26,8 +26,8 @@ struct Font {
 };
 
 struct Item {
-    enum class Kind { Text, Line, Box };
-    Kind kind = Kind::Text;
+    enum class Shape { Text, Line, Box };
+    Shape shape = Shape::Text;
     QRectF mm;           // on the paper; a line runs from topLeft to bottomRight
     QString text;
     Font font;

@@ -20,9 +20,9 @@ billjson::Options buyPickJsonOptions()
 
 void registerBillKinds()
 {
-    billkinds::add(trade::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
+    billkinds::add(bills::kind({kBuyPickKind, kBuyPickRight, &buyPickJsonOptions}, &TdmBuy::buyPick));
     registerOrderBackKinds();
-    paybill::registerKinds(paybill::buyPay());
+    paybill::registerKinds(trade::buySide());
 }
 
 } // namespace purchase

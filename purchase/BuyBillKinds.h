@@ -1,7 +1,7 @@
 #pragma once
 // The purchase bills the command line reaches by name ("进货单").
 
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 
 namespace purchase {
 // Registers the purchase bill kinds with billkinds (core/BillKinds.h). Call once at start.

@@ -23,10 +23,10 @@ billjson::Options buyBackJsonOptions()
 
 void registerOrderBackKinds()
 {
-    billkinds::add(trade::kind({kBuyOrderKind, kBuyOrderRight, &buyOrderJsonOptions,
+    billkinds::add(bills::kind({kBuyOrderKind, kBuyOrderRight, &buyOrderJsonOptions,
                                 QStringLiteral("IsStop"), &billfamily::stopChoices()},
                                &TdmBuyOrder::buyOrder));
-    billkinds::add(trade::kind({kBuyBackKind, kBuyBackRight, &buyBackJsonOptions,
+    billkinds::add(bills::kind({kBuyBackKind, kBuyBackRight, &buyBackJsonOptions,
                                 QStringLiteral("RefundMode"), &billfamily::buyRefundChoices()},
                                &TdmBuyBack::buyBack));
 }

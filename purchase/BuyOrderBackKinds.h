@@ -2,7 +2,7 @@
 // The purchase order ("订购单") and purchase return ("进货退货单") as bill kinds the command line
 // reaches by name.
 
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 
 namespace purchase {
 // Registers both kinds with billkinds (core/BillKinds.h). Call once at start.

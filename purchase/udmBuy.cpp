@@ -1,5 +1,7 @@
 #include "purchase/udmBuy.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -10,10 +12,10 @@
 #include "core/udmSys.h"
 #include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
-#include "trade/BillFamily.h"
-#include "trade/BillJson.h"
+#include "bills/BillFamily.h"
+#include "bills/BillJson.h"
 #include "trade/PayBill.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 
@@ -133,26 +135,21 @@ BillDef TdmBuy::buyPickDef()
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
     // Approving puts the goods into stock; withdrawing takes the same rows out again.
-    d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, pickRows(c.billNo)); };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyPickKind, true}, c.approving);
-    };
-    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::buySide()); };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, pickRows(c.billNo)); };
+    bills::add(d, bills::goodsIn(&pickRows) + bills::traced(kBuyPickKind, true, trace::Sold) + trade::priceList(trade::buySide()));
     // Paid or returned against, the receipt keeps its approval (and so its amounts).
     d.referencedBy = paybill::pickReferences(trade::buySide());
     d.findCatalogue = [] { return FindBuyPick(); };
     return d;
 }
 
-BillSession& TdmBuy::buyPick() { return trade::lazySession(m_buyPick, m_db, [this] { return buyPickDef(); }); }
+BillSession& TdmBuy::buyPick() { return bills::lazySession(m_buyPick, m_db, [this] { return buyPickDef(); }); }
 
 // ---------------------------------------------------------------- follow-up rules
 
 void TdmBuy::itemChanged(RowSet& s, int row, const QString& column)
 {
     if (column == kBatchNo)
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     else
         trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }
@@ -167,7 +164,7 @@ Money TdmBuy::defaultPrice(const QString& pdtNo, const QString& unitName, const 
 BillAudit::Result TdmBuy::audit(BillSession& s, std::optional<bool> wanted)
 {
     // The stock posting checks the units first inside the transaction (nothing before it refuses).
-    return billfamily::audit(s, wanted, false);
+    return bills::approve(s, wanted);
 }
 
 // ---------------------------------------------------------------- commands

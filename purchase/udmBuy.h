@@ -7,7 +7,7 @@
 
 #include "core/Money.h"
 #include "framework/BillDef.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 #include "trade/TradeData.h"
 
 #include <QHash>
@@ -33,7 +33,7 @@ inline const QString kMsgNoProvider = trade::buySide().noPartyMessage;
 inline const QString kMsgPriceRefreshFailed = trade::buySide().priceListFailed;
 
 // A drug as the receipt rows see it.
-using BuyPdt = trade::Pdt;
+using BuyPdt = bills::Pdt;
 
 class TdmBuy : public QObject {
     Q_OBJECT
@@ -88,7 +88,7 @@ private:
     void itemChanged(RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    trade::PdtCache m_pdts;
+    bills::PdtCache m_pdts;
     QString m_templatePath;
     std::unique_ptr<BillSession> m_buyPick;
 };

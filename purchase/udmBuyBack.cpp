@@ -1,9 +1,11 @@
 #include "purchase/udmBuyBack.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "trade/TradeFields.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 
@@ -51,23 +53,17 @@ BillDef TdmBuyBack::buyBackDef()
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
     // The goods leave stock at the return price; withdrawing puts the same rows back.
-    d.posting << [](const AuditContext& c) {
-        stock::UpdateStock(c.db, backRows(c.billNo), c.approving ? stock::Sign::Minus : stock::Sign::Plus);
-    };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kBuyBackKind, false, trace::Returned}, c.approving);
-    };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, backRows(c.billNo)); };
+    bills::add(d, bills::goodsOut(&backRows) + bills::traced(kBuyBackKind, false, trace::Returned));
     d.findCatalogue = [] { return FindBuyBack(); };
     return d;
 }
 
-BillSession& TdmBuyBack::buyBack() { return trade::lazySession(m_session, m_db, [this] { return buyBackDef(); }); }
+BillSession& TdmBuyBack::buyBack() { return bills::lazySession(m_session, m_db, [this] { return buyBackDef(); }); }
 
 void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 {
     if (column == kBatchNo)
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     else
         trade::drugAndUnit(s, row, column, m_pdts, trade::buySide());
 }
@@ -75,7 +71,7 @@ void TdmBuyBack::itemChanged(RowSet& s, int row, const QString& column)
 BillAudit::Result TdmBuyBack::audit(BillSession& s, std::optional<bool> wanted)
 {
     // The stock posting checks the units first inside the transaction.
-    return billfamily::audit(s, wanted, false);
+    return bills::approve(s, wanted);
 }
 
 std::optional<SearchCatalogue> TdmBuyBack::usePickCatalogue(BillSession& s) { return trade::pickCatalogue(s, trade::buySide()); }

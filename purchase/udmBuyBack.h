@@ -4,7 +4,7 @@
 // average cost, so a return at another price moves the average cost by the difference);
 // withdrawing puts the same rows back. "引用进货单" copies an approved receipt of the supplier.
 
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 #include "purchase/udmBuy.h"
 
 #include <QObject>
@@ -46,6 +46,6 @@ private:
     void itemChanged(RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    trade::PdtCache m_pdts;
+    bills::PdtCache m_pdts;
     std::unique_ptr<BillSession> m_session;
 };

@@ -1,7 +1,8 @@
 #include "purchase/udmBuyOrder.h"
 
+#include "bills/Approval.h"
 #include "trade/TradeFields.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 TdmBuyOrder::TdmBuyOrder(const QSqlDatabase& db, QObject* parent)
     : QObject(parent), m_db(db), m_pdts(db)
@@ -38,7 +39,7 @@ BillDef TdmBuyOrder::buyOrderDef()
     return d;
 }
 
-BillSession& TdmBuyOrder::buyOrder() { return trade::lazySession(m_session, m_db, [this] { return buyOrderDef(); }); }
+BillSession& TdmBuyOrder::buyOrder() { return bills::lazySession(m_session, m_db, [this] { return buyOrderDef(); }); }
 
 void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 {
@@ -48,7 +49,7 @@ void TdmBuyOrder::itemChanged(RowSet& s, int row, const QString& column)
 BillAudit::Result TdmBuyOrder::audit(BillSession& s, std::optional<bool> wanted)
 {
     // Nothing is posted, so the rows' units need no check.
-    return billfamily::audit(s, wanted, false);
+    return bills::approve(s, wanted);
 }
 
 std::optional<billfamily::PriceHistoryRequest> TdmBuyOrder::priceHistory(BillSession& s)

@@ -3,7 +3,7 @@
 // sets IsAudit, and an approved order that is not stopped (IsStop 0) is what a receipt's
 // "引用订购单" offers. The drug, price and margin rules are the receipt's (TdmBuy).
 
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 #include "purchase/udmBuy.h"
 
 #include <QObject>
@@ -36,6 +36,6 @@ private:
     void itemChanged(RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    trade::PdtCache m_pdts;
+    bills::PdtCache m_pdts;
     std::unique_ptr<BillSession> m_session;
 };

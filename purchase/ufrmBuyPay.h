@@ -8,7 +8,7 @@ class TfrmBuyPay : public TfrmPayBill {
     Q_OBJECT
 public:
     explicit TfrmBuyPay(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
-        : TfrmPayBill(paybill::buyPay(), db, parent)
+        : TfrmPayBill(trade::buySide(), db, parent)
     {
     }
 };
@@ -17,7 +17,7 @@ class TfrmBuyPayPre : public TfrmPayPreBill {
     Q_OBJECT
 public:
     explicit TfrmBuyPayPre(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
-        : TfrmPayPreBill(paybill::buyPay(), db, parent)
+        : TfrmPayPreBill(trade::buySide(), db, parent)
     {
     }
 };

@@ -3,7 +3,7 @@
 #include "trace/ui_TraceBill.h"
 
 #include "core/udmSys.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QAction>
 #include <QDir>

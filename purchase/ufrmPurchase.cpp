@@ -12,6 +12,6 @@ void registerPurchaseWindows()
     r.add<TfrmBuyPick>(kBuyPickKind);
     r.add<TfrmBuyOrder>(kBuyOrderKind);
     r.add<TfrmBuyBack>(kBuyBackKind);
-    r.add<TfrmBuyPay>(paybill::buyPay().settleKind);
-    r.add<TfrmBuyPayPre>(paybill::buyPay().preKind);
+    r.add<TfrmBuyPay>(paybill::settlement(trade::buySide()).name);
+    r.add<TfrmBuyPayPre>(paybill::prepayment(trade::buySide()).name);
 }

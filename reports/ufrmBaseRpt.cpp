@@ -18,7 +18,7 @@
 #include "stock/StockView.h"
 #include "stock/ufrmStoreSelect.h"
 #include "trade/ufrmTradeBill.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "core/ufrmShowChild.h"
 #include "framework/Conditions.h"
 #include "reports/ReportDef.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 #include <QWidget>
 

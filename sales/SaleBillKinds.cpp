@@ -61,7 +61,7 @@ bool deliveriesOk(const QSqlDatabase& db, const QJsonObject& bill)
         const QString pdt = member(r, QStringLiteral("PdtNo")).toVariant().toString().trimmed();
         if (!sql::hasRows(db, delivered,
                           {pick, client, pdt})) {
-            ShowMsg(kNoSuchDelivery + pick, trade::kKindErrorCaption, MsgIcon::Error);
+            ShowMsg(kNoSuchDelivery + pick, bills::kKindErrorCaption, MsgIcon::Error);
             return false;
         }
     }
@@ -107,17 +107,17 @@ billjson::Options saleHisJsonOptions()
 
 void registerBillKinds()
 {
-    billkinds::add(trade::kind({kSaleOrderKind, kSaleOrderRight, &saleOrderJsonOptions,
+    billkinds::add(bills::kind({kSaleOrderKind, kSaleOrderRight, &saleOrderJsonOptions,
                                 QStringLiteral("IsStop"), &billfamily::stopChoices()},
                                &TdmSale::saleOrder));
-    billkinds::add(trade::kind({kSalePickKind, kSalePickRight, &salePickJsonOptions}, &TdmSale::salePick));
-    billkinds::add(trade::kind({kSaleBackKind, kSaleBackRight, &saleBackJsonOptions,
+    billkinds::add(bills::kind({kSalePickKind, kSalePickRight, &salePickJsonOptions}, &TdmSale::salePick));
+    billkinds::add(bills::kind({kSaleBackKind, kSaleBackRight, &saleBackJsonOptions,
                                 QStringLiteral("RefundMode"), &billfamily::saleRefundChoices(),
                                 &deliveriesOk},
                                &TdmSale::saleBack));
     // The clinic sale needs no right of its own (approval still needs right 3).
-    billkinds::add(trade::kind({kSaleHisKind, 0, &saleHisJsonOptions}, &TdmSaleHis::saleHis));
-    paybill::registerKinds(paybill::salePay());
+    billkinds::add(bills::kind({kSaleHisKind, 0, &saleHisJsonOptions}, &TdmSaleHis::saleHis));
+    paybill::registerKinds(trade::saleSide());
 }
 
 } // namespace sales

@@ -1,5 +1,7 @@
 #include "sales/udmSale.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/DbError.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
@@ -8,7 +10,7 @@
 #include "core/udmSys.h"
 #include "trade/TradeFields.h"
 #include "trade/BillExchange.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "trade/TradeData.h"
 #include "trade/PayBill.h"
 #include "stock/SaleRule.h"
@@ -118,12 +120,7 @@ BillDef TdmSale::salePickDef()
     // The cost is stamped before the goods leave, so the sale is valued at the average cost as
     // it stood and leaves it unchanged; a withdrawal puts back the stamped value and keeps the
     // stamp (the next approval stamps the cost of its day).
-    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, pickRows(c.billNo), c.approving); };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSalePickKind, false, trace::Sold}, c.approving);
-    };
-    d.sidePosting << [](const AuditContext& c) { trade::refreshPriceList(c, trade::saleSide()); };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, pickRows(c.billNo)); };
+    bills::add(d, bills::sold(&pickRows) + bills::traced(kSalePickKind, false, trace::Sold) + trade::priceList(trade::saleSide()));
     // Paid or returned against, the delivery keeps its approval (and so its amounts).
     d.referencedBy = paybill::pickReferences(trade::saleSide());
     d.findCatalogue = [] { return FindSalePick(); };
@@ -154,31 +151,25 @@ BillDef TdmSale::saleBackDef()
 
     // Typed rows come back at the average cost of the day; rows copied from a delivery keep the
     // cost that delivery took them out at, so only the typed rows are stamped.
-    d.posting << [](const AuditContext& c) {
-        if (c.approving)
-            stock::UpdateCost(c.db, backRows(c.billNo, stock::RowFilter::NotFromDelivery));
-        trade::postGoodsIn(c, backRows(c.billNo));
-    };
-    d.posting << [](const AuditContext& c) {
-        trace::postBill(c.db, {c.headerTable, c.itemTable, c.billNo, kSaleBackKind, true}, c.approving);
-    };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsIn(c, backRows(c.billNo)); };
+    const auto typedRows = [](const QString& billNo) { return backRows(billNo, stock::RowFilter::NotFromDelivery); };
+    const auto allRows = [](const QString& billNo) { return backRows(billNo); };
+    bills::add(d, bills::costStamped(typedRows) + bills::goodsIn(allRows) + bills::traced(kSaleBackKind, true, trace::Sold));
     d.findCatalogue = [] { return FindSaleBack(); };
     return d;
 }
 
-BillSession& TdmSale::saleOrder() { return trade::lazySession(m_order, m_db, [this] { return saleOrderDef(); }); }
+BillSession& TdmSale::saleOrder() { return bills::lazySession(m_order, m_db, [this] { return saleOrderDef(); }); }
 
-BillSession& TdmSale::salePick() { return trade::lazySession(m_pick, m_db, [this] { return salePickDef(); }); }
+BillSession& TdmSale::salePick() { return bills::lazySession(m_pick, m_db, [this] { return salePickDef(); }); }
 
-BillSession& TdmSale::saleBack() { return trade::lazySession(m_back, m_db, [this] { return saleBackDef(); }); }
+BillSession& TdmSale::saleBack() { return bills::lazySession(m_back, m_db, [this] { return saleBackDef(); }); }
 
 BillAudit::Result TdmSale::audit(BillSession& s, std::optional<bool> wanted)
 {
     // Orders post nothing. The delivery's and the return's postings check their units first,
     // inside their transaction (the return's cost stamp before it refuses nothing).
     const bool posts = s.def().headerTable != QLatin1String("T_Sale_Order");
-    const BillAudit::Result r = billfamily::audit(s, wanted, false);
+    const BillAudit::Result r = bills::approve(s, wanted);
     // The approval stamped costs into the rows: show them (the margins are measured by them).
     if (r == BillAudit::Result::Done && posts && !s.items().hasCachedUpdates())
         s.items().rereadColumn(QStringLiteral("Cost"));
@@ -196,7 +187,7 @@ void TdmSale::applyBatch(RowSet& s, int row, const QString& batchNo)
 {
     s.setValue(kBatchNo, batchNo);
     // Set again even when the batch text did not change: the drug may have.
-    trade::takeBatchDates(s, row, m_db);
+    bills::takeBatchDates(s, row, m_db);
 }
 
 void TdmSale::orderItemChanged(RowSet& s, int row, const QString& column) { drugAndUnit(s, row, column); }
@@ -211,7 +202,7 @@ void TdmSale::pickItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kUnitName) {
         drugAndUnit(s, row, column);
     } else if (column == kBatchNo) {
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     }
 }
 
@@ -223,7 +214,7 @@ void TdmSale::backItemChanged(RowSet& s, int row, const QString& column)
     } else if (column == kPickBillNo) {
         restampCopiedCost(s, row);
     } else if (column == kBatchNo) {
-        trade::takeBatchDates(s, row, m_db);
+        bills::takeBatchDates(s, row, m_db);
     }
 }
 

@@ -12,7 +12,7 @@
 // at, typed rows at the average cost when the return is approved.
 
 #include "core/Money.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 #include "trade/TradeData.h"
 
 #include <QHash>
@@ -44,7 +44,7 @@ inline const QString kMsgNoClient = trade::saleSide().noPartyMessage;
 inline const QString kMsgClientPriceRefreshFailed = trade::saleSide().priceListFailed;
 
 // A drug as the sales rows see it.
-using SalePdt = trade::Pdt;
+using SalePdt = bills::Pdt;
 
 // A batch with its dates.
 struct SaleBatch {
@@ -90,7 +90,7 @@ public:
     // delivery has no row of the drug or the unit is not the drug's.
     std::optional<Money> deliveryCost(const QString& pickBillNo, const QString& pdtNo, const QString& unitName);
     void refreshLookups() { m_pdts.clear(); }
-    trade::PdtCache& pdtCache() { return m_pdts; }
+    bills::PdtCache& pdtCache() { return m_pdts; }
 
     // ---- commands ----
     // "引用订销单" of a delivery: the customer's approved orders that are not stopped.
@@ -125,7 +125,7 @@ private:
     void restampCopiedCost(RowSet& items, int row);
 
     QSqlDatabase m_db;
-    trade::PdtCache m_pdts;
+    bills::PdtCache m_pdts;
     QString m_templatePath;
     std::unique_ptr<BillSession> m_order, m_pick, m_back;
 };

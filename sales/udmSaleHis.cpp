@@ -1,11 +1,13 @@
 #include "sales/udmSaleHis.h"
 
+#include "bills/Approval.h"
+#include "bills/Postings.h"
 #include "core/Sql.h"
 #include "stock/SaleRule.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeFields.h"
 #include "trade/TradeData.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 using namespace billfamily;
 
@@ -77,18 +79,17 @@ BillDef TdmSaleHis::saleHisDef()
 
     // As the delivery: the cost is stamped before the goods leave, so the sale leaves the average
     // cost where it was; a withdrawal puts back the stamped value and keeps the stamp.
-    d.posting << [](const AuditContext& c) { salerule::postSale(c.db, hisRows(c.billNo), c.approving); };
-    d.afterCommit << [](const AuditContext& c) { trade::warnGoodsOut(c, hisRows(c.billNo)); };
+    bills::add(d, bills::sold(&hisRows));
     d.findCatalogue = [] { return FindSaleHis(); };
     return d;
 }
 
-BillSession& TdmSaleHis::saleHis() { return trade::lazySession(m_his, database(), [this] { return saleHisDef(); }); }
+BillSession& TdmSaleHis::saleHis() { return bills::lazySession(m_his, database(), [this] { return saleHisDef(); }); }
 
 BillAudit::Result TdmSaleHis::audit(BillSession& s, std::optional<bool> wanted)
 {
     // The posting checks the units first, inside its transaction.
-    const BillAudit::Result r = billfamily::audit(s, wanted, false);
+    const BillAudit::Result r = bills::approve(s, wanted);
     // The approval stamped costs into the rows: show them.
     if (r == BillAudit::Result::Done && !s.items().hasCachedUpdates())
         s.items().rereadColumn(QStringLiteral("Cost"));
@@ -105,15 +106,15 @@ void TdmSaleHis::itemChanged(RowSet& s, int row, const QString& column)
     // The delivery's follow-up with the retail price: drug -> unit -> price, the drug's
     // first-expiring batch in the header's store, a batch's dates from that store.
     if (column == kPdtNo || column == kUnitName) {
-        trade::PdtCache& pdts = m_sale.pdtCache();
+        bills::PdtCache& pdts = m_sale.pdtCache();
         trade::drugAndUnit(s, row, column, pdts, trade::clinicSide());
     }
     if (column == kPdtNo) {
         const RowSet* h = s.master();
         const auto b = m_sale.firstExpiring(h ? text(h->value(QStringLiteral("StoreNo"))) : QString(), text(s.value(row, kPdtNo)));
         s.setValue(kBatchNo, b ? b->batchNo : QString());
-        trade::takeBatchDates(s, row, database());
+        bills::takeBatchDates(s, row, database());
     } else if (column == kBatchNo) {
-        trade::takeBatchDates(s, row, database());
+        bills::takeBatchDates(s, row, database());
     }
 }

@@ -1,7 +1,7 @@
 #include "sales/ufrmSaleHis.h"
 
 #include "sales/ui_SalesControls.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QGridLayout>
 #include <QLabel>

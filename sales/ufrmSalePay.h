@@ -8,7 +8,7 @@ class TfrmSalePay : public TfrmPayBill {
     Q_OBJECT
 public:
     explicit TfrmSalePay(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
-        : TfrmPayBill(paybill::salePay(), db, parent)
+        : TfrmPayBill(trade::saleSide(), db, parent)
     {
     }
 };
@@ -17,7 +17,7 @@ class TfrmSalePayPre : public TfrmPayPreBill {
     Q_OBJECT
 public:
     explicit TfrmSalePayPre(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr)
-        : TfrmPayPreBill(paybill::salePay(), db, parent)
+        : TfrmPayPreBill(trade::saleSide(), db, parent)
     {
     }
 };

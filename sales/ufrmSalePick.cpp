@@ -2,7 +2,7 @@
 
 #include "trace/ui_TraceBill.h"
 
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QCoreApplication>
 #include <QDir>

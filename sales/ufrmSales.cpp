@@ -18,8 +18,8 @@ void registerSalesWindows()
     r.add<TfrmSaleOrder>(kSaleOrderKind);
     r.add<TfrmSalePick>(kSalePickKind);
     r.add<TfrmSaleBack>(kSaleBackKind);
-    r.add<TfrmSalePay>(paybill::salePay().settleKind);
-    r.add<TfrmSalePayPre>(paybill::salePay().preKind);
+    r.add<TfrmSalePay>(paybill::settlement(trade::saleSide()).name);
+    r.add<TfrmSalePayPre>(paybill::prepayment(trade::saleSide()).name);
     r.add<TfrmSaleHis>(kSaleHisKind);
     r.add<TfrmIllDoc>(illdoc::kCaption);
     // "处方查找" is a report; its "明细" is the prescription's dialog.

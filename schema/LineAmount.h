@@ -3,7 +3,8 @@
 // engine moves a drug's value by. The two must agree to the ten-thousandth on every line, or the
 // stock summary, which works back from the drug's kept value through the views' lines, cannot
 // open at 0 before the first bill: the same operands in the same order, rounded once per line,
-// half away from zero (ROUND of a double on SQLite, of its NUMERIC on PostgreSQL).
+// half away from zero (ROUND of a double on SQLite, of its NUMERIC on PostgreSQL). The same rule
+// over money in C++, for what the windows and prints show, is lineAmount (core/Money.h).
 
 #include "schema/SchemaDef.h"
 

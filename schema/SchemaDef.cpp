@@ -2,7 +2,11 @@
 
 #include "schema/SchemaDef.h"
 
+#include "bills/Catalogue.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace schema {
 
@@ -71,36 +75,6 @@ QString createIndex(const Table& t, const Index& ix, Engine engine)
         text += ix.columns.mid(where);
     return text;
 }
-
-struct BillKind {
-    const char* name;
-    const char* head;
-    const char* table;
-};
-
-// The bill kinds the programs ask for, in the order the settings window lists them. Settlement
-// and prepayment of one side share a header table and are told apart by their numbers' prefix.
-const BillKind kBillKinds[] = {
-    {"订购单", "DG", "T_Buy_Order"},
-    {"进货单", "JH", "T_Buy_Pick"},
-    {"进货退货单", "JT", "T_Buy_Back"},
-    {"进货结算单", "JJ", "T_Buy_Pay"},
-    {"进货预付款", "JY", "T_Buy_Pay"},
-    {"订销单", "XD", "T_Sale_Order"},
-    {"销售单", "XS", "T_Sale_Pick"},
-    {"销售退货单", "XT", "T_Sale_Back"},
-    {"销售结算单", "XJ", "T_Sale_Pay"},
-    {"销售预收款", "XY", "T_Sale_Pay"},
-    {"门诊销售", "MZ", "T_Sale_His"},
-    {"入库单", "RK", "T_Store_In"},
-    {"出库单", "CK", "T_Store_Out"},
-    {"盘点单", "PD", "T_Store_Check"},
-    {"调拨单", "DB", "T_Store_Shift"},
-    {"药品停售通知单", "TS", "T_GSP_SaleStop"},
-    {"不合格药品报损审批表", "BS", "T_GSP_BadPdt"},
-    {"养护检查记录", "YH", "T_GSP_StockCheck"},
-    {"零售单", "LS", "T_Sale_Pos"},
-};
 
 struct CodeName {
     const char* code;
@@ -240,11 +214,16 @@ QStringList seedStatements(Store store, Engine engine)
     QStringList out;
     if (store != Store::Dat)
         return out;
-    int sort = 0;
-    for (const BillKind& k : kBillKinds)
+    // The number rule of every bill kind, in the order the settings window lists them. Settlement
+    // and prepayment of one side share a header table and are told apart by their numbers' prefix.
+    QList<const bills::BillKind*> kinds;
+    for (const bills::BillKind& k : bills::catalogue())
+        kinds << &k;
+    std::sort(kinds.begin(), kinds.end(), [](const bills::BillKind* a, const bills::BillKind* b) { return a->sort < b->sort; });
+    for (const bills::BillKind* k : kinds)
         out << QStringLiteral("INSERT INTO TS_BillNo (mSort, BillName, HeadChar, TableName, Month) VALUES (%1, '%2', '%3', '%4', '')")
-                   .arg(++sort)
-                   .arg(q(k.name), q(k.head), q(k.table));
+                   .arg(k->sort)
+                   .arg(k->name, k->prefix, k->header);
     // Many constant lists select from this table, so it must never be empty.
     out << QStringLiteral("INSERT INTO TS_Setup (UserName, QtyPoint, AmtPoint) VALUES ('', 2, 2)");
     for (const CodeName& m : kPayModes)

@@ -4,6 +4,8 @@
 #include "schema/SchemaDef.h"
 #include "schema/LineAmount.h"
 
+#include "bills/Catalogue.h"
+
 namespace schema {
 
 namespace {
@@ -223,16 +225,16 @@ View financeCopeView(bool sale)
 // minus the movements dated since; and each line's amount is the one the engine moved the drug's
 // value by (schema/LineAmount.h), so the same holds for the value.
 
-QString billType(const char* text)
+QString billType(const QString& text)
 {
-    return QStringLiteral("CAST('%1' AS VARCHAR(10))").arg(QString::fromUtf8(text));
+    return QStringLiteral("CAST('%1' AS VARCHAR(10))").arg(text);
 }
 
 // One branch of an item view: header A joined to items B.
 struct ItemBranch {
-    const char* type;
-    const char* header;
-    const char* items;
+    QString type;
+    QString header;
+    QString items;
     QString party;     // party column expression or ''
     QString emp;       // A.EmpNo or ''
     QString store;     // A.StoreNo, A.StoreNo_Out ...
@@ -259,67 +261,73 @@ QString itemBranch(Engine e, const ItemBranch& b, const QString& partyAlias, boo
     s += QStringLiteral(" %1 AS Amt").arg(lineAmountSql(e, b.qty, QStringLiteral("B.Price"), agio));
     if (withCost)
         s += QStringLiteral(", B.Cost AS Cost, %1 AS CostAmt").arg(costAmountSql(e, b.qty, QStringLiteral("B.Cost")));
-    s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE %3")
-             .arg(QString::fromLatin1(b.header), QString::fromLatin1(b.items), where);
+    s += QStringLiteral(" FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo WHERE %3").arg(b.header, b.items, where);
     return s;
 }
 
 QString unionOf(const QStringList& branches) { return branches.join(QStringLiteral(" UNION ALL ")); }
 
-// The three movement views and the bills each unites, one branch per kind of bill (a transfer
-// has two). The views, the kept sums per day and their postings are all made from this list.
+// The three movement views and the bills each unites: one branch per leg of every kind of bill
+// whose lines move stock (bills::Catalogue), in the catalogue's order; a transfer has two. The
+// views, the kept sums per day and their postings are all made from this list.
 struct MovementView {
-    const char* name;
-    const char* party;   // the partner column's name; "" for the stock bills, which carry no Agio either
-    bool sale;           // carries the cost (Cost, CostAmt)
+    QString name;
+    QString party;   // the partner column's name; "" for the stock bills, which carry no Agio either
+    bool sale;       // carries the cost (Cost, CostAmt)
     std::vector<ItemBranch> branches;
 };
+
+// A column of header A, or '' when the kind has none.
+QString headerColumn(const QString& column) { return column.isEmpty() ? QStringLiteral("''") : QStringLiteral("A.") + column; }
+
+// The quantity of a leg's line as the view counts it.
+QString legQuantity(const bills::BillKind& k, const bills::Leg& leg)
+{
+    if (k.lines == bills::Lines::Count)
+        return QStringLiteral("B.Quantity-B.StockQty");
+    return leg.sign < 0 ? QStringLiteral("-B.Quantity") : QStringLiteral("B.Quantity");
+}
 
 const std::vector<MovementView>& movementViews()
 {
     static const std::vector<MovementView> all = [] {
-        const QString p = QStringLiteral("A.ProviderNo"), c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo"),
-                      st = QStringLiteral("A.StoreNo");
-        return std::vector<MovementView>{
-            {"v_Buy_Item", "ProviderNo", false,
-             {{"进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, st, "B.Quantity", "B.Price", "B.Agio", {}},
-              {"进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}}}},
-            {"v_Sale_Item", "ClientNo", true,
-             {{"往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"},
-              {"销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, st, "-B.Quantity", "B.Price", "B.Agio", "B.Cost"},
-              {"前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"},
-              {"门诊销售", "T_Sale_His", "T_Sale_HisItem", "''", "''", st, "B.Quantity", "B.Price", "B.Agio", "B.Cost"}}},
-            // Stock bills: stock-in and count gains positive, stock-out and count losses negative; a
-            // transfer is two lines, out of the issuing store and into the receiving one.
-            {"v_Store_Item", "", false,
-             {{"药品入库", "T_Store_In", "T_Store_InItem", {}, emp, st, "B.Quantity", "B.Price", "B.Agio", {}},
-              {"药品出库", "T_Store_Out", "T_Store_OutItem", {}, emp, st, "-B.Quantity", "B.Price", "B.Agio", {}},
-              {"盘盈盘亏", "T_Store_Check", "T_Store_CheckItem", {}, emp, st, "B.Quantity-B.StockQty", "B.Price", {}, {}},
-              {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_Out", "-B.Quantity", "B.Price", {}, {}},
-              {"库存调拨", "T_Store_Shift", "T_Store_ShiftItem", {}, emp, "A.StoreNo_In", "B.Quantity", "B.Price", {}, {}}}},
-        };
+        std::vector<MovementView> out;
+        for (bills::Side side : {bills::Side::Buy, bills::Side::Sell, bills::Side::None}) {
+            const bool trading = side != bills::Side::None;
+            MovementView v{trading ? bills::tablesOf(side).itemView : QStringLiteral("v_Store_Item"), bills::tablesOf(side).partyColumn,
+                           side == bills::Side::Sell, {}};
+            for (const bills::BillKind& k : bills::catalogue())
+                if (k.side == side)
+                    for (const bills::Leg& leg : bills::legs(k))
+                        v.branches.push_back({k.billType, k.header, k.items, trading ? headerColumn(k.party) : QString(),
+                                              headerColumn(k.emp), QStringLiteral("A.") + leg.store, legQuantity(k, leg),
+                                              QStringLiteral("B.Price"), k.agio ? QStringLiteral("B.Agio") : QString(),
+                                              v.sale ? QStringLiteral("B.Cost") : QString()});
+            out.push_back(v);
+        }
+        return out;
     }();
     return all;
 }
 
 QString branchOf(Engine e, const MovementView& v, const ItemBranch& b, const QString& where = QStringLiteral("A.IsAudit <> 0"))
 {
-    return itemBranch(e, b, QString::fromLatin1(v.party), *v.party != '\0', v.sale, where);
+    return itemBranch(e, b, v.party, !v.party.isEmpty(), v.sale, where);
 }
 
-QString movementSelect(Engine e, const char* name)
+QString movementSelect(Engine e, const QString& name)
 {
     QStringList out;
     for (const MovementView& v : movementViews())
-        if (qstrcmp(v.name, name) == 0)
+        if (v.name == name)
             for (const ItemBranch& b : v.branches)
                 out << branchOf(e, v, b);
     return unionOf(out);
 }
 
-QString buyItem(Engine e) { return movementSelect(e, "v_Buy_Item"); }
-QString saleItem(Engine e) { return movementSelect(e, "v_Sale_Item"); }
-QString storeItem(Engine e) { return movementSelect(e, "v_Store_Item"); }
+QString buyItem(Engine e) { return movementSelect(e, QStringLiteral("v_Buy_Item")); }
+QString saleItem(Engine e) { return movementSelect(e, QStringLiteral("v_Sale_Item")); }
+QString storeItem(Engine e) { return movementSelect(e, QStringLiteral("v_Store_Item")); }
 
 // ---- the kept sums per day (TS_DaySum) ----
 // The day of a bill date: midnight of its day, in the column's own form on each engine.
@@ -336,7 +344,7 @@ const char* const kDaySumSums = "Lines, Quantity, Amt, CostAmt";
 // column order; minus: every sum taken away. Lines without a date are in no period and left out.
 QString daySumGroup(Engine e, const MovementView& v, const QString& lines, bool minus)
 {
-    const QString party = *v.party ? QStringLiteral("COALESCE(L.%1, '')").arg(QString::fromLatin1(v.party)) : QStringLiteral("''");
+    const QString party = !v.party.isEmpty() ? QStringLiteral("COALESCE(L.%1, '')").arg(v.party) : QStringLiteral("''");
     const QString s = minus ? QStringLiteral("-") : QString();
     return QStringLiteral("SELECT %1 AS BillDay, L.BillType AS BillType, COALESCE(L.StoreNo, '') AS StoreNo, %2 AS PartyNo,"
                           " COALESCE(L.EmpNo, '') AS EmpNo, COALESCE(L.PdtNo, '') AS PdtNo, COALESCE(L.UnitName, '') AS UnitName,"
@@ -347,44 +355,38 @@ QString daySumGroup(Engine e, const MovementView& v, const QString& lines, bool 
 }
 
 // One row per bill line (orders, receipts or deliveries, returns, counter and clinic sales) or
-// per payment, with the line's or the payment's amount.
-QString flowLines(Engine e, const char* type, const char* header, const char* items, const QString& party, const QString& emp,
-                  const char* sign)
+// per payment, with the line's or the payment's amount; alias: the side's partner column.
+QString flowLines(Engine e, const bills::BillKind& k, const QString& alias)
 {
-    const QString alias = QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo");
     return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %7,"
                           " CAST(%3 AS VARCHAR(15)) AS EmpNo, %4 AS Amt FROM %5 A JOIN %6 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0")
-        .arg(billType(type), party, emp, round4(e, QStringLiteral("%1B.Quantity*B.Price*B.Agio/100").arg(QString::fromLatin1(sign))),
-             QString::fromLatin1(header), QString::fromLatin1(items), alias);
+        .arg(billType(k.billType), headerColumn(k.party), headerColumn(k.emp),
+             round4(e, QStringLiteral("%1B.Quantity*B.Price*B.Agio/100").arg(k.sign < 0 ? QStringLiteral("-") : QString())), k.header,
+             k.items, alias);
 }
 
-QString flowPays(Engine e, const char* type, const char* header, const QString& party, const char* payTypes)
+QString flowPays(Engine e, const bills::BillKind& k, const QString& alias)
 {
+    const QString payTypes = k.pay == bills::PayFilter::Prepayment ? QStringLiteral("0") : QStringLiteral("1,2");
     return QStringLiteral("SELECT %1 AS BillType, A.BillNo AS BillNo, A.BillDate AS BillDate, CAST(%2 AS VARCHAR(20)) AS %6,"
                           " CAST(A.EmpNo AS VARCHAR(15)) AS EmpNo, %3 AS Amt FROM %4 A WHERE A.IsAudit <> 0 AND A.PayType IN (%5)")
-        .arg(billType(type), party, round4(e, QStringLiteral("A.PaySum")), QString::fromLatin1(header), QString::fromLatin1(payTypes),
-             QString::fromLatin1(header).startsWith(QLatin1String("T_Buy")) ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo"));
+        .arg(billType(k.billType), headerColumn(k.party), round4(e, QStringLiteral("A.PaySum")), k.header, payTypes, alias);
 }
 
-QString buyFlow(Engine e)
+// The flow of one side: every kind of the side in the catalogue's order, a payment kind by its
+// header alone.
+QString flowOf(Engine e, bills::Side side)
 {
-    const QString p = QStringLiteral("A.ProviderNo"), emp = QStringLiteral("A.EmpNo");
-    return unionOf({flowLines(e, "进货订单", "T_Buy_Order", "T_Buy_OrderItem", p, emp, ""),
-                    flowLines(e, "进货入库", "T_Buy_Pick", "T_Buy_PickItem", p, emp, ""),
-                    flowLines(e, "进货退货", "T_Buy_Back", "T_Buy_BackItem", p, emp, "-"),
-                    flowPays(e, "进货结算", "T_Buy_Pay", p, "1,2"), flowPays(e, "进货预付", "T_Buy_Pay", p, "0")});
+    const bills::SideTables& t = bills::tablesOf(side);
+    QStringList out;
+    for (const bills::BillKind& k : bills::catalogue())
+        if (bills::flowView(k) == t.flowView && !t.flowView.isEmpty())
+            out << (k.pay == bills::PayFilter::None ? flowLines(e, k, t.partyColumn) : flowPays(e, k, t.partyColumn));
+    return unionOf(out);
 }
 
-QString saleFlow(Engine e)
-{
-    const QString c = QStringLiteral("A.ClientNo"), emp = QStringLiteral("A.EmpNo");
-    return unionOf({flowLines(e, "销售订单", "T_Sale_Order", "T_Sale_OrderItem", c, emp, ""),
-                    flowLines(e, "往来销售", "T_Sale_Pick", "T_Sale_PickItem", c, emp, ""),
-                    flowLines(e, "销售退货", "T_Sale_Back", "T_Sale_BackItem", c, emp, "-"),
-                    flowLines(e, "前台零售", "T_Sale_Pos", "T_Sale_PosItem", c, emp, ""),
-                    flowLines(e, "门诊销售", "T_Sale_His", "T_Sale_HisItem", QStringLiteral("''"), QStringLiteral("''"), ""),
-                    flowPays(e, "销售结算", "T_Sale_Pay", c, "1,2"), flowPays(e, "销售预收", "T_Sale_Pay", c, "0")});
-}
+QString buyFlow(Engine e) { return flowOf(e, bills::Side::Buy); }
+QString saleFlow(Engine e) { return flowOf(e, bills::Side::Sell); }
 
 // A view of the business store: the branches name their columns as the view does.
 View movementView(const char* name, QString (*make)(Engine), const QStringList& columns)
@@ -442,7 +444,7 @@ QString daySumLines(Engine engine)
 {
     QStringList out;
     for (const MovementView& v : movementViews())
-        out << daySumGroup(engine, v, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(v.name)), false);
+        out << daySumGroup(engine, v, QStringLiteral("SELECT * FROM %1").arg(v.name), false);
     return unionOf(out);
 }
 
@@ -458,7 +460,7 @@ QStringList daySumPosting(const QString& headerTable, bool approving, Engine eng
     const QString key = QString::fromLatin1(kDaySumKey);
     for (const MovementView& v : movementViews())
         for (const ItemBranch& b : v.branches)
-            if (headerTable.compare(QString::fromLatin1(b.header), Qt::CaseInsensitive) == 0)
+            if (headerTable.compare(b.header, Qt::CaseInsensitive) == 0)
                 out << QStringLiteral("INSERT INTO TS_DaySum (%1, %2) %3 ON CONFLICT (%1) DO UPDATE SET"
                                       " Lines = TS_DaySum.Lines + excluded.Lines, Quantity = TS_DaySum.Quantity + excluded.Quantity,"
                                       " Amt = ROUND(TS_DaySum.Amt + excluded.Amt, 4), CostAmt = ROUND(TS_DaySum.CostAmt + excluded.CostAmt, 4)")
@@ -475,10 +477,10 @@ QStringList movementTypes(const QString& view)
 {
     QStringList out;
     for (const MovementView& v : movementViews())
-        if (view.compare(QString::fromLatin1(v.name), Qt::CaseInsensitive) == 0)
+        if (view.compare(v.name, Qt::CaseInsensitive) == 0)
             for (const ItemBranch& b : v.branches)
-                if (!out.contains(QString::fromUtf8(b.type)))
-                    out << QString::fromUtf8(b.type);
+                if (!out.contains(b.type))
+                    out << b.type;
     return out;
 }
 

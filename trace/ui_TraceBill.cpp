@@ -6,7 +6,7 @@
 #include "framework/ufrmBaseBill1.h"
 #include "trace/TraceCodes.h"
 #include "trace/ufrmTraceCodes.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QAction>
 

@@ -1,12 +1,13 @@
 #include "trade/PayBill.h"
 
+#include "bills/Approval.h"
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/SqlStatement.h"
 #include "trade/TradeData.h"
 #include "trade/TradeKinds.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 using billfamily::text;
 
@@ -21,27 +22,25 @@ const QStringList kViewAmounts = {QStringLiteral("BillAmt"), QStringLiteral("Pai
                                   QStringLiteral("PaidBackAmt"), QStringLiteral("CopeAmt")};
 const QString kSettleDateEmpty = QStringLiteral("结算日期不能为空!");
 
-buycat::Side catSide(const PaySide& p) { return p.side->buying ? buycat::Side::Buy : buycat::Side::Sale; }
-
-QList<HeaderField> partyAndClerk(const PaySide& p)
+QList<HeaderField> partyAndClerk(const trade::Side& p)
 {
     using E = HeaderField::Editor;
-    return {{p.side->partyColumn, p.partyLabel, E::Lookup, p.side->buying ? MasterKind::Provider : MasterKind::Client},
+    return {{p.partyColumn, p.partyLabel, E::Lookup, p.buying ? MasterKind::Provider : MasterKind::Client},
             {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp}};
 }
 
-billfamily::HeaderRules headerRules(const PaySide& p, const QString& dateMessage)
+billfamily::HeaderRules headerRules(const trade::Side& p, const QString& dateMessage)
 {
-    return {p.header, dateMessage, p.side->partyColumn, p.partyEmpty, QString()};
+    return {settlement(p).header, dateMessage, p.partyColumn, p.partyEmpty, QString()};
 }
 
 // Inside the approval's transaction, after IsAudit was set: the bill's own rows already count in
 // the view, so a bill left below 0 was paid more than was open before this approval.
-void refuseOverpayment(const AuditContext& c, const PaySide& p)
+void refuseOverpayment(const AuditContext& c, const trade::Side& p)
 {
     if (!c.approving)
         return;
-    sql::Statement h(c.db, QStringLiteral("SELECT %1, PayType FROM %2 WHERE BillNo=?").arg(p.side->partyColumn, p.header),
+    sql::Statement h(c.db, QStringLiteral("SELECT %1, PayType FROM %2 WHERE BillNo=?").arg(p.partyColumn, settlement(p).header),
                             {c.billNo});
     if (!h.next())
         return;
@@ -51,7 +50,7 @@ void refuseOverpayment(const AuditContext& c, const PaySide& p)
                      QStringLiteral("SELECT T.PickBillNo, T.Amt, V.CopeAmt FROM (SELECT PickBillNo, SUM(PaySum) AS Amt"
                                     " FROM %1 WHERE BillNo=? GROUP BY PickBillNo) T"
                                     " LEFT JOIN %2 V ON V.PickBillNo=T.PickBillNo AND V.%3=? ORDER BY T.PickBillNo")
-                         .arg(p.items, p.view, p.side->partyColumn),
+                         .arg(settlement(p).items, bills::tablesOf(p.catalogue).copeView, p.partyColumn),
                      {c.billNo, party});
     Money applied;
     for (const QVariantList& r : billfamily::readAll(q)) {
@@ -73,95 +72,21 @@ void refuseOverpayment(const AuditContext& c, const PaySide& p)
 
 } // namespace
 
-const PaySide& buyPay()
-{
-    static const PaySide p = [] {
-        PaySide x;
-        x.side = &trade::buySide();
-        x.header = QStringLiteral("T_Buy_Pay");
-        x.items = QStringLiteral("T_Buy_PayItem");
-        x.view = QStringLiteral("v_Buy_Cope");
-        x.right = 23;
-        x.partyLabel = QStringLiteral("供商名称：");
-        x.partyEmpty = QStringLiteral("供商名称不能为空!");
-        x.settleKind = QStringLiteral("进货结算单");
-        x.settleClass = 205;
-        x.settleObject = QStringLiteral("frmBuyPay");
-        x.typeLabel = QStringLiteral("付款类型：");
-        x.types = {{QStringLiteral("应付款"), 1}, {QStringLiteral("预付转应付"), 2}};
-        x.pickTitle = QStringLiteral("进货单编号");
-        x.billAmtTitle = QStringLiteral("进货金额");
-        x.paidTitle = QStringLiteral("已付金额");
-        x.copeTitle = QStringLiteral("应付金额");
-        x.payTitle = QStringLiteral("本次付款");
-        x.payNotPositive = QStringLiteral("本次付款必须大于零!");
-        x.pickNoun = QStringLiteral("进货单");
-        x.notOpen = QStringLiteral("不是该供应商未付清的进货单: ");
-        x.overpaid = QStringLiteral("进货单%1的本次付款超过应付金额%2!");
-        x.prepaidShort = QStringLiteral("预付款余额不足，余额只有%1!");
-        x.balanceLabel = QStringLiteral("预付款余额：");
-        x.preKind = QStringLiteral("进货预付款");
-        x.preClass = 206;
-        x.preObject = QStringLiteral("frmBuyPayPre");
-        x.preDateLabel = QStringLiteral("预付日期：");
-        x.preDateEmpty = QStringLiteral("预付日期不能为空!");
-        x.preSumLabel = QStringLiteral("付款金额：");
-        x.preSumNotPositive = QStringLiteral("付款金额必须大于零!");
-        return x;
-    }();
-    return p;
-}
+const bills::BillKind& settlement(const trade::Side& side) { return *bills::of(side.catalogue, bills::Role::Settlement); }
 
-const PaySide& salePay()
-{
-    static const PaySide p = [] {
-        PaySide x;
-        x.side = &trade::saleSide();
-        x.header = QStringLiteral("T_Sale_Pay");
-        x.items = QStringLiteral("T_Sale_PayItem");
-        x.view = QStringLiteral("v_Sale_Cope");
-        x.right = 33;
-        x.partyLabel = QStringLiteral("客户名称：");
-        x.partyEmpty = QStringLiteral("客户名称不能为空!");
-        x.settleKind = QStringLiteral("销售结算单");
-        x.settleClass = 305;
-        x.settleObject = QStringLiteral("frmSalePay");
-        x.typeLabel = QStringLiteral("收款类型：");
-        x.types = {{QStringLiteral("应收款"), 1}, {QStringLiteral("预收转应收"), 2}};
-        x.pickTitle = QStringLiteral("销售单编号");
-        x.billAmtTitle = QStringLiteral("销售金额");
-        x.paidTitle = QStringLiteral("已收金额");
-        x.copeTitle = QStringLiteral("应收金额");
-        x.payTitle = QStringLiteral("本次收款");
-        x.payNotPositive = QStringLiteral("本次收款必须大于零!");
-        x.pickNoun = QStringLiteral("销售单");
-        x.notOpen = QStringLiteral("不是该客户未收清的销售单: ");
-        x.overpaid = QStringLiteral("销售单%1的本次收款超过应收金额%2!");
-        x.prepaidShort = QStringLiteral("预收款余额不足，余额只有%1!");
-        x.balanceLabel = QStringLiteral("预收款余额：");
-        x.preKind = QStringLiteral("销售预收款");
-        x.preClass = 306;
-        x.preObject = QStringLiteral("frmSalePayPre");
-        x.preDateLabel = QStringLiteral("预收日期：");
-        x.preDateEmpty = QStringLiteral("预收日期不能为空!");
-        x.preSumLabel = QStringLiteral("收款金额：");
-        x.preSumNotPositive = QStringLiteral("收款金额必须大于零!");
-        return x;
-    }();
-    return p;
-}
+const bills::BillKind& prepayment(const trade::Side& side) { return *bills::of(side.catalogue, bills::Role::Prepayment); }
 
 QList<BillReference> pickReferences(const trade::Side& side)
 {
     // A prepayment shares the settlement's header table but has no rows, so it never names one.
-    const PaySide& p = side.buying ? buyPay() : salePay();
-    return {{p.settleKind, p.header, p.items, kPickBillNo}, {side.backKind, side.backHeader, side.backItems, kPickBillNo}};
+    const bills::BillKind& pay = settlement(side);
+    return {{pay.name, pay.header, pay.items, kPickBillNo}, {side.backKind, side.backHeader, side.backItems, kPickBillNo}};
 }
 
-BillDef settleDef(const PaySide& p)
+BillDef settleDef(const trade::Side& p)
 {
     using namespace billfamily;
-    BillDef d = trade::billDef(p.settleKind, p.header, p.items, p.settleClass,
+    BillDef d = trade::billDef(settlement(p).name, settlement(p).header, settlement(p).items, settlement(p).classNo,
                                QStringLiteral("PickBillNo[120]BillAmt[90]PaidAmt[90]CopeAmt[90]PaySum[90]BackAmt[90]PaidBackAmt[90]"));
     d.noItemsMessage.clear();   // a settlement without rows may be saved
     d.headerCondition = {QStringLiteral("(PayType=1) OR (PayType=2)"), {}};
@@ -179,8 +104,8 @@ BillDef settleDef(const PaySide& p)
     const auto field = [](const QString& name, const QString& label, int width, FieldFormat format, bool readOnly) {
         return itemField(name.toLatin1().constData(), label.toUtf8().constData(), width, format, readOnly);
     };
-    d.itemFields = {field(kPickBillNo, p.pickTitle, 120, FieldFormat::Plain, true),
-                    field(QStringLiteral("BillAmt"), p.billAmtTitle, 90, FieldFormat::Amount, true),
+    d.itemFields = {field(kPickBillNo, p.pickNoLabel, 120, FieldFormat::Plain, true),
+                    field(QStringLiteral("BillAmt"), p.pickAmountTitle, 90, FieldFormat::Amount, true),
                     field(QStringLiteral("PaidAmt"), p.paidTitle, 90, FieldFormat::Amount, true),
                     field(QStringLiteral("CopeAmt"), p.copeTitle, 90, FieldFormat::Amount, true),
                     field(kPaySum, p.payTitle, 90, FieldFormat::Amount, false),
@@ -203,15 +128,15 @@ BillDef settleDef(const PaySide& p)
         m.check(!(Money::fromVariant(s.value(kPaySum)) > Money()), p.payNotPositive);
     };
     d.posting << [&p](const AuditContext& c) { refuseOverpayment(c, p); };
-    d.findCatalogue = [&p] { return buycat::findCatalogue(catSide(p), buycat::BillCat::Pay); };
+    d.findCatalogue = [&p] { return buycat::findCatalogue(p, buycat::BillCat::Pay); };
     return d;
 }
 
-BillDef preDef(const PaySide& p)
+BillDef preDef(const trade::Side& p)
 {
     using namespace billfamily;
     // Header only: the item set stays empty (no row can be added).
-    BillDef d = trade::billDef(p.preKind, p.header, p.items, p.preClass, QString());
+    BillDef d = trade::billDef(prepayment(p).name, settlement(p).header, settlement(p).items, prepayment(p).classNo, QString());
     d.noItemsMessage.clear();
     d.headerCondition = {QStringLiteral("PayType=0"), {}};
     d.programRowsOnly = true;
@@ -234,7 +159,7 @@ BillDef preDef(const PaySide& p)
         };
         checkHeader(m, h, db, r);
     };
-    d.findCatalogue = [&p] { return buycat::findCatalogue(catSide(p), buycat::BillCat::PayPre); };
+    d.findCatalogue = [&p] { return buycat::findCatalogue(p, buycat::BillCat::PayPre); };
     return d;
 }
 
@@ -252,19 +177,19 @@ QStringList pickedBills(BillSession& s)
     return out;
 }
 
-std::optional<SearchCatalogue> copeCatalogue(BillSession& s, const PaySide& p)
+std::optional<SearchCatalogue> copeCatalogue(BillSession& s, const trade::Side& p)
 {
-    const auto party = trade::partyForCopy(s, *p.side);
+    const auto party = trade::partyForCopy(s, p);
     if (!party)
         return std::nullopt;
-    return buycat::selectCope(catSide(p), *party, pickedBills(s), Dialect::of(s.db()));
+    return buycat::selectCope(p, *party, pickedBills(s), Dialect::of(s.db()));
 }
 
-int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
+int addOpenBills(BillSession& s, const trade::Side& p, const QStringList& billNos)
 {
     if (!billfamily::takesRows(s))
         return 0;
-    const QString party = text(s.head().value(p.side->partyColumn)).trimmed();
+    const QString party = text(s.head().value(p.partyColumn)).trimmed();
     const QStringList onBill = pickedBills(s);
     QVariantList binds{party};
     for (const QString& b : billNos) {
@@ -277,7 +202,7 @@ int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
     sql::Statement q(s.db(),
                      QStringLiteral("SELECT PickBillNo, BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1"
                                     " WHERE %2=? AND CopeAmt>0 AND PickBillNo IN (%3) ORDER BY PickBillNo")
-                         .arg(p.view, p.side->partyColumn, sql::placeholders(int(binds.size()) - 1)),
+                         .arg(bills::tablesOf(p.catalogue).copeView, p.partyColumn, sql::placeholders(int(binds.size()) - 1)),
                      binds);
     const QList<QVariantList> rows = billfamily::readAll(q);
     if (rows.isEmpty())
@@ -298,11 +223,11 @@ int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos)
     return added;
 }
 
-Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& party)
+Money prepaidBalance(const QSqlDatabase& db, const trade::Side& p, const QString& party)
 {
-    const QString back = p.side->backHeader, backItems = p.side->backItems, col = p.side->partyColumn;
+    const QString back = p.backHeader, backItems = p.backItems, col = p.partyColumn;
     const Money prepaid = Money::fromVariant(sql::scalar(
-        db, QStringLiteral("SELECT SUM(PaySum) FROM %1 WHERE %2=? AND IsAudit<>0 AND PayType=0 AND PaySum>0").arg(p.header, col),
+        db, QStringLiteral("SELECT SUM(PaySum) FROM %1 WHERE %2=? AND IsAudit<>0 AND PayType=0 AND PaySum>0").arg(settlement(p).header, col),
         {party}));
     const Money returned = Money::fromVariant(sql::scalar(
         db,
@@ -312,17 +237,17 @@ Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& pa
     const Money applied = Money::fromVariant(sql::scalar(
         db,
         QStringLiteral("SELECT SUM(B.PaySum) FROM %1 B JOIN %2 A ON A.BillNo=B.BillNo WHERE A.%3=? AND A.IsAudit<>0 AND A.PayType=2")
-            .arg(p.items, p.header, col),
+            .arg(settlement(p).items, settlement(p).header, col),
         {party}));
     return prepaid + returned - applied;
 }
 
-BillAudit::Result audit(BillSession& s, std::optional<bool> wanted) { return billfamily::audit(s, wanted, false); }
+BillAudit::Result audit(BillSession& s, std::optional<bool> wanted) { return bills::approve(s, wanted); }
 
 namespace {
-billjson::Options settleOptions(const PaySide& p)
+billjson::Options settleOptions(const trade::Side& p)
 {
-    billjson::Options o = trade::jsonOptions(*p.side);
+    billjson::Options o = trade::jsonOptions(p);
     o.ignoredItem << kPickBillNo << kViewAmounts;
     o.appendRow = [&p](BillSession& s, const QJsonObject& row, QString* refusal) {
         QString no;
@@ -342,21 +267,21 @@ billjson::Options settleOptions(const PaySide& p)
     return o;
 }
 
-billjson::Options preOptions(const PaySide& p)
+billjson::Options preOptions(const trade::Side& p)
 {
-    billjson::Options o = trade::jsonOptions(*p.side);
+    billjson::Options o = trade::jsonOptions(p);
     o.ignoredHeader << kPayType;
     return o;
 }
 
-billkinds::Kind kindOf(const PaySide& p, bool pre)
+billkinds::Kind kindOf(const trade::Side& p, bool pre)
 {
     billkinds::Kind k;
-    k.name = pre ? p.preKind : p.settleKind;
-    k.right = p.right;
+    k.name = pre ? prepayment(p).name : settlement(p).name;
+    k.right = settlement(p).right;
     auto def = [&p, pre] { return pre ? preDef(p) : settleDef(p); };
     k.save = [&p, pre, def](const QSqlDatabase& db, const QJsonObject& bill) -> std::optional<QString> {
-        if (!pre && !trade::choiceOk(bill, kPayType, &p.types))
+        if (!pre && !bills::choiceOk(bill, kPayType, &p.payTypes))
             return std::nullopt;
         BillSession s(def(), db);
         return billjson::save(s, bill, pre ? preOptions(p) : settleOptions(p));
@@ -364,7 +289,7 @@ billkinds::Kind kindOf(const PaySide& p, bool pre)
     k.audit = [def](const QSqlDatabase& db, const QString& billNo, bool approve) {
         BillSession s(def(), db);
         if (!billfamily::openBill(s, billNo)) {
-            ShowMsg(billkinds::kNoSuchBill + billNo, trade::kKindErrorCaption, MsgIcon::Error);
+            ShowMsg(billkinds::kNoSuchBill + billNo, bills::kKindErrorCaption, MsgIcon::Error);
             return false;
         }
         return audit(s, approve) == BillAudit::Result::Done;
@@ -379,10 +304,10 @@ billkinds::Kind kindOf(const PaySide& p, bool pre)
 }
 } // namespace
 
-billkinds::Kind settleKind(const PaySide& p) { return kindOf(p, false); }
-billkinds::Kind preKind(const PaySide& p) { return kindOf(p, true); }
+billkinds::Kind settleKind(const trade::Side& p) { return kindOf(p, false); }
+billkinds::Kind preKind(const trade::Side& p) { return kindOf(p, true); }
 
-void registerKinds(const PaySide& p)
+void registerKinds(const trade::Side& p)
 {
     billkinds::add(settleKind(p));
     billkinds::add(preKind(p));

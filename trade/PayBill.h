@@ -6,14 +6,15 @@
 // 2 prepaid money applied) and change no stock: approving one only sets IsAudit, which makes it
 // count in the open-amount views (v_Buy_Cope / v_Sale_Cope) and in the prepaid balance.
 //
-// A side's bills are one declaration (PaySide) with its tables and words; the bill definitions,
+// A side's two bills are its catalogue rows and its words (trade::Side); the bill definitions,
 // the copy of open receipts, the approval checks and the command-line kinds are written once.
 
 #include "core/BillKinds.h"
 #include "core/Money.h"
 #include "framework/BillDef.h"
-#include "trade/BillFamily.h"
-#include "trade/BillJson.h"
+#include "bills/BillFamily.h"
+#include "bills/BillJson.h"
+#include "bills/Catalogue.h"
 #include "trade/TradeSide.h"
 
 #include <QStringList>
@@ -21,52 +22,25 @@
 
 namespace paybill {
 
-struct PaySide {
-    const trade::Side* side = nullptr;
-    QString header, items, view;        // T_Buy_Pay, T_Buy_PayItem, v_Buy_Cope
-    int right = 0;                      // 23 / 33
-    QString partyLabel, partyEmpty;     // "供商名称：", "供商名称不能为空!"
+// The side's settlement and prepayment in the catalogue.
+const bills::BillKind& settlement(const trade::Side& side);
+const bills::BillKind& prepayment(const trade::Side& side);
 
-    // The settlement.
-    QString settleKind;                 // "进货结算单"
-    int settleClass = 0;                // 205
-    QString settleObject;               // "frmBuyPay"
-    QString typeLabel;                  // "付款类型："
-    billfamily::Choices types;          // "应付款" 1, "预付转应付" 2
-    QString pickTitle, billAmtTitle, paidTitle, copeTitle, payTitle;   // grid titles
-    QString payNotPositive;             // "本次付款必须大于零!"
-    QString pickNoun;                   // "进货单"
-    QString notOpen;                    // the named receipt is not an open one of the party
-    QString overpaid;                   // %1 receipt, %2 its open amount
-    QString prepaidShort;               // %1 the prepaid balance before this bill
-    QString balanceLabel;               // "预付款余额："
-
-    // The prepayment.
-    QString preKind;                    // "进货预付款"
-    int preClass = 0;                   // 206
-    QString preObject;                  // "frmBuyPayPre"
-    QString preDateLabel, preDateEmpty; // "预付日期：", "预付日期不能为空!"
-    QString preSumLabel, preSumNotPositive;   // "付款金额：", "付款金额必须大于零!"
-};
-
-const PaySide& buyPay();
-const PaySide& salePay();
-
-BillDef settleDef(const PaySide& p);
-BillDef preDef(const PaySide& p);
+BillDef settleDef(const trade::Side& p);
+BillDef preDef(const trade::Side& p);
 
 // The receipts (deliveries) on the shown settlement.
 QStringList pickedBills(BillSession& s);
 // "引用进货单" / "引用销售单": the party's open receipts not yet on the bill, tick selection;
 // nullopt when the bill cannot take rows or (with the message) has no party.
-std::optional<SearchCatalogue> copeCatalogue(BillSession& s, const PaySide& p);
+std::optional<SearchCatalogue> copeCatalogue(BillSession& s, const trade::Side& p);
 // Appends one row per named bill that is an open one of the bill's party and not on the bill yet,
 // with the view's amounts and PaySum proposed as the open amount. Returns the rows added.
-int addOpenBills(BillSession& s, const PaySide& p, const QStringList& billNos);
+int addOpenBills(BillSession& s, const trade::Side& p, const QStringList& billNos);
 
 // The party's prepaid (advance) money not yet applied: approved prepayments, plus approved returns
 // turned into prepaid money ("转预付" / "转预收"), less the items of approved PayType 2 settlements.
-Money prepaidBalance(const QSqlDatabase& db, const PaySide& p, const QString& party);
+Money prepaidBalance(const QSqlDatabase& db, const trade::Side& p, const QString& party);
 
 // The bills that name a receipt (delivery) of the side in their rows' PickBillNo and, approved,
 // hold back its withdrawal: the side's settlements and its returns. The receipt's and the
@@ -81,8 +55,8 @@ BillAudit::Result audit(BillSession& s, std::optional<bool> wanted = std::nullop
 
 // The command-line kinds of the side's two bills. A settlement's items name PickBillNo and may
 // give PaySum; the other item amounts come from the view, as in the window.
-billkinds::Kind settleKind(const PaySide& p);
-billkinds::Kind preKind(const PaySide& p);
-void registerKinds(const PaySide& p);
+billkinds::Kind settleKind(const trade::Side& p);
+billkinds::Kind preKind(const trade::Side& p);
+void registerKinds(const trade::Side& p);
 
 } // namespace paybill

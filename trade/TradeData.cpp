@@ -11,8 +11,8 @@
 #include "schema/SchemaDef.h"
 #include "stock/SaleRule.h"
 #include "trade/BillExchange.h"
-#include "trade/BillFamily.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "bills/BillFamily.h"
+#include "trade/TradeSearch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,46 +20,6 @@
 namespace trade {
 
 using billfamily::text;
-
-Pdt PdtCache::pdt(const QString& pdtNo)
-{
-    if (pdtNo.isEmpty())
-        return {};
-    auto it = m_pdts.constFind(pdtNo);
-    if (it != m_pdts.constEnd())
-        return *it;
-    Pdt p;
-    sql::Statement q(m_db,
-                            QStringLiteral("SELECT PdtNo, PdtName, PdtSpec, Manufacturer, UnitName, BuyPrice, SalePrice1, "
-                                           "SalePrice2 FROM TF_Pdt WHERE PdtNo=?"),
-                            {pdtNo});
-    if (q.next()) {
-        p.found = true;
-        p.pdtNo = text(q.value(0));
-        p.pdtName = text(q.value(1));
-        p.pdtSpec = text(q.value(2));
-        p.manufacturer = text(q.value(3));
-        p.unitName = text(q.value(4));
-        p.buyPrice = Money::fromVariant(q.value(5));
-        p.salePrice1 = Money::fromVariant(q.value(6));
-        p.salePrice2 = Money::fromVariant(q.value(7));
-    }
-    m_pdts.insert(pdtNo, p);
-    return p;
-}
-
-Pdt PdtCache::find(const QString& code)
-{
-    const QString c = code.trimmed();
-    if (c.isEmpty())
-        return {};
-    QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE PdtNo=?"), {c});
-    if (!stored.isValid())
-        stored = sql::scalar(
-            m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1 ORDER BY ID").arg(Dialect::of(m_db).codeEquals(QStringLiteral("PdtNo"))),
-            {c});
-    return stored.isValid() ? pdt(stored.toString()) : Pdt{};
-}
 
 Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtNo, const QString& unitName,
                    const QString& party)
@@ -80,20 +40,7 @@ Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtN
     return u ? u->price(side.unitPriceColumn) : Money();
 }
 
-QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
-                                   const QString& batchNo)
-{
-    sql::Statement q(db,
-                            QStringLiteral("SELECT ManuDate, AbateDate FROM TF_PdtStockItem WHERE StoreNo=? AND PdtNo=? "
-                                           "AND BatchNo=?"),
-                            // Stock rows hold '' for no batch; an empty cell may read as NULL.
-                            {storeNo, pdtNo, batchNo.isNull() ? QStringLiteral("") : batchNo});
-    if (!q.next())
-        return {};
-    return {text(q.value(0)), text(q.value(1))};
-}
-
-void drugAndUnit(RowSet& s, int row, const QString& column, PdtCache& pdts, const Side& side)
+void drugAndUnit(RowSet& s, int row, const QString& column, bills::PdtCache& pdts, const Side& side)
 {
     const QString kPdtNo = QStringLiteral("PdtNo");
     const QString kUnitName = QStringLiteral("UnitName");
@@ -105,7 +52,7 @@ void drugAndUnit(RowSet& s, int row, const QString& column, PdtCache& pdts, cons
     };
     if (column == kPdtNo) {
         const QString typed = text(s.value(row, kPdtNo));
-        const Pdt p = pdts.find(typed);
+        const bills::Pdt p = pdts.find(typed);
         if (p.found && p.pdtNo != typed)
             s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
         const QString unit = p.found ? p.unitName : QString();
@@ -116,15 +63,6 @@ void drugAndUnit(RowSet& s, int row, const QString& column, PdtCache& pdts, cons
     } else if (column == kUnitName) {
         applyPrice();
     }
-}
-
-void takeBatchDates(RowSet& s, int row, const QSqlDatabase& db)
-{
-    const RowSet* h = s.master();
-    const auto dates = batchDates(db, h ? text(h->value(QStringLiteral("StoreNo"))) : QString(),
-                                  text(s.value(row, QStringLiteral("PdtNo"))), text(s.value(row, QStringLiteral("BatchNo"))));
-    s.setValue(QStringLiteral("ManuDate"), dates.first);
-    s.setValue(QStringLiteral("AbateDate"), dates.second);
 }
 
 void refreshPriceList(const AuditContext& c, const Side& side)
@@ -167,6 +105,13 @@ void refreshPriceList(const AuditContext& c, const Side& side)
     }
 }
 
+bills::Steps priceList(const Side& side)
+{
+    bills::Steps s;
+    s.sidePosting << [&side](const AuditContext& c) { refreshPriceList(c, side); };
+    return s;
+}
+
 std::optional<QString> partyForCopy(BillSession& s, const Side& side)
 {
     if (!billfamily::takesRows(s))
@@ -199,7 +144,7 @@ std::optional<SearchCatalogue> orderCatalogue(BillSession& s, const Side& side)
     const auto party = partyForCopy(s, side);
     if (!party)
         return std::nullopt;
-    return buycat::selectOrder(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+    return buycat::selectOrder(side, *party);
 }
 
 std::optional<QList<QVariantList>> orderRows(BillSession& s, const Side& side, const QString& orderBillNo)
@@ -239,7 +184,7 @@ std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side)
     const auto party = partyForCopy(s, side);
     if (!party)
         return std::nullopt;
-    return buycat::selectPick(side.buying ? buycat::Side::Buy : buycat::Side::Sale, *party);
+    return buycat::selectPick(side, *party);
 }
 
 bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
@@ -249,44 +194,6 @@ bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
                                  QStringLiteral("SELECT ID FROM %1 WHERE BillNo=? AND IsAudit<>0 AND %2=?")
                                      .arg(side.pickHeader, side.partyColumn),
                                  {pickBillNo, *party});
-}
-
-void postGoodsIn(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (c.approving) {
-        // A unit nobody can convert is named before an expired batch, as on the way out.
-        stock::RefuseUnknownUnits(c.db, rows);
-        salerule::refuseExpiredIn(c.db, rows);
-    }
-    stock::UpdateBarcode(c.db, rows);
-    stock::UpdateBatchDate(c.db, rows);
-    stock::UpdateStock(c.db, rows, c.approving ? stock::Sign::Plus : stock::Sign::Minus,
-                       c.approving ? stock::Units::Checked : stock::Units::Check);
-}
-
-void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (!c.approving)
-        return;
-    stock::ShowStockWarning(stock::CheckStockShort(c.db, rows));
-    stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-}
-
-void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows)
-{
-    if (!c.approving)
-        return;
-    stock::ShowStockWarning(stock::CheckStockUpper(c.db, rows));
-    const QStringList near = salerule::judgeGoodsIn(c.db, rows).nearExpiry;
-    if (!near.isEmpty())
-        ShowMsg(near.join(QStringLiteral("\r\n")), salerule::kCounterCaption, MsgIcon::Warning);
-}
-
-BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def)
-{
-    if (!slot)
-        slot = std::make_unique<BillSession>(def(), db);
-    return *slot;
 }
 
 QList<HeaderField> orderHeaderFields(const Side& side)

@@ -1,11 +1,12 @@
 #pragma once
-// The data pieces every trade bill reads the same way on either side: the drug as a row sees it
-// (cached per module), the default price of a row, a batch's dates in a store, the partner's
-// price list refreshed after an approval, the party a copy command needs, and the export of a
-// saved bill to an exchange file.
+// The data pieces every trade bill reads the same way on either side: the default price of a row,
+// the partner's price list refreshed after an approval, the party a copy command needs, and the
+// export of a saved bill to an exchange file. What any bill of drugs reads is bills/BillData.
 
 #include "core/Money.h"
 #include "framework/BillDef.h"
+#include "bills/BillData.h"
+#include "bills/Postings.h"
 #include "stock/uPublic_Stock.h"
 #include "trade/TradeSide.h"
 
@@ -19,53 +20,23 @@
 
 namespace trade {
 
-// A drug as the bill rows see it.
-struct Pdt {
-    bool found = false;
-    QString pdtNo, pdtName, pdtSpec, manufacturer, unitName;
-    Money buyPrice, salePrice1, salePrice2;   // in the drug's own unit
-};
-
-// The drugs a module's rules have looked up, read once each.
-class PdtCache {
-public:
-    explicit PdtCache(const QSqlDatabase& db) : m_db(db) {}
-    // By the exact number.
-    Pdt pdt(const QString& pdtNo);
-    // A number typed in any letter case, blanks trimmed: the exact spelling first, then the
-    // stored one whatever its case (through the code index).
-    Pdt find(const QString& code);
-    // Forgets the drugs read (the drug list changed).
-    void clear() { m_pdts.clear(); }
-    QSqlDatabase database() const { return m_db; }
-
-private:
-    QSqlDatabase m_db;
-    QHash<QString, Pdt> m_pdts;
-};
-
 // The partner's last list price of the drug in the unit, else the side's price of that unit
 // (purchase price, wholesale price), else 0.
 Money defaultPrice(const QSqlDatabase& db, const Side& side, const QString& pdtNo, const QString& unitName,
                    const QString& party);
 
-// Manufacture and expiry dates of a batch in a store; empty when the store has no row of it.
-QPair<QString, QString> batchDates(const QSqlDatabase& db, const QString& storeNo, const QString& pdtNo,
-                                   const QString& batchNo);
-
 // The follow-up of a row's drug and unit, the same in every trade bill: a drug typed in any
 // letter case is kept as the catalogue spells it (the postings join by the exact number), the row
 // takes the drug's unit, and the price follows drug and unit (defaultPrice for the bill's party).
 // Other columns are left alone.
-void drugAndUnit(RowSet& items, int row, const QString& column, PdtCache& pdts, const Side& side);
-// The row's batch dates from its store's stock row of the batch (the header's StoreNo).
-void takeBatchDates(RowSet& items, int row, const QSqlDatabase& db);
-
+void drugAndUnit(RowSet& items, int row, const QString& column, bills::PdtCache& pdts, const Side& side);
 // After the approval of a receipt or delivery: the partner's list prices of the bill's drugs and
 // units become the bill's prices. A side step of the approval (BillAudit::sideSteps): it runs in
 // the approval's transaction under a savepoint, so a failure here cannot lose the partner's last
 // prices and cannot undo the approval; it is reported with the side's message (BusinessError).
 void refreshPriceList(const AuditContext& c, const Side& side);
+// The approval step list of it: the side step (bills/Postings) a receipt or delivery adds.
+bills::Steps priceList(const Side& side);
 
 // The party of a bill that is to take copied rows; nullopt when the bill cannot take rows now,
 // or (with the side's message) when no party is chosen.
@@ -92,22 +63,6 @@ bool appendOrderRow(RowSet& items, const QVariantList& row);
 std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side);
 // Whether the return may copy that receipt (delivery): an approved one of the bill's party.
 bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo);
-
-// The posting of goods coming in (a receipt, a sales return): approving, rows of an unknown unit
-// and then rows of a batch expired before the bill's date are refused (stock/SaleRule), nothing
-// posted; the bill's barcodes and batch dates registered, then the stock moved with the
-// approval's sign.
-void postGoodsIn(const AuditContext& c, const stock::RowSource& rows);
-
-// The warnings after an approval (nothing after a withdrawal). Goods out (a delivery, a clinic
-// sale, a purchase return): short stock in the bill's store (the rows' header store column),
-// then stock below the lower limit. Goods in (a receipt, a sales return): stock above the upper
-// limit, then batches expiring within their drug's CYC days of the bill's date ("提醒").
-void warnGoodsOut(const AuditContext& c, const stock::RowSource& rows);
-void warnGoodsIn(const AuditContext& c, const stock::RowSource& rows);
-
-// A data module's own session of one of its bills, made from its declaration on first use.
-BillSession& lazySession(std::unique_ptr<BillSession>& slot, const QSqlDatabase& db, const std::function<BillDef()>& def);
 
 // The order's header as both sides declare it, with the side's captions and party; the stop flag
 // is chosen from its two-entry list, which the window adds.

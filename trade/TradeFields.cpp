@@ -1,6 +1,6 @@
 #include "trade/TradeFields.h"
 
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 namespace trade {
 
@@ -54,24 +54,24 @@ QList<FieldDef> itemFields(const Side& side, Rows rows)
     return f;
 }
 
-QList<FieldDef> calculatedFields(const Side& side, Rows rows, PdtCache& pdts)
+QList<FieldDef> calculatedFields(const Side& side, Rows rows, bills::PdtCache& pdts)
 {
     auto drug = [&pdts](const RowSet& s, int row) { return pdts.pdt(text(s.value(row, kPdtNo))); };
-    auto drugText = [drug](const char* name, const char* label, int width, QString Pdt::*member) {
+    auto drugText = [drug](const char* name, const char* label, int width, QString bills::Pdt::*member) {
         return calcField(name, label, width, [drug, member](const RowSet& s, int row) -> QVariant { return drug(s, row).*member; });
     };
-    QList<FieldDef> f{drugText("PdtName", "药品名称", 140, &Pdt::pdtName), drugText("PdtSpec", "规格", 80, &Pdt::pdtSpec),
-                      drugText("Manufacturer", "生产厂家", 140, &Pdt::manufacturer), billfamily::amountField()};
+    QList<FieldDef> f{drugText("PdtName", "药品名称", 140, &bills::Pdt::pdtName), drugText("PdtSpec", "规格", 80, &bills::Pdt::pdtSpec),
+                      drugText("Manufacturer", "生产厂家", 140, &bills::Pdt::manufacturer), billfamily::amountField()};
     if (rows != Rows::Order && rows != Rows::Pick)
         return f;
     if (side.buying) {
-        auto buyMargin = [drug](const char* name, const char* label, Money Pdt::*salePrice) {
+        auto buyMargin = [drug](const char* name, const char* label, Money bills::Pdt::*salePrice) {
             return marginField(name, label, [drug, salePrice](const RowSet& s, int row) -> QVariant {
                 return billfamily::buyMargin(drug(s, row).*salePrice, Money::fromVariant(s.value(row, kPrice)),
                                              s.value(row, kAgio).toDouble());
             });
         };
-        f << buyMargin("SaleRate1", "零售利润率", &Pdt::salePrice1) << buyMargin("SaleRate2", "批发利润率", &Pdt::salePrice2);
+        f << buyMargin("SaleRate1", "零售利润率", &bills::Pdt::salePrice1) << buyMargin("SaleRate2", "批发利润率", &bills::Pdt::salePrice2);
     } else if (rows == Rows::Order) {
         f << marginField("SaleRate", "利润率", [drug](const RowSet& s, int row) -> QVariant {
             return billfamily::saleMargin(Money::fromVariant(s.value(row, kPrice)), s.value(row, kAgio).toDouble(),

@@ -29,7 +29,7 @@ QList<FieldDef> itemFields(const Side& side, Rows rows);
 // cache), the line amount, and the margins. Buying (orders and receipts): retail and wholesale
 // margin of the discounted price. Selling: the order's against the purchase price, the
 // delivery's expected one against the stamped cost, the purchase price until there is one.
-QList<FieldDef> calculatedFields(const Side& side, Rows rows, PdtCache& pdts);
+QList<FieldDef> calculatedFields(const Side& side, Rows rows, bills::PdtCache& pdts);
 
 // The delivery's margin: against the cost once the approval stamped one, else against the
 // drug's purchase price.

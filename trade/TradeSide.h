@@ -5,38 +5,17 @@
 
 #include <QString>
 
-// ---- texts both sides show ----
-inline const QString kMsgBillNoEmpty = QStringLiteral("单号不能为空!");
-inline const QString kMsgEmpEmpty = QStringLiteral("业务员不能为空!");
-inline const QString kMsgStoreMissing = QStringLiteral("仓库不存在!");
-inline const QString kMsgBillNoDuplicate = QStringLiteral("单号不能重复!");
-inline const QString kMsgPdtNoEmpty = QStringLiteral("药品编号不能为空!");
-inline const QString kMsgPdtNameEmpty = QStringLiteral("药品名称不能为空!");
-inline const QString kMsgQtyNotPositive = QStringLiteral("数量必须大于零!");
-inline const QString kMsgPriceNotPositive = QStringLiteral("单价必须大于零!");
-inline const QString kMsgAgioRange = QStringLiteral("折扣必须大于0并且少于或等于100!");
-inline const QString kMsgNoItems = QStringLiteral("没有药品明细!");
-
-inline const QString kCaptionNotice = QStringLiteral("提示");
-inline const QString kCaptionReminder = QStringLiteral("提醒");
-inline const QString kMsgSaveBeforeExport = QStringLiteral("请先保存单据，再导出！");
-inline const QString kMsgExportFailed = QStringLiteral("创建导出文件失败!");
-inline const QString kMsgOverwrite = QStringLiteral("文件已存在, 覆盖它吗?");
-inline const QString kMsgCannotOpenFile = QStringLiteral("无法打开外部数据文件!");
-inline const QString kMsgAlreadyAudited = QStringLiteral("该单据已经审核!");
-inline const QString kMsgNotAudited = QStringLiteral("该单据还没有审核!");
-
-// The exchange file dialogs.
-inline const QString kExportDialogTitle = QStringLiteral("指定备份文件");
-inline const QString kImportDialogTitle = QStringLiteral("查找备份文件");
-inline const QString kExchangeFilter = QStringLiteral("备份文件(*.dbb);;所有文件(*.*)");
-inline const QString kExchangeSuffix = QStringLiteral("dbb");
+#include "bills/BillTexts.h"
+#include "bills/Catalogue.h"
+#include "bills/Choices.h"
 
 namespace trade {
 
-// One side of the trade. Table and column names are constants of this library.
+// One side of the trade: its words. The tables and the party's columns are the side's kinds'
+// (bills::Catalogue), copied here for the shared rules that read them.
 struct Side {
     bool buying = true;
+    bills::Side catalogue = bills::Side::Buy;   // the side's kinds in bills::Catalogue
     QString partyColumn;       // ProviderNo / ClientNo; empty: the bill has no party
     QString partyTable;        // TF_Provider / TF_Client
     QString partyMissing;      // "供应商不存在: " / "客户不存在: ", followed by the code
@@ -59,6 +38,39 @@ struct Side {
     QString orderNoLabel;      // "订购单编号" / "订销单编号"
     QString pickNoLabel;       // "进货单编号" / "销售单编号"
     QString backKind;          // the return as messages name it: "进货退货单" / "销售退货单"
+
+    // The finders' and selections' captions (trade/TradeSearch).
+    QString partyNoCaption;         // "供应商编号" / "客户编号"
+    QString partyShortCaption;      // "供应商简称" / "客户简称"
+    QString termCaption;            // "付款期限" / "收款期限"
+    QString orderDateCaption;       // "订货日期" / "预售日期"
+    QString pickDateCaption;        // "进货日期" / "销售日期"
+    QString pickStoreNoCaption;     // "进货仓库编号" / "销售仓库编号"
+    QString pickStoreNameCaption;   // "进货仓库名称" / "销售仓库名称"
+    QString clerkCaption;           // the open bills' clerk: "业务员" / "经办人"
+    QString payTypeCaption;         // "付款类型" / "收款类型"
+    QString payNowCaption;          // "本次付款金额" / "本次收款金额"
+
+    // The settlement and the prepayment (trade/PayBill).
+    QString partyEmpty;             // "供商名称不能为空!" / "客户名称不能为空!"
+    QString payTypeLabel;           // "付款类型：" / "收款类型："
+    billfamily::Choices payTypes;   // "应付款" 1, "预付转应付" 2 / "应收款" 1, "预收转应收" 2
+    QString pickAmountTitle;        // "进货金额" / "销售金额"
+    QString paidTitle;              // "已付金额" / "已收金额"
+    QString copeTitle;              // "应付金额" / "应收金额"
+    QString payTitle;               // "本次付款" / "本次收款"
+    QString payNotPositive;         // "本次付款必须大于零!"
+    QString pickNoun;               // "进货单" / "销售单"
+    QString notOpen;                // the named receipt is not an open one of the party
+    QString overpaid;               // %1 receipt, %2 its open amount
+    QString prepaidShort;           // %1 the prepaid balance before this bill
+    QString balanceLabel;           // "预付款余额：" / "预收款余额："
+    QString preDateCaption;         // "预付日期" / "预收日期"
+    QString preDateLabel;           // "预付日期："
+    QString preDateEmpty;           // "预付日期不能为空!"
+    QString paySumCaption;          // "付款金额" / "收款金额"
+    QString preSumLabel;            // "付款金额："
+    QString preSumNotPositive;      // "付款金额必须大于零!"
 };
 
 const Side& buySide();

@@ -6,18 +6,18 @@
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_GridTools.h"
 #include "trade/ufrmTradeBill.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 
-TfrmPayBill::TfrmPayBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent)
+TfrmPayBill::TfrmPayBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent)
     : TfrmBaseBill1(paybill::settleDef(side), TfrmTradeBill::business(db), parent), m_side(side)
 {
-    setObjectName(side.settleObject);
-    cbxPayType = billui::addChoice(this, QStringLiteral("PayType"), side.typeLabel, side.types);
-    mnuUsePick = billui::addCommand(this, "mnuUsePick", side.side->usePickCaption, QStringLiteral("Ctrl+O"), true,
+    setObjectName(paybill::settlement(side).window.mid(1));
+    cbxPayType = billui::addChoice(this, QStringLiteral("PayType"), side.payTypeLabel, side.payTypes);
+    mnuUsePick = billui::addCommand(this, "mnuUsePick", side.usePickCaption, QStringLiteral("Ctrl+O"), true,
                                     [this] { useOpenBills(); });
     // The party's prepaid balance, under the header.
     auto* g = qobject_cast<QGridLayout*>(Panel15->layout());
@@ -67,7 +67,7 @@ void TfrmPayBill::showBalance()
 {
     if (!lblBalance)
         return;
-    const QString party = head().isEmpty() ? QString() : head().value(m_side.side->partyColumn).toString().trimmed();
+    const QString party = head().isEmpty() ? QString() : head().value(m_side.partyColumn).toString().trimmed();
     if (party == m_balanceParty && !lblBalance->text().isEmpty())
         return;
     m_balanceParty = party;
@@ -83,10 +83,10 @@ void TfrmPayBill::showBalance()
     }
 }
 
-TfrmPayPreBill::TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent)
+TfrmPayPreBill::TfrmPayPreBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent)
     : TfrmBaseBill1(paybill::preDef(side), TfrmTradeBill::business(db), parent)
 {
-    setObjectName(side.preObject);
+    setObjectName(paybill::prepayment(side).window.mid(1));
     HiddenCommands.insert(Cmd::Custom);
     // A header-only bill: no grid; the header keeps its height and the room below stays empty.
     DBGrid1->hide();

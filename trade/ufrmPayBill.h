@@ -1,6 +1,6 @@
 #pragma once
-// The settlement and prepayment windows of either side, each built from the side's PaySide
-// declaration (trade/PayBill): TfrmPayBill shows the settlement's rows ("引用进货单" /
+// The settlement and prepayment windows of either side, each built from the side's words and
+// catalogue rows (trade/PayBill): TfrmPayBill shows the settlement's rows ("引用进货单" /
 // "引用销售单" adds the ticked open bills; only 本次付款 is typed), its payment type and the
 // party's prepaid balance; TfrmPayPreBill is the header-only prepayment.
 
@@ -13,7 +13,7 @@ class TBillChoiceBox;
 class TfrmPayBill : public TfrmBaseBill1 {
     Q_OBJECT
 public:
-    TfrmPayBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent);
+    TfrmPayBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent);
 
     TBillChoiceBox* cbxPayType = nullptr;
     QAction* mnuUsePick = nullptr;
@@ -27,14 +27,14 @@ private:
     void useOpenBills();
     void showBalance();
 
-    const paybill::PaySide& m_side;
+    const trade::Side& m_side;
     QString m_balanceParty;
 };
 
 class TfrmPayPreBill : public TfrmBaseBill1 {
     Q_OBJECT
 public:
-    TfrmPayPreBill(const paybill::PaySide& side, const QSqlDatabase& db, QWidget* parent);
+    TfrmPayPreBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent);
 
 protected:
     void commandTriggered(Cmd c) override;

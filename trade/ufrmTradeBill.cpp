@@ -2,7 +2,7 @@
 
 #include "core/udmSys.h"
 #include "framework/ui_GridTools.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 QSqlDatabase TfrmTradeBill::business(const QSqlDatabase& db)
 {

@@ -5,7 +5,7 @@
 // Excel). A twin window of the other side is the same declaration with the other side's entries.
 
 #include "framework/ufrmBaseBill1.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 #include "trade/TradeSide.h"
 
 #include <functional>

@@ -1,10 +1,9 @@
 #include "stock/bills/StoreKinds.h"
 
-#include "core/CodeLookup.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "stock/bills/udmStore.h"
-#include "trade/TradeKinds.h"
+#include "bills/CommandKinds.h"
 
 namespace stockbills {
 
@@ -15,9 +14,8 @@ namespace {
 // the count's unit, book quantity and price, the transfer's price (the cost price of the unit).
 billjson::Options options(StoreBill k)
 {
-    billjson::Options o;
-    o.ignoredHeader = {QStringLiteral("ID"), QStringLiteral("IsAudit"), QStringLiteral("OperAcc")};
-    o.ignoredItem = {QStringLiteral("ID"), QStringLiteral("BillNo"), QStringLiteral("Agio")};
+    billjson::Options o = bills::baseJsonOptions();
+    o.ignoredItem << QStringLiteral("Agio");
     if (k != StoreBill::In)
         o.ignoredItem << QStringLiteral("ManuDate") << QStringLiteral("AbateDate");
     if (k == StoreBill::Check)
@@ -32,11 +30,6 @@ billjson::Options options(StoreBill k)
     // Drug, unit and batch first: their rules set the unit, the price, the dates and (count) the
     // book and counted quantity, which the given values then override.
     o.itemOrder = {QStringLiteral("PdtNo"), QStringLiteral("UnitName"), QStringLiteral("BatchNo")};
-    o.unitOfDrug = [](const QSqlDatabase& db, const QString& pdtNo, const QString& unit) {
-        return lookup::drugUnit(db, pdtNo, unit).has_value();
-    };
-    o.openBill = [](BillSession& s, const QString& no) { return billfamily::openBill(s, no); };
-    o.openNew = [](BillSession& s) { billfamily::openNew(s); };
     return o;
 }
 
@@ -50,18 +43,18 @@ bool autoCount(const QSqlDatabase& db, const QString& billNo, const QString& pdt
     TdmStore dm(db);
     BillSession& s = dm.storeCheck();
     if (!billfamily::openBill(s, billNo)) {
-        ShowMsg(billkinds::kNoSuchBill + billNo, trade::kKindErrorCaption, MsgIcon::Error);
+        ShowMsg(billkinds::kNoSuchBill + billNo, bills::kKindErrorCaption, MsgIcon::Error);
         return false;
     }
     if (s.isAudited()) {
-        ShowMsg(billjson::kBillLocked, trade::kKindErrorCaption, MsgIcon::Error);
+        ShowMsg(billjson::kBillLocked, bills::kKindErrorCaption, MsgIcon::Error);
         return false;
     }
     QString pdt;
     if (!pdtNo.trimmed().isEmpty()) {
         pdt = billjson::storedCode(db, QStringLiteral("TF_Pdt"), QStringLiteral("PdtNo"), pdtNo);
         if (pdt.isEmpty()) {
-            ShowMsg(billjson::kNoSuchDrug + pdtNo.trimmed(), trade::kKindErrorCaption, MsgIcon::Error);
+            ShowMsg(billjson::kNoSuchDrug + pdtNo.trimmed(), bills::kKindErrorCaption, MsgIcon::Error);
             return false;
         }
     }
@@ -72,12 +65,12 @@ bool autoCount(const QSqlDatabase& db, const QString& billNo, const QString& pdt
 
 void registerBillKinds()
 {
-    billkinds::add(trade::kind({kStoreInKind, kStoreInRight, &inOptions}, &TdmStore::storeIn));
-    billkinds::add(trade::kind({kStoreOutKind, kStoreOutRight, &outOptions}, &TdmStore::storeOut));
-    billkinds::Kind check = trade::kind({kStoreCheckKind, kStoreCheckRight, &checkOptions}, &TdmStore::storeCheck);
+    billkinds::add(bills::kind({kStoreInKind, kStoreInRight, &inOptions}, &TdmStore::storeIn));
+    billkinds::add(bills::kind({kStoreOutKind, kStoreOutRight, &outOptions}, &TdmStore::storeOut));
+    billkinds::Kind check = bills::kind({kStoreCheckKind, kStoreCheckRight, &checkOptions}, &TdmStore::storeCheck);
     check.autoCount = &autoCount;
     billkinds::add(check);
-    billkinds::add(trade::kind({kStoreShiftKind, kStoreShiftRight, &shiftOptions}, &TdmStore::storeShift));
+    billkinds::add(bills::kind({kStoreShiftKind, kStoreShiftRight, &shiftOptions}, &TdmStore::storeShift));
 }
 
 } // namespace stockbills

@@ -1,6 +1,6 @@
 #include "stock/bills/uPublic_FuncStore.h"
 
-#include "trade/uPublic_FuncBuy.h"
+#include "bills/BillTexts.h"
 
 namespace {
 

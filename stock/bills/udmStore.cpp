@@ -11,8 +11,10 @@
 #include "core/uPublic_Var.h"
 #include "stock/bills/uPublic_FuncStore.h"
 #include "stock/uPublic_Stock.h"
-#include "trade/BillFamily.h"
-#include "trade/TradeSide.h"
+#include "bills/Approval.h"
+#include "bills/BillFamily.h"
+#include "bills/Postings.h"
+#include "bills/BillTexts.h"
 
 using billfamily::text;
 
@@ -147,6 +149,33 @@ void refuseRowsCountedTwice(const QSqlDatabase& db, const QString& billNo)
         throw BusinessError(lines.join(QLatin1Char('\n')), QStringLiteral("错误"));
 }
 
+// The count: rows counted twice refused, then the difference of counted and book quantity.
+bills::Steps counted()
+{
+    bills::Steps s;
+    s.posting << [](const AuditContext& c) {
+        if (c.approving)
+            refuseRowsCountedTwice(c.db, c.billNo);
+        stock::UpdateStock(c.db, rowsOf(StoreBill::Check, c.billNo), signOf(c, false));
+    };
+    return s;
+}
+
+// The transfer: stock "+" into StoreNo_In, "-" out of StoreNo_Out at the same value; the
+// receiving batch rows take the issuing rows' dates when they have none.
+bills::Steps shifted()
+{
+    bills::Steps s;
+    s.posting << [](const AuditContext& c) {
+        const stock::RowSource in = rowsOf(StoreBill::Shift, c.billNo, QStringLiteral("StoreNo_In"));
+        stock::UpdateStock(c.db, in, signOf(c, false));
+        stock::UpdateStock(c.db, rowsOf(StoreBill::Shift, c.billNo, QStringLiteral("StoreNo_Out")), signOf(c, true));
+        if (c.approving)
+            stock::CarryBatchDates(c.db, in, QStringLiteral("StoreNo_Out"));
+    };
+    return s;
+}
+
 // Shows the bill as stored now; a session opened on new bills only reads it by its number.
 void reload(BillSession& s, const QString& billNo)
 {
@@ -155,10 +184,6 @@ void reload(BillSession& s, const QString& billNo)
         billfamily::openBill(s, billNo);
 }
 
-QString headerStore(const AuditContext& c, const QString& table)
-{
-    return text(sql::scalar(c.db, QStringLiteral("SELECT StoreNo FROM %1 WHERE BillNo=?").arg(table), {c.billNo}));
-}
 
 } // namespace
 
@@ -199,12 +224,12 @@ BillDef TdmStore::def(StoreBill k)
     d.itemFields = {itemField("PdtNo", "药品编号", 90), itemField("UnitName", "单位", 50, FieldFormat::Plain, true),
                     itemField("BatchNo", "批号", 90), itemField("ManuDate", "生产日期", 80, FieldFormat::Plain, !datesTyped),
                     itemField("AbateDate", "有效期", 80, FieldFormat::Plain, !datesTyped)};
-    auto pdtField = [this](const char* name, const char* label, int width, QString trade::Pdt::*member) {
+    auto pdtField = [this](const char* name, const char* label, int width, QString bills::Pdt::*member) {
         return calcField(name, label, width,
                          [this, member](const RowSet& s, int row) -> QVariant { return m_pdts.pdt(text(s.value(row, kPdtNo))).*member; });
     };
-    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &trade::Pdt::pdtName), pdtField("PdtSpec", "规格", 80, &trade::Pdt::pdtSpec),
-                          pdtField("Manufacturer", "生产厂家", 120, &trade::Pdt::manufacturer)};
+    d.calculatedFields = {pdtField("PdtName", "药品名称", 140, &bills::Pdt::pdtName), pdtField("PdtSpec", "规格", 80, &bills::Pdt::pdtSpec),
+                          pdtField("Manufacturer", "生产厂家", 120, &bills::Pdt::manufacturer)};
     if (k == StoreBill::Check) {
         d.itemFields << itemField("StockQty", "帐面库存", 70, FieldFormat::Quantity, true)
                      << itemField("Quantity", "实际库存", 70, FieldFormat::Quantity)
@@ -247,44 +272,24 @@ BillDef TdmStore::def(StoreBill k)
     d.validateHeader = [k](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) { checkHeader(m, h, db, k); };
     d.validateItem = [k](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s, k); };
 
+    // In: goods come in (upper-limit warning only); out: goods leave; the count and the transfer
+    // move stock by their own rules.
+    const auto rows = [k](const QString& billNo) { return rowsOf(k, billNo); };
     switch (k) {
     case StoreBill::In:
-        d.posting << [](const AuditContext& c) { trade::postGoodsIn(c, rowsOf(StoreBill::In, c.billNo)); };
-        d.afterCommit << [](const AuditContext& c) {
-            if (c.approving)
-                stock::ShowStockWarning(stock::CheckStockUpper(c.db, rowsOf(StoreBill::In, c.billNo)));
-        };
+        bills::add(d, bills::storeIn(rows));
         d.findCatalogue = [] { return FindStoreIn(); };
         break;
     case StoreBill::Out:
-        d.posting << [](const AuditContext& c) {
-            stock::UpdateStock(c.db, rowsOf(StoreBill::Out, c.billNo), signOf(c, true));
-        };
-        d.afterCommit << [](const AuditContext& c) {
-            if (!c.approving)
-                return;
-            const stock::RowSource rows = rowsOf(StoreBill::Out, c.billNo);
-            stock::ShowStockWarning(stock::CheckStockShort(c.db, rows, headerStore(c, QStringLiteral("T_Store_Out"))));
-            stock::ShowStockWarning(stock::CheckStockLower(c.db, rows));
-        };
+        bills::add(d, bills::goodsOut(rows));
         d.findCatalogue = [] { return FindStoreOut(); };
         break;
     case StoreBill::Check:
-        d.posting << [](const AuditContext& c) {
-            if (c.approving)
-                refuseRowsCountedTwice(c.db, c.billNo);
-            stock::UpdateStock(c.db, rowsOf(StoreBill::Check, c.billNo), signOf(c, false));
-        };
+        bills::add(d, counted());
         d.findCatalogue = [] { return FindStoreCheck(); };
         break;
     case StoreBill::Shift:
-        d.posting << [](const AuditContext& c) {
-            const stock::RowSource in = rowsOf(StoreBill::Shift, c.billNo, QStringLiteral("StoreNo_In"));
-            stock::UpdateStock(c.db, in, signOf(c, false));
-            stock::UpdateStock(c.db, rowsOf(StoreBill::Shift, c.billNo, QStringLiteral("StoreNo_Out")), signOf(c, true));
-            if (c.approving)
-                stock::CarryBatchDates(c.db, in, QStringLiteral("StoreNo_Out"));
-        };
+        bills::add(d, shifted());
         d.findCatalogue = [] { return FindStoreShift(); };
         break;
     }
@@ -325,7 +330,7 @@ void TdmStore::itemChanged(StoreBill k, RowSet& s, int row, const QString& colum
     const QString store = h ? text(h->value(storeColumnOf(k))) : QString();
     if (column == kPdtNo) {
         const QString typed = text(s.value(row, kPdtNo));
-        const trade::Pdt p = m_pdts.find(typed);
+        const bills::Pdt p = m_pdts.find(typed);
         // A drug typed in any letter case becomes the catalogue's spelling: the postings join by it.
         if (p.found && p.pdtNo != typed)
             s.assign(row, s.indexOf(kPdtNo), p.pdtNo);
@@ -338,7 +343,7 @@ void TdmStore::itemChanged(StoreBill k, RowSet& s, int row, const QString& colum
         s.setValue(kPrice, costPrice(text(s.value(row, kPdtNo)), text(s.value(row, kUnitName))).toDouble());
         return;
     } else if (column == kBatchNo) {
-        const auto dates = trade::batchDates(m_db, store, text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
+        const auto dates = bills::batchDates(m_db, store, text(s.value(row, kPdtNo)), text(s.value(row, kBatchNo)));
         s.setValue(QStringLiteral("ManuDate"), dates.first);
         s.setValue(QStringLiteral("AbateDate"), dates.second);
     } else {
@@ -355,7 +360,7 @@ void TdmStore::itemChanged(StoreBill k, RowSet& s, int row, const QString& colum
 
 BillAudit::Result TdmStore::audit(BillSession& s, std::optional<bool> wanted)
 {
-    return billfamily::audit(s, wanted, true);
+    return bills::approve(s, wanted, bills::UnitCheck::First);
 }
 
 bool TdmStore::canAutoCount(const BillSession& s)

@@ -14,7 +14,7 @@
 //              unchanged); the receiving batch rows take the issuing rows' dates when they have none
 
 #include "framework/BillDef.h"
-#include "trade/TradeData.h"
+#include "bills/BillData.h"
 
 #include <QObject>
 #include <array>
@@ -93,7 +93,7 @@ private:
     void itemChanged(StoreBill kind, RowSet& items, int row, const QString& column);
 
     QSqlDatabase m_db;
-    trade::PdtCache m_pdts;
+    bills::PdtCache m_pdts;
     std::array<std::unique_ptr<BillSession>, 4> m_sessions;
 };
 

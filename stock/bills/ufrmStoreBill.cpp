@@ -3,8 +3,8 @@
 #include "core/udmSys.h"
 #include "core/ufrmShowChild.h"
 #include "stock/bills/ufrmSelectPdt.h"
-#include "trade/BillFamily.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/BillFamily.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QAction>
 #include <QApplication>

@@ -174,8 +174,8 @@ TEST_P(LookupsTest, LookupBoxResolvesCodeThenNameAndShowsNames)
     EXPECT_EQ(resolve(" A2 ").key, "a2");
     EXPECT_EQ(resolve("back room").key, "a2");
     EXPECT_EQ(resolve("总库").key, "01");
-    EXPECT_EQ(resolve("Back").kind, LookupResolution::Kind::NotFound);
-    EXPECT_EQ(resolve("  ").kind, LookupResolution::Kind::Cleared);
+    EXPECT_EQ(resolve("Back").outcome, LookupResolution::Outcome::NotFound);
+    EXPECT_EQ(resolve("  ").outcome, LookupResolution::Outcome::Cleared);
     EXPECT_EQ(lookupDisplay(stores, "A2", QStringLiteral("StoreNo"), QStringLiteral("StoreName")), "Back Room");
     EXPECT_EQ(lookupDisplay(stores, "zz", QStringLiteral("StoreNo"), QStringLiteral("StoreName")), "");
 }

@@ -4,12 +4,11 @@
 
 #include "core/Dialect.h"
 #include "framework/SearchCatalogue.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "tests/purchase/BuyFixture.h"
 
 using namespace medi::test;
 using buycat::BillCat;
-using buycat::Side;
 
 namespace {
 
@@ -46,7 +45,7 @@ QVariant sampleValue(const CatalogueEntry& e)
 TEST(BillCatalogues, EntriesInTheirOrderOnBothSides)
 {
     const QDate today(2024, 3, 1);
-    const SearchCatalogue order = buycat::findCatalogue(Side::Buy, BillCat::Order, today);
+    const SearchCatalogue order = buycat::findCatalogue(trade::buySide(), BillCat::Order, today);
     EXPECT_EQ(captions(order),
               (QStringList{"单号", "业务员编号", "业务员姓名", "订货日期", "供应商编号", "供应商简称", "交货日期", "交货地点",
                            "结算方式", "付款期限", "操作员", "备注", "审核", "中止", "药品编号", "药品名称", "规格", "生产厂家",
@@ -90,11 +89,11 @@ TEST(BillCatalogues, EntriesInTheirOrderOnBothSides)
     EXPECT_TRUE(captions(FindSalePayPre()).contains(QStringLiteral("收款金额")));
     EXPECT_EQ(FindSaleOrder().date1.caption, QStringLiteral("预售日期"));
 
-    const SearchCatalogue cope = buycat::selectCope(Side::Buy, QStringLiteral("P1"), {}, Dialect(), today);
+    const SearchCatalogue cope = buycat::selectCope(trade::buySide(), QStringLiteral("P1"), {}, Dialect(), today);
     EXPECT_EQ(cope.tickColumn, QStringLiteral("选"));
     EXPECT_EQ(cope.date1.from, today.addDays(-60));
     EXPECT_EQ(cope.date1.to, today.addDays(30));
-    EXPECT_TRUE(buycat::selectCope(Side::Sale, QStringLiteral("C1"), {}, Dialect(), today).baseQuery.contains(QStringLiteral("经办人")));
+    EXPECT_TRUE(buycat::selectCope(trade::saleSide(), QStringLiteral("C1"), {}, Dialect(), today).baseQuery.contains(QStringLiteral("经办人")));
 }
 
 class Catalogues : public BuyTest {
@@ -150,9 +149,9 @@ protected:
 TEST_P(Catalogues, EveryQueryAndEveryEntryRunsOnThisEngine)
 {
     QList<SearchCatalogue> all;
-    for (Side side : {Side::Buy, Side::Sale})
+    for (const trade::Side* side : {&trade::buySide(), &trade::saleSide()})
         for (BillCat cat : {BillCat::Order, BillCat::Pick, BillCat::Back, BillCat::Pay, BillCat::PayPre}) {
-            all << buycat::findCatalogue(side, cat);
+            all << buycat::findCatalogue(*side, cat);
         }
     all << SelectBuyOrder(QStringLiteral("P1")) << SelectBuyPick(QStringLiteral("P'1")) << SelectSaleOrder(QStringLiteral("C1"))
         << SelectSalePick(QStringLiteral("C1")) << FindSaleHis();

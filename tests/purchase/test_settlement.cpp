@@ -7,7 +7,7 @@
 #include "core/Password.h"
 #include "framework/QueryRows.h"
 #include "trade/PayBill.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 #include "tests/purchase/BuyFixture.h"
 #include "tests/support/Medictl.h"
 #include "tests/support/SysFixture.h"
@@ -15,7 +15,6 @@
 #include <QJsonArray>
 
 using namespace medi::test;
-using paybill::PaySide;
 
 namespace {
 struct Line {
@@ -38,35 +37,35 @@ protected:
     Dialect dialect() const { return Dialect(engine()); }
 
     // A receipt (delivery) written as approved bills are stored; the views read nothing else.
-    void pick(const PaySide& p, const QString& no, const QString& party, const QList<Line>& lines, int audit = 1, int isPaid = 0)
+    void pick(const trade::Side& p, const QString& no, const QString& party, const QList<Line>& lines, int audit = 1, int isPaid = 0)
     {
-        const QString area = p.side->pickHeader;
+        const QString area = p.pickHeader;
         execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, BillDate, %2, EmpNo, IsAudit, IsPaid, GatheringTerm) VALUES (?,?,?,'E1',?,?,10)")
-                         .arg(area, p.side->partyColumn),
+                         .arg(area, p.partyColumn),
                {no, dialect().dateValue(QDate::currentDate()), party, audit, isPaid});
         for (const Line& l : lines)
             execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, PdtNo, UnitName, Quantity, Price, Agio) VALUES (?,'A01','盒',?,?,100)")
-                             .arg(p.side->pickItems),
+                             .arg(p.pickItems),
                    {no, l.qty, l.price});
     }
-    void back(const PaySide& p, const QString& no, const QString& party, int mode, const QString& pickNo, const QList<Line>& lines,
+    void back(const trade::Side& p, const QString& no, const QString& party, int mode, const QString& pickNo, const QList<Line>& lines,
               int audit = 1)
     {
         execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, BillDate, %2, EmpNo, StoreNo, IsAudit, RefundMode) VALUES (?,?,?,'E1','01',?,?)")
-                         .arg(p.side->backHeader, p.side->partyColumn),
+                         .arg(p.backHeader, p.partyColumn),
                {no, dialect().dateValue(QDate::currentDate()), party, audit, mode});
         for (const Line& l : lines)
             execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, PdtNo, UnitName, Quantity, Price, Agio, PickBillNo) VALUES (?,'A01','盒',?,?,100,?)")
-                             .arg(p.side->backItems),
+                             .arg(p.backItems),
                    {no, l.qty, l.price, pickNo});
     }
 
     // A new settlement of the party in a session of its own, the given bills added as "引用" does.
-    std::unique_ptr<BillSession> settle(const PaySide& p, const QString& party, const QStringList& picks, int payType = 1)
+    std::unique_ptr<BillSession> settle(const trade::Side& p, const QString& party, const QStringList& picks, int payType = 1)
     {
         auto s = std::make_unique<BillSession>(paybill::settleDef(p), db());
         billfamily::openNew(*s);
-        EXPECT_TRUE(s->head().setValue(p.side->partyColumn, party));
+        EXPECT_TRUE(s->head().setValue(p.partyColumn, party));
         EXPECT_TRUE(s->head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1")));
         EXPECT_TRUE(s->head().setValue(QStringLiteral("PayType"), payType));
         EXPECT_EQ(paybill::addOpenBills(*s, p, picks), picks.size());
@@ -83,11 +82,11 @@ protected:
     {
         return s.ds().Save(s.db()) && paybill::audit(s, true) == BillAudit::Result::Done;
     }
-    std::unique_ptr<BillSession> prepay(const PaySide& p, const QString& party, const char* amount, bool approve)
+    std::unique_ptr<BillSession> prepay(const trade::Side& p, const QString& party, const char* amount, bool approve)
     {
         auto s = std::make_unique<BillSession>(paybill::preDef(p), db());
         billfamily::openNew(*s);
-        EXPECT_TRUE(s->head().setValue(p.side->partyColumn, party));
+        EXPECT_TRUE(s->head().setValue(p.partyColumn, party));
         EXPECT_TRUE(s->head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1")));
         EXPECT_TRUE(s->head().setValue(QStringLiteral("PaySum"), money(amount).toDouble()));
         EXPECT_TRUE(s->ds().Save(db()));
@@ -98,9 +97,9 @@ protected:
 
     // The view's row of a bill: BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt; empty when the
     // bill is not in the view.
-    QList<Money> cope(const PaySide& p, const QString& no)
+    QList<Money> cope(const trade::Side& p, const QString& no)
     {
-        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1 WHERE PickBillNo=?").arg(p.view),
+        QSqlQuery q = sql::exec(db(), QStringLiteral("SELECT BillAmt, PaidAmt, BackAmt, PaidBackAmt, CopeAmt FROM %1 WHERE PickBillNo=?").arg(bills::tablesOf(p.catalogue).copeView),
                                 {no});
         if (!q.next())
             return {};
@@ -110,9 +109,9 @@ protected:
         return out;
     }
     // The bills the "引用" selection offers the party.
-    QStringList offered(const PaySide& p, const QString& party, const QStringList& excluded = {})
+    QStringList offered(const trade::Side& p, const QString& party, const QStringList& excluded = {})
     {
-        const SearchCatalogue c = buycat::selectCope(p.side->buying ? buycat::Side::Buy : buycat::Side::Sale, party, excluded,
+        const SearchCatalogue c = buycat::selectCope(p, party, excluded,
                                                      dialect(), QDate::currentDate());
         QueryRows rows;
         rows.load(db(), c.baseQuery, c.baseBinds);
@@ -132,7 +131,7 @@ protected:
 
 TEST_P(Settlement, PartialPaymentLeavesTheRestOfferedAndWithdrawalRestoresIt)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 100}});
     pick(p, QStringLiteral("JH2"), QStringLiteral("P1"), {{2, 25}});
     EXPECT_EQ(offered(p, QStringLiteral("P1")), (QStringList{"JH1", "JH2"}));
@@ -166,7 +165,7 @@ TEST_P(Settlement, EachRefundModeAndThePrepaidMoneyItMakes)
         const char* open;
         const char* prepaid;
     } cases[] = {{0, "0", "70", "0"}, {1, "30", "100", "30"}, {2, "30", "100", "0"}};
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         execOk(db(), QStringLiteral("DELETE FROM T_Buy_Back"));
@@ -184,7 +183,7 @@ TEST_P(Settlement, EachRefundModeAndThePrepaidMoneyItMakes)
 
 TEST_P(Settlement, SeveralPaymentsAndReturnsOfOneBillNeverMultiply)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 60}, {2, 20}});
     for (const char* amount : {"10", "20"}) {
         auto s = settle(p, QStringLiteral("P1"), {QStringLiteral("JH1")});
@@ -200,7 +199,7 @@ TEST_P(Settlement, SeveralPaymentsAndReturnsOfOneBillNeverMultiply)
 
 TEST_P(Settlement, CentsPaidInFullLeaveExactlyNothing)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 0.10}, {1, 0.20}});
     auto s = settle(p, QStringLiteral("P1"), {QStringLiteral("JH1")});
     EXPECT_EQ(Money::fromVariant(s->items().value(0, s->items().indexOf(QStringLiteral("PaySum")))), money("0.3"));
@@ -211,8 +210,8 @@ TEST_P(Settlement, CentsPaidInFullLeaveExactlyNothing)
 
 TEST_P(Settlement, CashAndUnapprovedBillsAreNeverOffered)
 {
-    for (const PaySide* p : {&paybill::buyPay(), &paybill::salePay()}) {
-        const QString party = p->side->buying ? QStringLiteral("P1") : QStringLiteral("C1");
+    for (const trade::Side* p : {&trade::buySide(), &trade::saleSide()}) {
+        const QString party = p->buying ? QStringLiteral("P1") : QStringLiteral("C1");
         pick(*p, QStringLiteral("B1"), party, {{1, 10}});
         pick(*p, QStringLiteral("B2"), party, {{1, 10}}, 0);
         pick(*p, QStringLiteral("B3"), party, {{1, 10}}, 1, 1);
@@ -222,7 +221,7 @@ TEST_P(Settlement, CashAndUnapprovedBillsAreNeverOffered)
         // The program adds only what the selection offers.
         auto s = std::make_unique<BillSession>(paybill::settleDef(*p), db());
         billfamily::openNew(*s);
-        s->head().setValue(p->side->partyColumn, party);
+        s->head().setValue(p->partyColumn, party);
         EXPECT_EQ(paybill::addOpenBills(*s, *p, {QStringLiteral("B2"), QStringLiteral("B3"), QStringLiteral("B1")}), 1);
         EXPECT_EQ(paybill::addOpenBills(*s, *p, {QStringLiteral("B1")}), 0);
         // Rows a user tries to add never appear.
@@ -233,7 +232,7 @@ TEST_P(Settlement, CashAndUnapprovedBillsAreNeverOffered)
 
 TEST_P(Settlement, PartiesAndExcludedBillsAreBoundValues)
 {
-    const PaySide& p = paybill::salePay();
+    const trade::Side& p = trade::saleSide();
     pick(p, QStringLiteral("X'1"), QStringLiteral("C'2"), {{1, 10}});
     pick(p, QStringLiteral("X2"), QStringLiteral("C'2"), {{1, 10}});
     pick(p, QStringLiteral("X3"), QStringLiteral("C1"), {{1, 10}});
@@ -247,7 +246,7 @@ TEST_P(Settlement, PartiesAndExcludedBillsAreBoundValues)
 
 TEST_P(Settlement, OverpaymentAndASecondSettlementOfOneBillAreRefused)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 100}});
     auto over = settle(p, QStringLiteral("P1"), {QStringLiteral("JH1")});
     pay(*over, QStringLiteral("JH1"), "100.01");
@@ -271,7 +270,7 @@ TEST_P(Settlement, OverpaymentAndASecondSettlementOfOneBillAreRefused)
 
 TEST_P(Settlement, PrepaidBalanceCountsApprovedMoneyOnlyAndApplyingMoreIsRefused)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     prepay(p, QStringLiteral("P1"), "500", true);
     prepay(p, QStringLiteral("P1"), "200", false);
     prepay(p, QStringLiteral("P2"), "70", true);
@@ -298,7 +297,7 @@ TEST_P(Settlement, PrepaidBalanceCountsApprovedMoneyOnlyAndApplyingMoreIsRefused
 
 TEST_P(Settlement, CheckMessagesOfBothBills)
 {
-    for (const PaySide* p : {&paybill::buyPay(), &paybill::salePay()}) {
+    for (const trade::Side* p : {&trade::buySide(), &trade::saleSide()}) {
         BillSession s(paybill::settleDef(*p), db());
         billfamily::openNew(s);
         s.head().setValue(QStringLiteral("BillNo"), QString());
@@ -308,7 +307,7 @@ TEST_P(Settlement, CheckMessagesOfBothBills)
         EXPECT_EQ(sink.texts().join('|'),
                   QStringList({"单号不能为空!", "结算日期不能为空!", p->partyEmpty, "业务员不能为空!"}).join('\n'));
 
-        const QString party = p->side->buying ? QStringLiteral("P1") : QStringLiteral("C1");
+        const QString party = p->buying ? QStringLiteral("P1") : QStringLiteral("C1");
         pick(*p, QStringLiteral("B1"), party, {{1, 10}});
         auto zero = settle(*p, party, {QStringLiteral("B1")});
         pay(*zero, QStringLiteral("B1"), "0");
@@ -321,7 +320,7 @@ TEST_P(Settlement, CheckMessagesOfBothBills)
 
         BillSession pre(paybill::preDef(*p), db());
         billfamily::openNew(pre);
-        pre.head().setValue(p->side->partyColumn, party);
+        pre.head().setValue(p->partyColumn, party);
         pre.head().setValue(QStringLiteral("EmpNo"), QStringLiteral("E1"));
         // The number of a settlement may not be used again by a prepayment.
         pre.head().setValue(QStringLiteral("BillNo"), empty->head().value(QStringLiteral("BillNo")));
@@ -345,7 +344,7 @@ TEST_P(Settlement, CheckMessagesOfBothBills)
 
 TEST_P(Settlement, ReceivablesOfADeliveryCollectedInPart)
 {
-    const PaySide& p = paybill::salePay();
+    const trade::Side& p = trade::saleSide();
     pick(p, QStringLiteral("XS1"), QStringLiteral("C1"), {{4, 25}});
     back(p, QStringLiteral("XT1"), QStringLiteral("C1"), 0, QStringLiteral("XS1"), {{1, 25}});
     auto s = settle(p, QStringLiteral("C1"), {QStringLiteral("XS1")});
@@ -382,7 +381,7 @@ protected:
 
 TEST_P(SettlementCli, ReceiptsPaidInPartAndInFullAndOverpaymentRefused)
 {
-    const PaySide& p = paybill::buyPay();
+    const trade::Side& p = trade::buySide();
     pick(p, QStringLiteral("JH1"), QStringLiteral("P1"), {{1, 100}});
     pick(p, QStringLiteral("JH2"), QStringLiteral("P1"), {{1, 50}});
     const QString kind = QStringLiteral("进货结算单");

@@ -1,7 +1,7 @@
 #include "tests/reports/StoreBillRun.h"
 
 #include "stock/bills/udmStore.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 namespace medi::test {
 

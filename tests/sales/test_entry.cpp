@@ -4,7 +4,7 @@
 #include "tests/sales/SaleFixture.h"
 
 #include "trade/BillExchange.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 #include <QFileInfo>
 

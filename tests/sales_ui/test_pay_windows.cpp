@@ -15,7 +15,7 @@
 #include "sales/ufrmSalePay.h"
 #include "sales/ufrmSales.h"
 #include "tests/sales/SaleFixture.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,37 +45,37 @@ class PayWindows : public SaleTest {
 protected:
     ScopedQuestionHandler questions{[](const QString&, const QString&, Answer pre) { return pre; }};
 
-    void pick(const paybill::PaySide& p, const QString& no, const QString& party, double amount)
+    void pick(const trade::Side& p, const QString& no, const QString& party, double amount)
     {
         execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, BillDate, %2, EmpNo, IsAudit, IsPaid) VALUES (?,?,?,'E1',1,0)")
-                         .arg(p.side->pickHeader, p.side->partyColumn),
+                         .arg(p.pickHeader, p.partyColumn),
                {no, Dialect(engine()).dateValue(QDate::currentDate()), party});
         execOk(db(), QStringLiteral("INSERT INTO %1 (BillNo, PdtNo, UnitName, Quantity, Price, Agio) VALUES (?,'A01','盒',1,?,100)")
-                         .arg(p.side->pickItems),
+                         .arg(p.pickItems),
                {no, amount});
     }
-    Money open(const paybill::PaySide& p, const QString& no)
+    Money open(const trade::Side& p, const QString& no)
     {
-        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT CopeAmt FROM %1 WHERE PickBillNo=?").arg(p.view), {no}));
+        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT CopeAmt FROM %1 WHERE PickBillNo=?").arg(bills::tablesOf(p.catalogue).copeView), {no}));
     }
 
     // Pays part of the first and the whole of the third open bill of the party.
-    void settleByKeyboard(TfrmPayBill& w, const paybill::PaySide& p, const QString& party, const QString& shot)
+    void settleByKeyboard(TfrmPayBill& w, const trade::Side& p, const QString& party, const QString& shot)
     {
         pick(p, QStringLiteral("B1"), party, 100);
         pick(p, QStringLiteral("B2"), party, 30);
         pick(p, QStringLiteral("B3"), party, 50);
         showActive(&w);
-        EXPECT_EQ(w.windowTitle(), p.settleKind);
+        EXPECT_EQ(w.windowTitle(), paybill::settlement(p).name);
         ASSERT_TRUE(w.cbxPayType);
-        EXPECT_EQ(w.cbxPayType->currentText(), p.types.first().text);
+        EXPECT_EQ(w.cbxPayType->currentText(), p.payTypes.first().text);
         ASSERT_NE(w.findChild<QToolButton*>(QStringLiteral("btnUsePick")), nullptr);
 
         // Without a party nothing opens.
         QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-        EXPECT_EQ(sink.texts(), QStringList{p.side->noPartyMessage});
+        EXPECT_EQ(sink.texts(), QStringList{p.noPartyMessage});
         sink.clear();
-        pickCode(w, p.side->partyColumn, party);
+        pickCode(w, p.partyColumn, party);
         pickCode(w, QStringLiteral("EmpNo"), QStringLiteral("E1"));
 
         // The tick list: B1 and B3 ticked with Space, Enter takes them.
@@ -123,7 +123,7 @@ protected:
         ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
         const QString no = w.head().value(QStringLiteral("BillNo")).toString();
         QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(isAudit(p.header, no), 1) << sink.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(isAudit(paybill::settlement(p).header, no), 1) << sink.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(w.imgAudit->isVisible());
         EXPECT_FALSE(w.mnuUsePick->isEnabled());
         EXPECT_EQ(open(p, QStringLiteral("B1")), Money::fromDouble(40));
@@ -134,27 +134,27 @@ protected:
 TEST_P(PayWindows, SupplierPaidByKeyboard)
 {
     TfrmBuyPay w(db());
-    settleByKeyboard(w, paybill::buyPay(), QStringLiteral("P1"), QStringLiteral("buy-pay"));
+    settleByKeyboard(w, trade::buySide(), QStringLiteral("P1"), QStringLiteral("buy-pay"));
 }
 
 TEST_P(PayWindows, CustomerCollectedByKeyboard)
 {
     TfrmSalePay w(db());
-    settleByKeyboard(w, paybill::salePay(), QStringLiteral("C1"), QStringLiteral("sale-pay"));
+    settleByKeyboard(w, trade::saleSide(), QStringLiteral("C1"), QStringLiteral("sale-pay"));
 }
 
 TEST_P(PayWindows, PrepaymentIsAHeaderOnlyBill)
 {
-    for (const paybill::PaySide* p : {&paybill::buyPay(), &paybill::salePay()}) {
+    for (const trade::Side* p : {&trade::buySide(), &trade::saleSide()}) {
         std::unique_ptr<TfrmPayPreBill> w;
-        if (p->side->buying)
+        if (p->buying)
             w = std::make_unique<TfrmBuyPayPre>(db());
         else
             w = std::make_unique<TfrmSalePayPre>(db());
         showActive(w.get());
-        EXPECT_EQ(w->windowTitle(), p->preKind);
+        EXPECT_EQ(w->windowTitle(), paybill::prepayment(*p).name);
         EXPECT_FALSE(w->DBGrid1->isVisible());
-        pickCode(*w, p->side->partyColumn, p->side->buying ? QStringLiteral("P1") : QStringLiteral("C1"));
+        pickCode(*w, p->partyColumn, p->buying ? QStringLiteral("P1") : QStringLiteral("C1"));
         pickCode(*w, QStringLiteral("EmpNo"), QStringLiteral("E1"));
         sink.clear();
         QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
@@ -165,11 +165,11 @@ TEST_P(PayWindows, PrepaymentIsAHeaderOnlyBill)
         sum->selectAll();
         QTest::keyClicks(sum, QStringLiteral("250"));
         QTest::keyClick(sum, Qt::Key_Return);
-        snapshot(w.get(), p->side->buying ? QStringLiteral("buy-paypre") : QStringLiteral("sale-paypre"));
+        snapshot(w.get(), p->buying ? QStringLiteral("buy-paypre") : QStringLiteral("sale-paypre"));
         QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
         ASSERT_FALSE(w->MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
         QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
-        const QString party = p->side->buying ? QStringLiteral("P1") : QStringLiteral("C1");
+        const QString party = p->buying ? QStringLiteral("P1") : QStringLiteral("C1");
         EXPECT_EQ(paybill::prepaidBalance(db(), *p, party), Money::fromDouble(250));
         EXPECT_TRUE(w->imgAudit->isVisible());
     }

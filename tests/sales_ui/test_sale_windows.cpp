@@ -13,7 +13,7 @@
 #include "purchase/ufrmBuyPick.h"
 #include "core/ufrmShowChild.h"
 #include "purchase/ufrmPurchase.h"
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 #include "sales/ufrmSales.h"
 #include "sales/ufrmSaleBack.h"
 #include "sales/ufrmSaleOrder.h"

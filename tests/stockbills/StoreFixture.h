@@ -11,7 +11,7 @@
 #include "stock/bills/udmStore.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Session.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 namespace medi::test {
 

@@ -5,7 +5,7 @@
 // case carries the difference.
 
 #include "tests/sales/SaleFixture.h"
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 #include <tuple>
 

@@ -111,7 +111,7 @@ TEST_P(ApprovalTest, ABillPaidOrReturnedAgainstKeepsItsApproval)
 {
     const SideCase& c = side();
     const bool buying = c.pick == Kind::Receipt;
-    const paybill::PaySide& p = buying ? paybill::buyPay() : paybill::salePay();
+    const trade::Side& p = buying ? trade::buySide() : trade::saleSide();
     receive(QStringLiteral("A01"), 20, 6, QStringLiteral("L1"));
     Bill b = newBill(c.pick);
     b.add(QStringLiteral("A01"), 10, 10, QStringLiteral("L1"));
@@ -119,7 +119,7 @@ TEST_P(ApprovalTest, ABillPaidOrReturnedAgainstKeepsItsApproval)
     ASSERT_EQ(b.approve(), BillAudit::Result::Done);
     const QString no = b.billNo();
     auto openAmount = [&] {
-        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT CopeAmt FROM %1 WHERE PickBillNo=?").arg(p.view), {no}));
+        return Money::fromVariant(scalar(db(), QStringLiteral("SELECT CopeAmt FROM %1 WHERE PickBillNo=?").arg(bills::tablesOf(p.catalogue).copeView), {no}));
     };
     // The bill withdrawn and approved again, as long as nothing holds it.
     auto withdrawAndApprove = [&] {

@@ -2,13 +2,15 @@
 // The search catalogues of the purchase and sales bills: what the bill finders ("查找") and the
 // selections of the bills a bill copies from or pays ("引用...") offer, as data for the search
 // windows. The sales catalogues are the purchase ones with the customer in place of the
-// supplier and the sales words in place of the purchase words, so both sides are made here by
-// one description.
+// supplier and the sales words in place of the purchase words: both sides are made here by one
+// description that reads the side's words and tables (trade::Side).
 //
 // Everything a user or the calling bill supplies (the party, the excluded bills, typed text and
 // dates) is bound; column expressions and table names are constants of this file.
 
+#include "bills/BillTexts.h"
 #include "framework/SearchCatalogue.h"
+#include "trade/TradeSide.h"
 
 #include <QDate>
 #include <QString>
@@ -16,18 +18,17 @@
 
 namespace buycat {
 
-enum class Side { Buy, Sale };
 enum class BillCat { Order, Pick, Back, Pay, PayPre };
 
 // The finder of a kind of bill (advanced search; confirming moves the bill window there).
-SearchCatalogue findCatalogue(Side side, BillCat cat, const QDate& today = QDate::currentDate());
+SearchCatalogue findCatalogue(const trade::Side& side, BillCat cat, const QDate& today = QDate::currentDate());
 // The order selection of a receipt or delivery: the party's approved orders that are not stopped.
-SearchCatalogue selectOrder(Side side, const QString& party, const QDate& today = QDate::currentDate());
+SearchCatalogue selectOrder(const trade::Side& side, const QString& party, const QDate& today = QDate::currentDate());
 // The receipt (delivery) selection of a return: the party's approved receipts.
-SearchCatalogue selectPick(Side side, const QString& party, const QDate& today = QDate::currentDate());
+SearchCatalogue selectPick(const trade::Side& side, const QString& party, const QDate& today = QDate::currentDate());
 // The unpaid receipts (deliveries) of the party for a settlement, tick selection; the bills the
 // settlement holds already are left out. Needs the payable views.
-SearchCatalogue selectCope(Side side, const QString& party, const QStringList& excluded, const Dialect& dialect,
+SearchCatalogue selectCope(const trade::Side& side, const QString& party, const QStringList& excluded, const Dialect& dialect,
                            const QDate& today = QDate::currentDate());
 // The clinic sale finder.
 SearchCatalogue findSaleHis(const QDate& today = QDate::currentDate());
@@ -56,5 +57,3 @@ SearchCatalogue SelectSaleOrder(const QString& clientNo);
 SearchCatalogue SelectSalePick(const QString& clientNo);
 SearchCatalogue SelectSaleCope(const QString& clientNo, const QStringList& excluded, const Dialect& dialect);
 
-inline const QString kBillSearchLabel = QStringLiteral("单据中含");
-inline const QString kTickColumn = QStringLiteral("选");

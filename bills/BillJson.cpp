@@ -1,4 +1,4 @@
-#include "trade/BillJson.h"
+#include "bills/BillJson.h"
 
 #include "core/BillKinds.h"
 #include "core/Dialect.h"

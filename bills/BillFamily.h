@@ -1,13 +1,14 @@
 #pragma once
-// What the purchase and sales bills (orders, receipts, deliveries, returns) have in common beyond
-// the editing framework: the header and row checks, the refusal of rows whose unit is not one of
-// their drug's, the approval command around the framework's approval frame, the fixed choice
-// lists of their headers, rows copied from another bill, and the price-history command's right.
-// Each bill's data module declares its own fields and postings and calls these.
+// What the bills of drugs (orders, receipts, deliveries, returns, the stock bills) have in common
+// beyond the editing framework: the header and row checks, the fixed choice lists of their
+// headers, the editing state, rows copied from another bill, and the price-history command's
+// right. The approval command is bills/Approval, its posting steps bills/Postings. Each bill's
+// data module declares its own fields and postings and calls these.
 
 #include "core/Money.h"
 #include "core/SqlStatement.h"
 #include "core/Text.h"
+#include "bills/Choices.h"
 #include "framework/BillDef.h"
 
 #include <QDate>
@@ -21,22 +22,6 @@
 namespace billfamily {
 
 using ::text;
-
-// ---- fixed choice lists of a header column (value stored, text shown) ----
-struct Choice {
-    QString text;
-    int value = 0;
-};
-using Choices = QList<Choice>;
-// Orders: "正常" 0, "中止" 1.
-const Choices& stopChoices();
-// Purchase returns: "冲应付" 0, "转预付" 1, "退现款" 2.
-const Choices& buyRefundChoices();
-// Sales returns: "冲应收" 0, "转预收" 1, "退现款" 2.
-const Choices& saleRefundChoices();
-// The text of a stored value; empty when the value is none of the list's.
-QString choiceText(const Choices& list, const QVariant& value);
-bool isChoice(const Choices& list, const QVariant& value);
 
 // ---- item columns ----
 // A stored item column as the grid shows it.
@@ -74,17 +59,6 @@ struct HeaderRules {
 void checkHeader(ValidationMessages& m, const RowSet& h, const QSqlDatabase& db, const HeaderRules& r);
 // Drug number, drug name, quantity, price, discount of the current row.
 void checkItem(ValidationMessages& m, const RowSet& items);
-
-// ---- approval ----
-// Rows of the stored bill whose unit is not a unit of their drug: shown with their drugs and the
-// refusal, true. The posting refuses them too, inside its transaction; asking first names them.
-bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const QString& billNo);
-
-// The approval command of a bill session: right 3, a bill shown, unsaved changes saved first,
-// then the framework's guarded approval (or withdrawal, as the bill's state says). With `wanted`,
-// a bill already in that state is refused with a message. With checkUnits the rows' units are
-// checked before anything is posted. Anything but Done means nothing was posted.
-BillAudit::Result audit(BillSession& s, std::optional<bool> wanted, bool checkUnits);
 
 // ---- editing state ----
 // A bill is shown and may be changed now (not approved).

@@ -6,7 +6,7 @@
 
 #include "framework/ufrmBaseBill1.h"
 #include "framework/ui_DBControls.h"
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 #include <QComboBox>
 #include <QToolButton>

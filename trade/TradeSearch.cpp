@@ -1,17 +1,21 @@
-#include "trade/uPublic_FuncBuy.h"
+#include "trade/TradeSearch.h"
 
 #include "core/Dialect.h"
 #include "core/Sql.h"
+#include "bills/Catalogue.h"
 
 namespace buycat {
 
 namespace {
 
-// Picks the purchase or the sales word.
-struct Words {
-    bool sale;
-    QString operator()(const char* buy, const char* sal) const { return QString::fromUtf8(sale ? sal : buy); }
-};
+// A fixed choice list as the search conditions take it: "text|value;...".
+QString choiceList(const billfamily::Choices& list)
+{
+    QStringList out;
+    for (const billfamily::Choice& c : list)
+        out << QStringLiteral("%1|%2").arg(c.text).arg(c.value);
+    return out.join(QLatin1Char(';'));
+}
 
 const char* const kPayModeLookup = "SELECT PayModeNo AS KeyField,PayModeName AS ListField FROM TD_PayMode";
 const char* const kAuditChoices = "未审核|0;已审核|1";
@@ -36,34 +40,31 @@ struct Tables {
     QString header, item, party, partyTable;
 };
 
-Tables tablesOf(Side side, BillCat cat)
+Tables tablesOf(const trade::Side& side, BillCat cat)
 {
-    const bool s = side == Side::Sale;
-    const QString area = s ? QStringLiteral("T_Sale_") : QStringLiteral("T_Buy_");
-    QString kind;
     switch (cat) {
-    case BillCat::Order: kind = QStringLiteral("Order"); break;
-    case BillCat::Pick: kind = QStringLiteral("Pick"); break;
-    case BillCat::Back: kind = QStringLiteral("Back"); break;
+    case BillCat::Order: return {side.orderHeader, side.orderItems, side.partyColumn, side.partyTable};
+    case BillCat::Pick: return {side.pickHeader, side.pickItems, side.partyColumn, side.partyTable};
+    case BillCat::Back: return {side.backHeader, side.backItems, side.partyColumn, side.partyTable};
     case BillCat::Pay:
-    case BillCat::PayPre: kind = QStringLiteral("Pay"); break;
+    case BillCat::PayPre: break;
     }
-    return {area + kind, area + kind + QStringLiteral("Item"), s ? QStringLiteral("ClientNo") : QStringLiteral("ProviderNo"),
-            s ? QStringLiteral("TF_Client") : QStringLiteral("TF_Provider")};
+    // The settlements and the prepayments share one table; the finders tell them apart by PayType.
+    const bills::BillKind* pay = bills::of(side.catalogue, bills::Role::Settlement);
+    return {pay->header, pay->items, side.partyColumn, side.partyTable};
 }
 
 // The entries of a catalogue in their order; the free-text columns are its "C" entries.
-QList<CatalogueEntry> entriesOf(Side side, BillCat cat)
+QList<CatalogueEntry> entriesOf(const trade::Side& side, BillCat cat)
 {
-    const Words w{side == Side::Sale};
     const Tables t = tablesOf(side, cat);
     const CatalogueEntry billNo = entry("单号", "A.BillNo");
     const CatalogueEntry empNo = entry("业务员编号", "A.EmpNo");
     const CatalogueEntry empName = entry("业务员姓名", "D.EmpName");
-    const CatalogueEntry partyNo = entry(w("供应商编号", "客户编号"), QStringLiteral("A.") + t.party);
-    const CatalogueEntry partyName = entry(w("供应商简称", "客户简称"), QStringLiteral("E.ShortName"));
+    const CatalogueEntry partyNo = entry(side.partyNoCaption, QStringLiteral("A.") + t.party);
+    const CatalogueEntry partyName = entry(side.partyShortCaption, QStringLiteral("E.ShortName"));
     const CatalogueEntry payMode = entry("结算方式", "A.PayModeNo", CondKind::LKC, kPayModeLookup);
-    const CatalogueEntry term = entry(w("付款期限", "收款期限"), QStringLiteral("A.GatheringTerm"), CondKind::N);
+    const CatalogueEntry term = entry(side.termCaption, QStringLiteral("A.GatheringTerm"), CondKind::N);
     const CatalogueEntry oper = entry("操作员", "A.OperAcc");
     const CatalogueEntry memo = entry("备注", "A.Memo");
     const CatalogueEntry audit = entry("审核", "A.IsAudit", CondKind::LSN, kAuditChoices);
@@ -72,41 +73,41 @@ QList<CatalogueEntry> entriesOf(Side side, BillCat cat)
     const CatalogueEntry batch = entry("批号", "B.BatchNo");
     const QList<CatalogueEntry> line = {entry("数量", "B.Quantity", CondKind::N), entry("单价", "B.Price", CondKind::N),
                                         entry("折扣", "B.Agio", CondKind::N)};
-    const CatalogueEntry pickBillNo = entry(w("进货单编号", "销售单编号"), QStringLiteral("B.PickBillNo"));
+    const CatalogueEntry pickBillNo = entry(side.pickNoLabel, QStringLiteral("B.PickBillNo"));
     const CatalogueEntry payBillNo = entry("支票号", "A.PayBillNo");
 
     QList<CatalogueEntry> out;
     switch (cat) {
     case BillCat::Order:
-        out << billNo << empNo << empName << entry(w("订货日期", "预售日期"), QStringLiteral("A.BillDate"), CondKind::D)
+        out << billNo << empNo << empName << entry(side.orderDateCaption, QStringLiteral("A.BillDate"), CondKind::D)
             << partyNo << partyName << entry("交货日期", "A.DeliveryDate", CondKind::D) << entry("交货地点", "A.DeliveryAddr")
             << payMode << term << oper << memo << audit << entry("中止", "A.IsStop", CondKind::LSN, kStopChoices) << drug
             << line;
         break;
     case BillCat::Pick:
-        out << billNo << entry(w("进货仓库编号", "销售仓库编号"), QStringLiteral("A.StoreNo"))
-            << entry(w("进货仓库名称", "销售仓库名称"), QStringLiteral("C.StoreName")) << empNo << empName
-            << entry(w("进货日期", "销售日期"), QStringLiteral("A.BillDate"), CondKind::D) << partyNo << partyName << payMode
+        out << billNo << entry(side.pickStoreNoCaption, QStringLiteral("A.StoreNo"))
+            << entry(side.pickStoreNameCaption, QStringLiteral("C.StoreName")) << empNo << empName
+            << entry(side.pickDateCaption, QStringLiteral("A.BillDate"), CondKind::D) << partyNo << partyName << payMode
             << term << oper << memo << audit << drug << batch << line
-            << entry(w("订购单编号", "订销单编号"), QStringLiteral("B.OrderBillNo"));
+            << entry(side.orderNoLabel, QStringLiteral("B.OrderBillNo"));
         break;
     case BillCat::Back:
         out << billNo << entry("退货仓库编号", "A.StoreNo") << entry("退货仓库名称", "C.StoreName") << empNo << empName
             << entry("退货日期", "A.BillDate", CondKind::D) << partyNo << partyName
             << entry(QStringLiteral("退货方式"), QStringLiteral("A.RefundMode"), CondKind::LSN,
-                     w("冲应付|0;转预付|1;退现款|2", "冲应收|0;转预收|1;退现款|2"))
+                     choiceList(billfamily::refundChoices(side.catalogue)))
             << oper << memo << audit << drug << batch << line << pickBillNo;
         break;
     case BillCat::Pay:
         out << billNo << empNo << empName << entry("结算日期", "A.BillDate", CondKind::D) << partyNo << partyName
-            << entry(w("付款类型", "收款类型"), QStringLiteral("A.PayType"), CondKind::LSN,
-                     w("应付款|1;预付转应付|2", "应收款|1;预收转应收|2"))
+            << entry(side.payTypeCaption, QStringLiteral("A.PayType"), CondKind::LSN,
+                     choiceList(side.payTypes))
             << payBillNo << oper << memo << audit << pickBillNo
-            << entry(w("本次付款金额", "本次收款金额"), QStringLiteral("B.PaySum"), CondKind::N);
+            << entry(side.payNowCaption, QStringLiteral("B.PaySum"), CondKind::N);
         break;
     case BillCat::PayPre:
-        out << billNo << empNo << empName << entry(w("预付日期", "预收日期"), QStringLiteral("A.BillDate"), CondKind::D)
-            << partyNo << partyName << entry(w("付款金额", "收款金额"), QStringLiteral("A.PaySum"), CondKind::N) << payBillNo
+        out << billNo << empNo << empName << entry(side.preDateCaption, QStringLiteral("A.BillDate"), CondKind::D)
+            << partyNo << partyName << entry(side.paySumCaption, QStringLiteral("A.PaySum"), CondKind::N) << payBillNo
             << oper << memo << audit;
         break;
     }
@@ -134,12 +135,11 @@ struct Base {
     QString where;   // fixed condition of the finder itself (settlements), without WHERE
 };
 
-Base baseOf(Side side, BillCat cat)
+Base baseOf(const trade::Side& side, BillCat cat)
 {
-    const Words w{side == Side::Sale};
     const Tables t = tablesOf(side, cat);
     const QString partyJoin = QStringLiteral(" LEFT JOIN %1 E ON A.%2=E.%2").arg(t.partyTable, t.party);
-    const QString partyCols = QStringLiteral("A.%1 AS %2, E.ShortName AS %3").arg(t.party, w("供应商编号", "客户编号"), w("供应商简称", "客户简称"));
+    const QString partyCols = QStringLiteral("A.%1 AS %2, E.ShortName AS %3").arg(t.party, side.partyNoCaption, side.partyShortCaption);
     const QString items = QStringLiteral(" FROM %1 A LEFT JOIN %2 B ON A.BillNo=B.BillNo").arg(t.header, t.item);
     const QString store = QStringLiteral(" LEFT JOIN TF_Store C ON A.StoreNo=C.StoreNo");
     const QString emp = QStringLiteral(" LEFT JOIN TF_Emp D ON A.EmpNo=D.EmpNo");
@@ -150,15 +150,15 @@ Base baseOf(Side side, BillCat cat)
         return {QStringLiteral("SELECT DISTINCT A.BillNo AS 单号, A.EmpNo AS 业务员编号, D.EmpName AS 业务员姓名, "
                                "A.BillDate AS %1, %2, A.DeliveryDate AS 交货日期, A.DeliveryAddr AS 交货地点, "
                                "F.PayModeName AS 结算方式, A.GatheringTerm AS %3, A.Memo AS 备注, A.BillNo")
-                        .arg(w("订货日期", "预售日期"), partyCols, w("付款期限", "收款期限"))
+                        .arg(side.orderDateCaption, partyCols, side.termCaption)
                     + items + emp + partyJoin + payMode + pdt,
                 {}};
     case BillCat::Pick:
         return {QStringLiteral("SELECT DISTINCT A.BillNo AS 单号, A.StoreNo AS %1, C.StoreName AS %2, A.EmpNo AS 业务员编号, "
                                "D.EmpName AS 业务员姓名, A.BillDate AS %3, %4, F.PayModeName AS 结算方式, "
                                "A.GatheringTerm AS %5, A.Memo AS 备注, A.BillNo")
-                        .arg(w("进货仓库编号", "销售仓库编号"), w("进货仓库名称", "销售仓库名称"), w("进货日期", "销售日期"),
-                             partyCols, w("付款期限", "收款期限"))
+                        .arg(side.pickStoreNoCaption, side.pickStoreNameCaption, side.pickDateCaption,
+                             partyCols, side.termCaption)
                     + items + store + emp + partyJoin + payMode + pdt,
                 {}};
     case BillCat::Back:
@@ -176,7 +176,7 @@ Base baseOf(Side side, BillCat cat)
     case BillCat::PayPre:
         return {QStringLiteral("SELECT DISTINCT A.BillNo AS 单号, A.EmpNo AS 业务员编号, D.EmpName AS 业务员姓名, "
                                "A.BillDate AS %1, %2, A.PaySum AS %3, A.PayBillNo AS 支票号, A.Memo AS 备注, A.BillNo")
-                        .arg(w("预付日期", "预收日期"), partyCols, w("付款金额", "收款金额"))
+                        .arg(side.preDateCaption, partyCols, side.paySumCaption)
                     + items + emp + partyJoin,
                 QStringLiteral("A.PayType=0")};
     }
@@ -190,7 +190,7 @@ DateFilter dates(const QString& column, const QString& caption, const QDate& tod
     return {column, caption, today.addDays(-back), today.addDays(ahead)};
 }
 
-SearchCatalogue make(Side side, BillCat cat, const QDate& today)
+SearchCatalogue make(const trade::Side& side, BillCat cat, const QDate& today)
 {
     SearchCatalogue c;
     const Base b = baseOf(side, cat);
@@ -228,9 +228,9 @@ QString dueDateExpr(const Dialect& dialect, const QString& alias)
     return dialect.addDays(alias + QStringLiteral(".BillDate"), alias + QStringLiteral(".GatheringTerm"));
 }
 
-SearchCatalogue findCatalogue(Side side, BillCat cat, const QDate& today) { return make(side, cat, today); }
+SearchCatalogue findCatalogue(const trade::Side& side, BillCat cat, const QDate& today) { return make(side, cat, today); }
 
-SearchCatalogue selectOrder(Side side, const QString& party, const QDate& today)
+SearchCatalogue selectOrder(const trade::Side& side, const QString& party, const QDate& today)
 {
     SearchCatalogue c = make(side, BillCat::Order, today);
     const Tables t = tablesOf(side, BillCat::Order);
@@ -241,7 +241,7 @@ SearchCatalogue selectOrder(Side side, const QString& party, const QDate& today)
     return c;
 }
 
-SearchCatalogue selectPick(Side side, const QString& party, const QDate& today)
+SearchCatalogue selectPick(const trade::Side& side, const QString& party, const QDate& today)
 {
     SearchCatalogue c = make(side, BillCat::Pick, today);
     const Tables t = tablesOf(side, BillCat::Pick);
@@ -251,10 +251,9 @@ SearchCatalogue selectPick(Side side, const QString& party, const QDate& today)
     return c;
 }
 
-SearchCatalogue selectCope(Side side, const QString& party, const QStringList& excluded, const Dialect& dialect,
+SearchCatalogue selectCope(const trade::Side& side, const QString& party, const QStringList& excluded, const Dialect& dialect,
                            const QDate& today)
 {
-    const Words w{side == Side::Sale};
     const Tables t = tablesOf(side, BillCat::Pick);
     SearchCatalogue c;
     c.label = kBillSearchLabel;
@@ -262,18 +261,18 @@ SearchCatalogue selectCope(Side side, const QString& party, const QStringList& e
     c.tickColumn = kTickColumn;
     c.fields = {QStringLiteral("A.BillNo"), QStringLiteral("A.EmpNo"), QStringLiteral("C.EmpName"), QStringLiteral("D.PayModeName"),
                 QStringLiteral("A.Memo")};
-    c.date1 = dates(QStringLiteral("A.BillDate"), w("进货日期", "销售日期"), today, 60, 30);
+    c.date1 = dates(QStringLiteral("A.BillDate"), side.pickDateCaption, today, 60, 30);
     QString text = QStringLiteral("SELECT DISTINCT A.Sel AS 选, A.BillNo AS 单号, A.BillDate AS %1, D.PayModeName AS 结算方式, "
                                   "%2 AS %3, B.CopeAmt AS 欠款金额, B.BillAmt AS %4, B.PaidAmt AS %5, B.BackAmt AS 退货金额, "
                                   "B.PaidBackAmt AS 退款金额, C.EmpName AS %6, A.Memo AS 备注, A.BillNo "
                                   "FROM %7 A INNER JOIN %8 B ON A.BillNo=B.PickBillNo "
                                   "LEFT JOIN TF_Emp C ON A.EmpNo=C.EmpNo LEFT JOIN TD_PayMode D ON A.PayModeNo=D.PayModeNo "
                                   "WHERE (A.IsAudit<>0) AND A.%9=? AND B.CopeAmt>0")
-                       .arg(w("进货日期", "销售日期"), dueDateExpr(dialect), w("付款期限", "收款期限"), w("进货金额", "销售金额"),
-                            w("已付金额", "已收金额"), w("业务员", "经办人"), t.header,
-                            side == Side::Sale ? QStringLiteral("v_Sale_Cope") : QStringLiteral("v_Buy_Cope"), t.party);
+                       .arg(side.pickDateCaption, dueDateExpr(dialect), side.termCaption, side.pickAmountTitle,
+                            side.paidTitle, side.clerkCaption, t.header,
+                            bills::tablesOf(side.catalogue).copeView, t.party);
     c.baseBinds = {party};
-    c.amountColumns = {QStringLiteral("欠款金额"), w("进货金额", "销售金额"), w("已付金额", "已收金额"), QStringLiteral("退货金额"),
+    c.amountColumns = {QStringLiteral("欠款金额"), side.pickAmountTitle, side.paidTitle, QStringLiteral("退货金额"),
                        QStringLiteral("退款金额")};
     QStringList out;
     for (const QString& b : excluded)
@@ -323,28 +322,29 @@ SearchCatalogue findSaleHis(const QDate& today)
 } // namespace buycat
 
 using buycat::BillCat;
-using buycat::Side;
+using trade::buySide;
+using trade::saleSide;
 
-SearchCatalogue FindBuyOrder() { return buycat::findCatalogue(Side::Buy, BillCat::Order); }
-SearchCatalogue FindBuyPick() { return buycat::findCatalogue(Side::Buy, BillCat::Pick); }
-SearchCatalogue FindBuyBack() { return buycat::findCatalogue(Side::Buy, BillCat::Back); }
-SearchCatalogue FindBuyPay() { return buycat::findCatalogue(Side::Buy, BillCat::Pay); }
-SearchCatalogue FindBuyPayPre() { return buycat::findCatalogue(Side::Buy, BillCat::PayPre); }
-SearchCatalogue SelectBuyOrder(const QString& providerNo) { return buycat::selectOrder(Side::Buy, providerNo); }
-SearchCatalogue SelectBuyPick(const QString& providerNo) { return buycat::selectPick(Side::Buy, providerNo); }
+SearchCatalogue FindBuyOrder() { return buycat::findCatalogue(buySide(), BillCat::Order); }
+SearchCatalogue FindBuyPick() { return buycat::findCatalogue(buySide(), BillCat::Pick); }
+SearchCatalogue FindBuyBack() { return buycat::findCatalogue(buySide(), BillCat::Back); }
+SearchCatalogue FindBuyPay() { return buycat::findCatalogue(buySide(), BillCat::Pay); }
+SearchCatalogue FindBuyPayPre() { return buycat::findCatalogue(buySide(), BillCat::PayPre); }
+SearchCatalogue SelectBuyOrder(const QString& providerNo) { return buycat::selectOrder(buySide(), providerNo); }
+SearchCatalogue SelectBuyPick(const QString& providerNo) { return buycat::selectPick(buySide(), providerNo); }
 SearchCatalogue SelectBuyCope(const QString& providerNo, const QStringList& excluded, const Dialect& dialect)
 {
-    return buycat::selectCope(Side::Buy, providerNo, excluded, dialect);
+    return buycat::selectCope(buySide(), providerNo, excluded, dialect);
 }
-SearchCatalogue FindSaleOrder() { return buycat::findCatalogue(Side::Sale, BillCat::Order); }
-SearchCatalogue FindSalePick() { return buycat::findCatalogue(Side::Sale, BillCat::Pick); }
-SearchCatalogue FindSaleBack() { return buycat::findCatalogue(Side::Sale, BillCat::Back); }
-SearchCatalogue FindSalePay() { return buycat::findCatalogue(Side::Sale, BillCat::Pay); }
-SearchCatalogue FindSalePayPre() { return buycat::findCatalogue(Side::Sale, BillCat::PayPre); }
+SearchCatalogue FindSaleOrder() { return buycat::findCatalogue(saleSide(), BillCat::Order); }
+SearchCatalogue FindSalePick() { return buycat::findCatalogue(saleSide(), BillCat::Pick); }
+SearchCatalogue FindSaleBack() { return buycat::findCatalogue(saleSide(), BillCat::Back); }
+SearchCatalogue FindSalePay() { return buycat::findCatalogue(saleSide(), BillCat::Pay); }
+SearchCatalogue FindSalePayPre() { return buycat::findCatalogue(saleSide(), BillCat::PayPre); }
 SearchCatalogue FindSaleHis() { return buycat::findSaleHis(); }
-SearchCatalogue SelectSaleOrder(const QString& clientNo) { return buycat::selectOrder(Side::Sale, clientNo); }
-SearchCatalogue SelectSalePick(const QString& clientNo) { return buycat::selectPick(Side::Sale, clientNo); }
+SearchCatalogue SelectSaleOrder(const QString& clientNo) { return buycat::selectOrder(saleSide(), clientNo); }
+SearchCatalogue SelectSalePick(const QString& clientNo) { return buycat::selectPick(saleSide(), clientNo); }
 SearchCatalogue SelectSaleCope(const QString& clientNo, const QStringList& excluded, const Dialect& dialect)
 {
-    return buycat::selectCope(Side::Sale, clientNo, excluded, dialect);
+    return buycat::selectCope(saleSide(), clientNo, excluded, dialect);
 }

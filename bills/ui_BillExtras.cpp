@@ -1,4 +1,4 @@
-#include "trade/ui_BillExtras.h"
+#include "bills/ui_BillExtras.h"
 
 #include "core/Failure.h"
 #include "core/CommandTable.h"

@@ -1,4 +1,4 @@
-#include "trade/BillFamily.h"
+#include "bills/BillFamily.h"
 
 #include "core/CodeLookup.h"
 #include "core/DbError.h"
@@ -11,7 +11,7 @@
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
-#include "trade/TradeSide.h"
+#include "bills/BillTexts.h"
 #include "stock/uPublic_Stock.h"
 
 namespace billfamily {
@@ -21,50 +21,6 @@ const QString kBillNo = QStringLiteral("BillNo");
 const QString kIsAudit = QStringLiteral("IsAudit");
 } // namespace
 
-// ---------------------------------------------------------------- choices
-
-const Choices& stopChoices()
-{
-    static const Choices c{{QStringLiteral("正常"), 0}, {QStringLiteral("中止"), 1}};
-    return c;
-}
-
-const Choices& buyRefundChoices()
-{
-    static const Choices c{{QStringLiteral("冲应付"), 0}, {QStringLiteral("转预付"), 1}, {QStringLiteral("退现款"), 2}};
-    return c;
-}
-
-const Choices& saleRefundChoices()
-{
-    static const Choices c{{QStringLiteral("冲应收"), 0}, {QStringLiteral("转预收"), 1}, {QStringLiteral("退现款"), 2}};
-    return c;
-}
-
-bool isChoice(const Choices& list, const QVariant& value)
-{
-    if (value.isNull())
-        return false;
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok)
-        return false;
-    for (const Choice& c : list)
-        if (d == c.value)
-            return true;
-    return false;
-}
-
-QString choiceText(const Choices& list, const QVariant& value)
-{
-    if (!isChoice(list, value))
-        return {};
-    const int v = int(value.toDouble());
-    for (const Choice& c : list)
-        if (c.value == v)
-            return c.text;
-    return {};
-}
 
 // ---------------------------------------------------------------- item columns
 
@@ -162,57 +118,6 @@ void checkItem(ValidationMessages& m, const RowSet& s)
     m.check(!(qty::round6(s.value(QStringLiteral("Quantity")).toDouble()) > 0), kMsgQtyNotPositive);
     m.check(!(Money::fromVariant(s.value(QStringLiteral("Price"))) > Money()), kMsgPriceNotPositive);
     m.check(!fieldrules::agioInRange(s.value(QStringLiteral("Agio")).toDouble()), kMsgAgioRange);
-}
-
-// ---------------------------------------------------------------- approval
-
-bool refuseUnknownUnits(const QSqlDatabase& db, const QString& itemTable, const QString& billNo)
-{
-    if (!schema::findTable(itemTable))
-        throw DbError(QStringLiteral("unknown table"), itemTable);
-    sql::Statement q(db,
-                            QStringLiteral("SELECT A.PdtNo, A.UnitName, P.PdtName FROM %1 A "
-                                           "LEFT JOIN TF_Pdt P ON P.PdtNo=A.PdtNo WHERE A.BillNo=? AND (P.PdtNo IS NULL OR %2 IS NULL) "
-                                           "ORDER BY A.PdtNo, A.UnitName")
-                                .arg(itemTable, stock::UnitRateSql(QStringLiteral("A"), QStringLiteral("P"))),
-                            {billNo});
-    QString lines;
-    while (q.next())
-        lines += QStringLiteral("%1(%2)单位“%3”\r\n").arg(text(q.value(0)), text(q.value(2)), text(q.value(1)));
-    if (lines.isEmpty())
-        return false;
-    ShowMsg(lines + stock::kUnknownUnitMsg, stock::kUnknownUnitCaption, MsgIcon::Error);
-    return true;
-}
-
-BillAudit::Result audit(BillSession& s, std::optional<bool> wanted, bool checkUnits)
-{
-    using R = BillAudit::Result;
-    if (!TYqString::HasRight(CurrentRights, kAuditRight)) {
-        ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
-        return R::NoRight;
-    }
-    RowSet& h = s.head();
-    if (!h.isActive() || h.isEmpty())
-        return R::NoBill;
-    const QSqlDatabase db = s.db();
-    if (s.ds().hasPendingChanges() && !s.ds().Save(db))
-        return R::SaveFailed;
-    const bool approving = h.value(kIsAudit).toInt() == 0;
-    if (wanted && *wanted != approving) {
-        ShowMsg(approving ? kMsgNotAudited : kMsgAlreadyAudited, kCaptionNotice);
-        return R::Conflict;
-    }
-    if (checkUnits) {
-        try {
-            if (refuseUnknownUnits(db, s.def().itemTable, text(h.value(kBillNo))))
-                return R::Conflict;
-        } catch (const DbError& e) {
-            // The posting checks the units again inside its transaction.
-            qWarning("unit check: %s", qPrintable(e.detail()));
-        }
-    }
-    return s.audit().run(s.ds(), db);
 }
 
 // ---------------------------------------------------------------- editing state
