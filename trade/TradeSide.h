@@ -34,7 +34,8 @@ inline const QString kExchangeSuffix = QStringLiteral("dbb");
 
 namespace trade {
 
-// One side of the trade. Table and column names are constants of this library.
+// One side of the trade: its words. The tables and the party's columns are the side's kinds'
+// (bills::Catalogue), copied here for the shared rules that read them.
 struct Side {
     bool buying = true;
     QString partyColumn;       // ProviderNo / ClientNo; empty: the bill has no party
