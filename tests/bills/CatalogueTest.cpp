@@ -74,8 +74,9 @@ TEST(Catalogue, KeysAreUniqueAndLookupsFindTheirRow)
         sorts << k.sort;
         EXPECT_EQ(byName(k.name), &k);
         EXPECT_TRUE(byHeader(k.header).contains(&k));
-        if (k.role != Role::Register)   // the three registers share side and role; their names tell them apart
+        if (k.role != Role::Register) {   // the three registers share side and role; their names tell them apart
             EXPECT_EQ(of(k.side, k.role), &k);
+        }
         if (k.classNo != 0) {
             EXPECT_FALSE(classes.contains(k.classNo));
             classes << k.classNo;
@@ -86,14 +87,16 @@ TEST(Catalogue, KeysAreUniqueAndLookupsFindTheirRow)
             types << k.billType;
             EXPECT_EQ(byBillType(k.billType), &k);
         }
-        if (!k.command.isEmpty())
+        if (!k.command.isEmpty()) {
             EXPECT_EQ(byCommand(k.command), &k);
+        }
         // The views count every line with a sign; a kind in no view has none.
         EXPECT_EQ(k.billType.isEmpty(), k.sign == 0);
     }
     // The number rules are listed 1, 2, 3 ... in the settings window.
-    for (int n = 1; n <= int(catalogue().size()); ++n)
+    for (int n = 1; n <= int(catalogue().size()); ++n) {
         EXPECT_TRUE(sorts.contains(n)) << n;
+    }
     EXPECT_EQ(byName(QStringLiteral("没有的单据")), nullptr);
     EXPECT_EQ(byClass(0), nullptr);
     EXPECT_EQ(byBillType(QString()), nullptr);
@@ -104,26 +107,30 @@ TEST(Catalogue, EveryTableAndColumnItNamesIsInTheSchema)
     for (const BillKind& k : catalogue()) {
         SCOPED_TRACE(s(k.name));
         ASSERT_NE(schema::findTable(k.header), nullptr) << s(k.header);
-        for (const QString& c : headerColumns(k))
+        for (const QString& c : headerColumns(k)) {
             EXPECT_TRUE(hasColumn(k.header, c)) << s(k.header) << "." << s(c);
+        }
         if (k.items.isEmpty()) {
             // Header-only kinds are the prepayments and the registers.
             EXPECT_TRUE(k.role == Role::Prepayment || k.role == Role::Register);
             continue;
         }
         ASSERT_NE(schema::findTable(k.items), nullptr) << s(k.items);
-        for (const QString& c : itemColumns(k))
+        for (const QString& c : itemColumns(k)) {
             EXPECT_TRUE(hasColumn(k.items, c)) << s(k.items) << "." << s(c);
+        }
         // A trading kind's party is its side's.
-        if (k.side != Side::None && !k.party.isEmpty())
+        if (k.side != Side::None && !k.party.isEmpty()) {
             EXPECT_EQ(k.party, tablesOf(k.side).partyColumn);
+        }
     }
     for (Side side : {Side::Buy, Side::Sell}) {
         const SideTables& t = tablesOf(side);
         EXPECT_TRUE(hasColumn(t.partyTable, t.partyColumn)) << s(t.partyTable);
         EXPECT_TRUE(hasColumn(t.priceList, t.partyColumn)) << s(t.priceList);
-        for (const QString& view : {t.itemView, t.flowView, t.copeView, t.accountView})
+        for (const QString& view : {t.itemView, t.flowView, t.copeView, t.accountView}) {
             EXPECT_TRUE(hasColumn(view, t.partyColumn)) << s(view);
+        }
     }
 }
 
@@ -144,8 +151,9 @@ TEST(Catalogue, CommandTableRightsAndNavigationAgreeWithTheKinds)
     // reports' right on purpose).
     const int gspRight = 5;
     for (const commands::Command& c : commands::table())
-        if (c.right > 0 && c.right != gspRight && !byCommand(c.name))
+        if (c.right > 0 && c.right != gspRight && !byCommand(c.name)) {
             EXPECT_TRUE(namesOfRight(c.right).isEmpty()) << s(c.name) << " " << c.right;
+        }
     // The rights window lists each position once; a bill's right under its side's tab, captioned
     // with every kind that needs it.
     const QHash<Side, QString> tabOf{{Side::Buy, QStringLiteral("进货管理")}, {Side::Sell, QStringLiteral("销售管理")},
@@ -155,20 +163,23 @@ TEST(Catalogue, CommandTableRightsAndNavigationAgreeWithTheKinds)
         for (const rights::Item& item : tab.items) {
             EXPECT_FALSE(listed.contains(item.position)) << item.position;
             listed.insert(item.position, tab.caption);
-            if (item.position != gspRight && !namesOfRight(item.position).isEmpty())
+            if (item.position != gspRight && !namesOfRight(item.position).isEmpty()) {
                 EXPECT_EQ(item.caption, namesOfRight(item.position)) << item.position;
+            }
         }
     for (const BillKind& k : catalogue())
-        if (k.right > 0 && k.right != gspRight)
+        if (k.right > 0 && k.right != gspRight) {
             EXPECT_EQ(listed.value(k.right), tabOf.value(k.side)) << s(k.name);
+        }
     // The navigation window offers every trading and stock bill that has a window, on its side's page.
     QHash<QString, QString> pageOf;
     for (const commands::NavGroup& g : commands::navigationGroups())
         for (const QString& b : g.bills)
             pageOf.insert(b, g.caption);
     for (const BillKind& k : catalogue())
-        if (!k.command.isEmpty() && k.role != Role::Register)
+        if (!k.command.isEmpty() && k.role != Role::Register) {
             EXPECT_EQ(pageOf.value(k.command), tabOf.value(k.side)) << s(k.name);
+        }
 }
 
 TEST(Catalogue, EveryPrintedKindHasItsLayouts)
@@ -177,8 +188,9 @@ TEST(Catalogue, EveryPrintedKindHasItsLayouts)
         SCOPED_TRACE(s(k.name));
         const bool fixed = printing::printableKinds().contains(k.name);
         EXPECT_EQ(fixed, k.print != PrintAmount::None);
-        if (fixed)
+        if (fixed) {
             EXPECT_FALSE(printing::formatsOf(k.name).isEmpty());
+        }
     }
     // A designed print's class is its kind's.
     for (int cls : printing::customClasses()) {
@@ -211,8 +223,9 @@ TEST(Catalogue, EveryKindThatMovesHasItsBranchInTheViews)
     }
     // And nothing else is: every bill type a movement view gives is a kind's.
     for (const char* view : {"v_Buy_Item", "v_Sale_Item", "v_Store_Item"})
-        for (const QString& t : schema::movementTypes(QString::fromLatin1(view)))
+        for (const QString& t : schema::movementTypes(QString::fromLatin1(view))) {
             EXPECT_NE(byBillType(t), nullptr) << s(t);
+        }
 }
 
 } // namespace
