@@ -1,5 +1,7 @@
 #include "core/CommandTable.h"
 
+#include "bills/Catalogue.h"
+
 #include "core/MessageSink.h"
 #include "core/Sql.h"
 #include "core/YqString.h"
@@ -21,6 +23,9 @@ struct Row {
     bool sep;
     bool exclusive;
 };
+
+// A bill kind's command: its window and right are the kind's (bills::Catalogue).
+constexpr Row bill(const char* command, char accel, bool sep = false) { return {"", command, accel, nullptr, 1, 0, sep, false}; }
 
 // The menu as the back office shows it. A row whose group starts with "#" opens a top menu.
 // Sub-menu captions carry their own accelerator.
@@ -52,11 +57,11 @@ const Row kRows[] = {
 
     {"#进货管理(&B)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "查历史进价", 'H', "TfrmBuyPrice", 1, 25, false, false},
-    {"", "订购单", 'O', "TfrmBuyOrder", 1, 21, true, false},
-    {"", "进货单", 'B', "TfrmBuyPick", 1, 22, false, false},
-    {"", "进货退货单", 'R', "TfrmBuyBack", 1, 24, false, false},
-    {"", "进货预付款", 'Y', "TfrmBuyPayPre", 1, 23, false, false},
-    {"", "进货结算单", 'J', "TfrmBuyPay", 1, 23, false, false},
+    bill("订购单", 'O', true),
+    bill("进货单", 'B'),
+    bill("进货退货单", 'R'),
+    bill("进货预付款", 'Y'),
+    bill("进货结算单", 'J'),
     {"按供应商统计(&P)", "供应商供货汇总表", 'T', "TfrmBuyRptProviderTotal", 1, 63, true, false},
     {"按供应商统计(&P)", "供应商供货明细表", 'D', "TfrmBuyRptProviderDetail", 1, 63, false, false},
     {"按药品统计(&G)", "药品进货汇总表", 'T', "TfrmBuyRptPdtTotal", 1, 63, false, false},
@@ -74,12 +79,12 @@ const Row kRows[] = {
 
     {"#销售管理(&S)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "查历史售价", 'H', "TfrmSalePrice", 1, 35, false, false},
-    {"", "订销单", 'O', "TfrmSaleOrder", 1, 31, true, false},
-    {"", "销售单", 'S', "TfrmSalePick", 1, 32, false, false},
-    {"", "销售退货单", 'R', "TfrmSaleBack", 1, 34, false, false},
-    {"", "门诊销售", 'M', "TfrmSaleHis", 1, 0, false, false},
-    {"", "销售预收款", 'Y', "TfrmSalePayPre", 1, 33, false, false},
-    {"", "销售结算单", 'J', "TfrmSalePay", 1, 33, false, false},
+    bill("订销单", 'O', true),
+    bill("销售单", 'S'),
+    bill("销售退货单", 'R'),
+    bill("门诊销售", 'M'),
+    bill("销售预收款", 'Y'),
+    bill("销售结算单", 'J'),
     {"按客户统计(&C)", "客户销售汇总表", 'T', "TfrmSaleRptClientTotal", 1, 62, true, false},
     {"按客户统计(&C)", "客户销售明细表", 'D', "TfrmSaleRptClientDetail", 1, 62, false, false},
     {"按药品统计(&G)", "药品销售汇总表", 'T', "TfrmSaleRptPdtTotal", 1, 62, false, false},
@@ -100,10 +105,10 @@ const Row kRows[] = {
     {"应收帐簿(&F)", "预收款汇总表", 'Y', "TfrmFinanceRptPrePaidSale", 1, 51, false, false},
 
     {"#库存管理(&H)", nullptr, 0, nullptr, 0, 0, false, false},
-    {"", "入库单", 'I', "TfrmStoreIn", 1, 41, false, false},
-    {"", "出库单", 'O', "TfrmStoreOut", 1, 42, false, false},
-    {"", "调拨单", 'T', "TfrmStoreShift", 1, 47, false, false},
-    {"", "盘点单", 'C', "TfrmStoreCheck", 1, 43, false, false},
+    bill("入库单", 'I'),
+    bill("出库单", 'O'),
+    bill("调拨单", 'T'),
+    bill("盘点单", 'C'),
     {"库存查询中心(&Q)", "库存汇总表", 'T', "TfrmStoreRptStockSum", 1, 61, true, false},
     {"库存查询中心(&Q)", "库存明细表", 'D', "TfrmStoreRptStockDetail", 1, 61, false, false},
     {"库存查询中心(&Q)", "药品货位表", 'W', "TfrmStoreRptStockPlace", 1, 61, false, false},
@@ -124,11 +129,11 @@ const Row kRows[] = {
     {"", "销后退货验收记录", 'D', "TfrmGSPSaleBackCheckList", 1, 5, false, false},
     {"", "销售记录表", 'E', "TfrmGSPSaleList", 1, 5, false, false},
     {"", "出库复核记录表", 'F', "TfrmGSPSaleCheckList", 1, 5, false, false},
-    {"", "停售通知单", 'G', "TfrmGSPSaleStop", 1, 5, true, false},
-    {"", "不合格药品报损审批表", 'H', "TfrmGSPBadPdt", 1, 5, false, false},
+    bill("停售通知单", 'G', true),
+    bill("不合格药品报损审批表", 'H'),
     {"", "报损药品台帐", 'I', "TfrmGSPBadPdtAcc", 1, 5, false, false},
     {"", "购进退出记录", 'J', "TfrmGSPBuyBackList", 1, 5, false, false},
-    {"", "库存药品养护检查记录表", 'K', "TfrmGSPStockCheck", 1, 5, true, false},
+    bill("库存药品养护检查记录表", 'K', true),
     {"", "有效期、使用期药品催销表", 'L', "TfrmGSPAbateList", 1, 5, false, false},
     {"", "健康检查汇总表", 'M', "TfrmGSPEmpList", 1, 5, false, false},
     {"", "首次经营药品审批表", 'N', "TfrmGSPPdtList", 1, 5, false, false},
@@ -175,6 +180,12 @@ const Tables& tables()
             c.windowClass = QString::fromUtf8(r.window);
             c.mode = Mode(r.mode);
             c.right = r.right;
+            if (!r.window) {
+                const bills::BillKind* k = bills::byCommand(c.name);
+                Q_ASSERT(k);
+                c.windowClass = k ? k->window : QString();
+                c.right = k ? k->right : 0;
+            }
             c.separatorBefore = r.sep;
             c.needsEmptyDesktop = r.exclusive;
             out.byName.insert(c.name, int(out.commands.size()));

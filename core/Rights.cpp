@@ -1,8 +1,20 @@
 #include "core/Rights.h"
 
+#include "bills/Catalogue.h"
+
 #include "core/YqString.h"
 
 namespace rights {
+
+namespace {
+// The right of a bill kind, captioned with every kind that needs it ("进货结算单/进货预付款").
+Item bill(const char* name)
+{
+    const bills::BillKind* k = bills::byName(QString::fromUtf8(name));
+    Q_ASSERT(k);
+    return {k ? k->right : 0, k ? bills::namesOfRight(k->right) : QString()};
+}
+} // namespace
 
 const QList<Tab>& tabs()
 {
@@ -19,26 +31,26 @@ const QList<Tab>& tabs()
           {13, QStringLiteral("客户资料")},
           {14, QStringLiteral("供货商资料")}}},
         {QStringLiteral("进货管理"),
-         {{21, QStringLiteral("订购单")},
-          {22, QStringLiteral("进货单")},
-          {23, QStringLiteral("进货结算单/进货预付款")},
-          {24, QStringLiteral("进货退货单")},
+         {bill("订购单"),
+          bill("进货单"),
+          bill("进货结算单"),
+          bill("进货退货单"),
           {25, QStringLiteral("查历史进价")},
           {63, QStringLiteral("进货报表")},
           {52, QStringLiteral("应付帐簿")}}},
         {QStringLiteral("销售管理"),
-         {{31, QStringLiteral("订销单")},
-          {32, QStringLiteral("销售单")},
-          {33, QStringLiteral("销售结算单/销售预收款")},
-          {34, QStringLiteral("销售退货单")},
+         {bill("订销单"),
+          bill("销售单"),
+          bill("销售结算单"),
+          bill("销售退货单"),
           {35, QStringLiteral("查历史售价")},
           {62, QStringLiteral("销售报表")},
           {51, QStringLiteral("应收帐簿")}}},
         {QStringLiteral("库存管理"),
-         {{41, QStringLiteral("入库单")},
-          {42, QStringLiteral("出库单")},
-          {43, QStringLiteral("盘点单")},
-          {47, QStringLiteral("调拨单")},
+         {bill("入库单"),
+          bill("出库单"),
+          bill("盘点单"),
+          bill("调拨单"),
           {61, QStringLiteral("库存报表")},
           {53, QStringLiteral("流水帐簿")}}},
     };

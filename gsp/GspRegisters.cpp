@@ -1,5 +1,7 @@
 #include "gsp/GspRegisters.h"
 
+#include "bills/Catalogue.h"
+
 #include "core/BillKinds.h"
 #include "core/DbError.h"
 #include "core/Dialect.h"
@@ -20,16 +22,22 @@ const QString kPdtNo = QStringLiteral("PdtNo");
 const QString kBatchNo = QStringLiteral("BatchNo");
 const QString kErrorCaption = QStringLiteral("错误");
 
+const bills::BillKind& kindOf(const char* name) { return *bills::byName(QString::fromUtf8(name)); }
+
 QList<RegisterInfo> makeInfos()
 {
+    // Each register is a kind of the bill catalogue: its table, number rule, command, window and class.
+    const bills::BillKind& stopKind = kindOf("药品停售通知单");
+    const bills::BillKind& badKind = kindOf("不合格药品报损审批表");
+    const bills::BillKind& checkKind = kindOf("养护检查记录");
     RegisterInfo stop{Register::SaleStop,
-                      QStringLiteral("T_GSP_SaleStop"),
+                      stopKind.header,
+                      stopKind.name,
+                      stopKind.command,
                       QStringLiteral("药品停售通知单"),
-                      QStringLiteral("停售通知单"),
-                      QStringLiteral("药品停售通知单"),
-                      QStringLiteral("TfrmGSPSaleStop"),
+                      stopKind.window,
                       QStringLiteral("TfrmGSPSaleStopDlg"),
-                      814,
+                      stopKind.classNo,
                       QStringLiteral("单号不能为空!"),
                       QStringLiteral("单号不能重复!"),
                       QStringLiteral("药品停售通知单"),
@@ -66,13 +74,13 @@ QList<RegisterInfo> makeInfos()
                        {QStringLiteral("Relate"), QStringLiteral("有关单据"), 100},
                        {QStringLiteral("LiftDate"), QStringLiteral("解除日期"), 80}}};
     RegisterInfo bad{Register::BadPdt,
-                     QStringLiteral("T_GSP_BadPdt"),
+                     badKind.header,
+                     badKind.name,
+                     badKind.command,
                      QStringLiteral("不合格药品报损审批表"),
-                     QStringLiteral("不合格药品报损审批表"),
-                     QStringLiteral("不合格药品报损审批表"),
-                     QStringLiteral("TfrmGSPBadPdt"),
+                     badKind.window,
                      QStringLiteral("TfrmGSPBadPdtDlg"),
-                     815,
+                     badKind.classNo,
                      QStringLiteral("编号不能为空!"),
                      QStringLiteral("编号不能重复!"),
                      QStringLiteral("不合格药品报损审批表"),
@@ -110,13 +118,13 @@ QList<RegisterInfo> makeInfos()
                       {QStringLiteral("Manufacturer"), QStringLiteral("生产厂家"), 120},
                       {QStringLiteral("AbateDate"), QStringLiteral("有效期"), 70}}};
     RegisterInfo check{Register::StockCheck,
-                       QStringLiteral("T_GSP_StockCheck"),
-                       QStringLiteral("养护检查记录"),
+                       checkKind.header,
+                       checkKind.name,
+                       checkKind.command,
                        QStringLiteral("库存药品养护检查记录表"),
-                       QStringLiteral("库存药品养护检查记录表"),
-                       QStringLiteral("TfrmGSPStockCheck"),
+                       checkKind.window,
                        QStringLiteral("TfrmGSPStockCheckDlg"),
-                       816,
+                       checkKind.classNo,
                        QStringLiteral("单号不能为空!"),
                        QStringLiteral("单号不能重复!"),
                        QStringLiteral("库存商品养护检查记录"),
@@ -587,7 +595,7 @@ void registerBillKinds()
     for (Register r : allRegisters()) {
         billkinds::Kind k;
         k.name = info(r).kind;
-        k.right = 5;
+        k.right = bills::byName(k.name)->right;
         k.save = [r](const QSqlDatabase& db, const QJsonObject& bill) { return saveJson(r, db, bill); };
         k.show = [r](const QSqlDatabase& db, const QString& billNo) { return showJson(r, db, billNo); };
         k.audit = [](const QSqlDatabase&, const QString&, bool) {

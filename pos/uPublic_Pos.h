@@ -4,6 +4,7 @@
 // discount checks. The sale screen, the payment window and medictl all settle through
 // SettlePos, so they apply the same checks and post the same way.
 
+#include "bills/Catalogue.h"
 #include "core/DbError.h"
 #include "core/Money.h"
 #include "stock/SaleRule.h"
@@ -295,7 +296,7 @@ inline const QString kUnknownDrugMsg = QStringLiteral("药品编号不存在:");
 inline const QString kUnknownClientMsg = QStringLiteral("客户不存在: ");
 inline const QString kUnknownEmpMsg = QStringLiteral("业务员不存在: ");
 inline const QString kUnknownStoreMsg = QStringLiteral("仓库不存在，不能结单!");
-inline const QString kRetailBillKind = QStringLiteral("零售单");
+inline const QString kRetailBillKind = bills::of(bills::Side::Sell, bills::Role::Counter)->name;   // bills/Catalogue
 inline const QString kTraceScannedMsg = QStringLiteral("该追溯码已扫描: ");
 inline const QString kTraceUnknownMsg = QStringLiteral("追溯码未入库,请先扫描药品条码再扫追溯码: ");
 inline const QString kTraceMissingAsk = QStringLiteral("是否仍然结单?");

@@ -33,7 +33,7 @@ const QString kBatchNo = QStringLiteral("BatchNo");
 
 stock::RowSource pickRows(const QString& billNo)
 {
-    return stock::RowSource::bill(QStringLiteral("T_Buy_PickItem"), QStringLiteral("T_Buy_Pick"), billNo,
+    return stock::RowSource::bill(kBuyPickBill.items, kBuyPickBill.header, billNo,
                                   stock::AmountKind::DiscountedPrice);
 }
 
@@ -102,7 +102,7 @@ TdmBuy::~TdmBuy() = default;
 
 BillDef TdmBuy::buyPickDef()
 {
-    BillDef d = trade::billDef(kBuyPickKind, QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), kBuyPickClass,
+    BillDef d = trade::billDef(kBuyPickKind, kBuyPickBill.header, kBuyPickBill.items, kBuyPickClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]"
                                               "ManuDate[80]AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]"
                                               "Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate1[70]SaleRate2[70]"));
@@ -129,7 +129,7 @@ BillDef TdmBuy::buyPickDef()
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { itemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
-        checkHeader(m, h, db, {QStringLiteral("T_Buy_Pick"), kMsgBillDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty,
+        checkHeader(m, h, db, {kBuyPickBill.header, kMsgBillDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty,
                                kMsgStoreEmpty});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
@@ -237,7 +237,7 @@ bool TdmBuy::importBill(BillSession& s, const QString& path)
                 h.setValue(column, code);
             continue;
         }
-        if (const auto v = fitted(QStringLiteral("T_Buy_Pick"), column, it.value()))
+        if (const auto v = fitted(kBuyPickBill.header, column, it.value()))
             h.setValue(column, *v);
     }
 
@@ -260,11 +260,11 @@ bool TdmBuy::importBill(BillSession& s, const QString& path)
         for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
             if (it.key() == kPdtNo) {
                 const BuyPdt p = findPdt(text(it.value()));
-                const auto v = fitted(QStringLiteral("T_Buy_PickItem"), kPdtNo, it.value());
+                const auto v = fitted(kBuyPickBill.items, kPdtNo, it.value());
                 items.setValue(kPdtNo, p.found ? QVariant(p.pdtNo) : v.value_or(QVariant(QString())));
                 continue;
             }
-            if (const auto v = fitted(QStringLiteral("T_Buy_PickItem"), it.key(), it.value()))
+            if (const auto v = fitted(kBuyPickBill.items, it.key(), it.value()))
                 items.setValue(it.key(), *v);
         }
         items.post();

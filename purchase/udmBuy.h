@@ -5,6 +5,7 @@
 // exchange, the stock-status and price-history commands. The window is a thin declaration over
 // a session of this bill; the command line and the tests drive the same session without one.
 
+#include "bills/Catalogue.h"
 #include "core/Money.h"
 #include "framework/BillDef.h"
 #include "bills/BillFamily.h"
@@ -18,10 +19,12 @@
 #include <memory>
 #include <optional>
 
-// The receipt as a kind of bill: its name (bill numbers, command), window class and rights.
-inline const QString kBuyPickKind = QStringLiteral("进货单");
-inline constexpr int kBuyPickClass = 203;
-inline constexpr int kBuyPickRight = 22;      // open and edit receipts
+// The receipt as a kind of bill (bills/Catalogue): its name (bill numbers, command), class and the
+// right to open and edit receipts.
+inline const bills::BillKind& kBuyPickBill = *bills::of(bills::Side::Buy, bills::Role::Pick);
+inline const QString kBuyPickKind = kBuyPickBill.name;
+inline const int kBuyPickClass = kBuyPickBill.classNo;
+inline const int kBuyPickRight = kBuyPickBill.right;
 inline constexpr int kBuyPriceRight = 25;     // look at the purchase price history
 
 // Checks of a receipt that only the receipt words this way; the rest are the family's.

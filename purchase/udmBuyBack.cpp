@@ -18,7 +18,7 @@ const QString kBatchNo = QStringLiteral("BatchNo");
 
 stock::RowSource backRows(const QString& billNo)
 {
-    return stock::RowSource::bill(QStringLiteral("T_Buy_BackItem"), QStringLiteral("T_Buy_Back"), billNo,
+    return stock::RowSource::bill(kBuyBackBill.items, kBuyBackBill.header, billNo,
                                   stock::AmountKind::DiscountedPrice);
 }
 } // namespace
@@ -33,7 +33,7 @@ TdmBuyBack::~TdmBuyBack() = default;
 BillDef TdmBuyBack::buyBackDef()
 {
     using namespace billfamily;
-    BillDef d = trade::billDef(kBuyBackKind, QStringLiteral("T_Buy_Back"), QStringLiteral("T_Buy_BackItem"), kBuyBackClass,
+    BillDef d = trade::billDef(kBuyBackKind, kBuyBackBill.header, kBuyBackBill.items, kBuyBackClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
@@ -47,7 +47,7 @@ BillDef TdmBuyBack::buyBackDef()
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { itemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
-        checkHeader(m, h, db, {QStringLiteral("T_Buy_Back"), kMsgBackDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty,
+        checkHeader(m, h, db, {kBuyBackBill.header, kMsgBackDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty,
                                kMsgBackStoreEmpty});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };

@@ -10,9 +10,10 @@
 #include <QObject>
 #include <memory>
 
-inline const QString kBuyBackKind = QStringLiteral("进货退货单");
-inline constexpr int kBuyBackClass = 204;
-inline constexpr int kBuyBackRight = 24;
+inline const bills::BillKind& kBuyBackBill = *bills::of(bills::Side::Buy, bills::Role::Back);
+inline const QString kBuyBackKind = kBuyBackBill.name;
+inline const int kBuyBackClass = kBuyBackBill.classNo;
+inline const int kBuyBackRight = kBuyBackBill.right;
 inline const QString kMsgBackDateEmpty = QStringLiteral("退货日期不能为空!");
 inline const QString kMsgBackStoreEmpty = QStringLiteral("退货仓库不能为空!");
 

@@ -14,7 +14,7 @@ TdmBuyOrder::~TdmBuyOrder() = default;
 BillDef TdmBuyOrder::buyOrderDef()
 {
     using namespace billfamily;
-    BillDef d = trade::billDef(kBuyOrderKind, QStringLiteral("T_Buy_Order"), QStringLiteral("T_Buy_OrderItem"), kBuyOrderClass,
+    BillDef d = trade::billDef(kBuyOrderKind, kBuyOrderBill.header, kBuyOrderBill.items, kBuyOrderClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]"
                                      "Amt[90]Agio[60]SaleRate1[70]SaleRate2[70]"));
 
@@ -31,7 +31,7 @@ BillDef TdmBuyOrder::buyOrderDef()
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { itemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
-        checkHeader(m, h, db, {QStringLiteral("T_Buy_Order"), kMsgOrderDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty, {}});
+        checkHeader(m, h, db, {kBuyOrderBill.header, kMsgOrderDateEmpty, QStringLiteral("ProviderNo"), kMsgProviderEmpty, {}});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
     // Approval only sets the flag: no posting step.

@@ -9,9 +9,10 @@
 #include <QObject>
 #include <memory>
 
-inline const QString kBuyOrderKind = QStringLiteral("订购单");
-inline constexpr int kBuyOrderClass = 202;
-inline constexpr int kBuyOrderRight = 21;
+inline const bills::BillKind& kBuyOrderBill = *bills::of(bills::Side::Buy, bills::Role::Order);
+inline const QString kBuyOrderKind = kBuyOrderBill.name;
+inline const int kBuyOrderClass = kBuyOrderBill.classNo;
+inline const int kBuyOrderRight = kBuyOrderBill.right;
 inline const QString kMsgOrderDateEmpty = QStringLiteral("订货日期不能为空!");
 
 class TdmBuyOrder : public QObject {

@@ -2,12 +2,12 @@
 // from v_Finance_CopeBuy / v_Finance_CopeSale (one row per bill that changes what is owed). The
 // payables and receivables windows are twins, each one declaration made from the side description.
 
+#include "bills/Catalogue.h"
 #include "core/Money.h"
 #include "core/Sql.h"
 #include "core/Transaction.h"
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
-#include "trade/TradeSide.h"
 
 #include <QSqlQuery>
 
@@ -25,23 +25,39 @@ Column col(const QString& field, const QString& title, Fmt f = Fmt::Text, int wi
     return {field, title, f, width, sum};
 }
 
-// What the account reports of one side call things.
+// What the account reports of one side read and call things.
 struct Account {
-    const trade::Side& side;
+    const bills::SideTables& tables;   // the partner's column and table, the account and open-bill views
+    const bills::BillKind& pick;       // 进货单 / 销售单: the bills that fall due
+    const bills::BillKind& settle;     // 进货结算单 / 销售结算单
+    const bills::BillKind& prepay;     // 进货预付款 / 销售预收款
     QString view;      // v_Finance_CopeBuy / v_Finance_CopeSale
     QString partner;   // 供应商 / 客户
     QString owe;       // 应付 / 应收
     QString paid;      // 已付 / 已收
+    QString pre;       // 预付 / 预收
+    QString trade;     // 进货 / 销售
+    QString term;      // 付款期限 / 收款期限
     QString cls;       // TfrmFinanceRptCopeBuy / TfrmFinanceRptCopeSale
+    QString sideCls;   // Buy / Sale: in the other windows' classes
+    QString partyCls;  // Provider / Client: in the ageing window's class
+    Declaration::Party partyBox;
+    bool byStore;      // the account lists each bill's store (receivables)
     int right;
     int layout;        // 511 / 521
 };
 
-Account accountOf(const trade::Side& s)
+Account accountOf(bills::Side side)
 {
-    if (s.buying)
-        return {s, L("v_Finance_CopeBuy"), S("供应商"), S("应付"), S("已付"), L("TfrmFinanceRptCopeBuy"), 52, 511};
-    return {s, L("v_Finance_CopeSale"), S("客户"), S("应收"), S("已收"), L("TfrmFinanceRptCopeSale"), 51, 521};
+    const bills::SideTables& t = bills::tablesOf(side);
+    const bills::BillKind& pick = *bills::of(side, bills::Role::Pick);
+    const bills::BillKind& settle = *bills::of(side, bills::Role::Settlement);
+    const bills::BillKind& prepay = *bills::of(side, bills::Role::Prepayment);
+    if (side == bills::Side::Buy)
+        return {t, pick, settle, prepay, t.accountView, S("供应商"), S("应付"), S("已付"), S("预付"), S("进货"), S("付款期限"),
+                L("TfrmFinanceRptCopeBuy"), L("Buy"), L("Provider"), Declaration::Party::Provider, false, 52, 511};
+    return {t, pick, settle, prepay, t.accountView, S("客户"), S("应收"), S("已收"), S("预收"), S("销售"), S("收款期限"),
+            L("TfrmFinanceRptCopeSale"), L("Sale"), L("Client"), Declaration::Party::Client, true, 51, 521};
 }
 
 // ---- 应付款汇总表 / 应收款汇总表 ----
@@ -49,7 +65,7 @@ Account accountOf(const trade::Side& s)
 // is listed once it has any row before the period's end.
 Query summaryQuery(const Account& a, const Context& c)
 {
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     Query q;
     q << QStringLiteral("SELECT G.K AS %1, B.ShortName AS ShortName, G.OpenAmt AS OpenAmt, G.ThisCopeAmt AS ThisCopeAmt,"
                         " G.ThisPaidAmt AS ThisPaidAmt, G.CloseAmt AS CloseAmt, B.FullName AS FullName, B.Addr AS Addr,"
@@ -63,9 +79,9 @@ Query summaryQuery(const Account& a, const Context& c)
                            .arg(party, a.view);
     q.bind(c.begin) << QStringLiteral(" AND BillDate < ");
     q.bind(c.end) << QStringLiteral(") A LEFT JOIN %1 B ON B.%2 = A.%2 LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo WHERE A.%2 <> ''")
-                         .arg(a.side.partyTable, party);
+                         .arg(a.tables.partyTable, party);
     q.andCond(c.filter);
-    q << QStringLiteral(" GROUP BY A.%2) G LEFT JOIN %1 B ON B.%2 = G.K ORDER BY G.K").arg(a.side.partyTable, party);
+    q << QStringLiteral(" GROUP BY A.%2) G LEFT JOIN %1 B ON B.%2 = G.K ORDER BY G.K").arg(a.tables.partyTable, party);
     return q;
 }
 
@@ -77,7 +93,7 @@ Declaration summary(const Account& a)
     d.classNo = a.layout;
     d.right = a.right;
     d.period = true;
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     auto e = [&a](const char* caption, const char* expr) {
         return CatalogueEntry{a.partner + S(caption), L(expr), CondKind::C, {}};
     };
@@ -109,9 +125,9 @@ Declaration summary(const Account& a)
 void accountSource(Query& q, const Account& a, const Context& c)
 {
     q << QStringLiteral(" FROM %1 A LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo").arg(a.view);
-    if (!a.side.buying)
+    if (a.byStore)
         q << QStringLiteral(" LEFT JOIN TF_Store C ON C.StoreNo = A.StoreNo");
-    (q << QStringLiteral(" WHERE A.%1 = ").arg(a.side.partyColumn)).bind(c.params.party.trimmed());
+    (q << QStringLiteral(" WHERE A.%1 = ").arg(a.tables.partyColumn)).bind(c.params.party.trimmed());
 }
 
 Query accountQuery(const Account& a, const Context& c)
@@ -147,8 +163,8 @@ Declaration account(const Account& a)
     d.classNo = a.layout + 1;
     d.right = a.right;
     d.period = true;
-    d.partyBox = a.side.buying ? Declaration::Party::Provider : Declaration::Party::Client;
-    if (!a.side.buying)
+    d.partyBox = a.partyBox;
+    if (a.byStore)
         d.catalogue << CatalogueEntry{S("仓库编号"), L("A.StoreNo"), CondKind::C, {}}
                     << CatalogueEntry{S("仓库名称"), L("C.StoreName"), CondKind::C, {}};
     d.catalogue << CatalogueEntry{S("业务员编号"), L("A.EmpNo"), CondKind::C, {}}
@@ -169,7 +185,7 @@ Declaration account(const Account& a)
 // yet overdue. Computed when the window opens and on refresh; no period, no filter.
 Query overdueQuery(const Account& a, const Context& c)
 {
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     Query q;
     q << QStringLiteral("SELECT V.PickBillNo AS PickBillNo, V.BillDate AS BillDate, %1 AS DueDate, V.BillAmt AS BillAmt,"
                         " V.CopeAmt AS CopeAmt, V.%2 AS %2, B.ShortName AS ShortName, B.FullName AS FullName,"
@@ -177,7 +193,7 @@ Query overdueQuery(const Account& a, const Context& c)
                         " V.EmpNo AS EmpNo, D.EmpName AS EmpName FROM %3 V LEFT JOIN %4 B ON B.%2 = V.%2"
                         " LEFT JOIN TF_Emp D ON D.EmpNo = V.EmpNo WHERE V.CopeAmt > 0 AND %1 < ")
              .arg(c.dialect.addDays(L("V.BillDate"), L("COALESCE(V.GatheringTerm, 0)")), party,
-                  a.side.buying ? L("v_Buy_Cope") : L("v_Sale_Cope"), a.side.partyTable);
+                  a.tables.copeView, a.tables.partyTable);
     q.bind(c.date(c.params.today));
     q << QStringLiteral(" ORDER BY V.PickBillNo");
     return q;
@@ -185,22 +201,21 @@ Query overdueQuery(const Account& a, const Context& c)
 
 Declaration overdue(const Account& a)
 {
-    const bool buy = a.side.buying;
     Declaration d;
-    d.caption = buy ? S("超期应付款") : S("超期应收款");
-    d.windowClass = buy ? L("TfrmFinanceRptWarnBuyArr") : L("TfrmFinanceRptWarnSaleArr");
+    d.caption = S("超期") + a.owe + S("款");
+    d.windowClass = L("TfrmFinanceRptWarn") + a.sideCls + L("Arr");
     d.classNo = a.layout + 3;
     d.right = a.right;
-    const QString trade = buy ? S("进货") : S("销售");
+    const QString trade = a.trade;
     d.columns = {col(L("PickBillNo"), trade + S("单号"), Fmt::Text, 120), col(L("BillDate"), trade + S("日期"), Fmt::Date),
-                 col(L("DueDate"), buy ? S("付款期限") : S("收款期限"), Fmt::Date), col(L("BillAmt"), trade + S("金额"), Fmt::Money),
-                 col("CopeAmt", "欠款金额", Fmt::Money), col(a.side.partyColumn, a.partner + S("编号")),
+                 col(L("DueDate"), a.term, Fmt::Date), col(L("BillAmt"), trade + S("金额"), Fmt::Money),
+                 col("CopeAmt", "欠款金额", Fmt::Money), col(a.tables.partyColumn, a.partner + S("编号")),
                  col(L("ShortName"), a.partner + S("简称"), Fmt::Text, 120), col(L("FullName"), a.partner + S("全称"), Fmt::Text, 180),
                  col(L("Artificial"), a.partner + S("法人")), col(L("LinkMan"), a.partner + S("联系人")),
                  col(L("Addr"), a.partner + S("地址"), Fmt::Text, 160), col(L("Postalcode"), a.partner + S("邮编"), Fmt::Text, 60),
                  col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名")};
     d.billCommand = true;
-    d.billType = buy ? S("进货入库") : S("往来销售");
+    d.billType = a.pick.billType;
     d.billNoField = L("PickBillNo");
     d.query = [a](const Context& c) { return overdueQuery(a, c); };
     return d;
@@ -211,17 +226,16 @@ Declaration overdue(const Account& a)
 // partner; no period and no total. The filter applies to the listed rows, its values bound.
 Query prepaidQuery(const Account& a, const Context& c)
 {
-    const QString side = a.side.buying ? L("Buy") : L("Sale");
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     Query q;
     q << QStringLiteral("SELECT X.* FROM (SELECT G.K AS %2, B.ShortName AS ShortName, G.PrePaid AS PrePaidAmt, G.Used AS UsedAmt,"
                         " G.PrePaid - G.Used AS Balance, B.FullName AS FullName, B.Artificial AS Artificial, B.LinkMan AS LinkMan,"
                         " B.Addr AS Addr, B.Postalcode AS Postalcode FROM (SELECT S.K AS K, SUM(S.PrePaid) AS PrePaid,"
-                        " SUM(S.Used) AS Used FROM (SELECT A.%2 AS K, A.PaySum AS PrePaid, 0 AS Used FROM T_%1_Pay A"
-                        " WHERE A.IsAudit <> 0 AND A.PayType = 0 AND A.PaySum > 0 UNION ALL SELECT A.%2, 0, B.PaySum FROM T_%1_Pay A"
-                        " JOIN T_%1_PayItem B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0 AND A.PayType = 2 AND B.PaySum > 0) S"
+                        " SUM(S.Used) AS Used FROM (SELECT A.%2 AS K, A.PaySum AS PrePaid, 0 AS Used FROM %1 A"
+                        " WHERE A.IsAudit <> 0 AND A.PayType = 0 AND A.PaySum > 0 UNION ALL SELECT A.%2, 0, B.PaySum FROM %4 A"
+                        " JOIN %5 B ON B.BillNo = A.BillNo WHERE A.IsAudit <> 0 AND A.PayType = 2 AND B.PaySum > 0) S"
                         " GROUP BY S.K) G LEFT JOIN %3 B ON B.%2 = G.K) X WHERE 1=1")
-             .arg(side, party, a.side.partyTable);
+             .arg(a.prepay.header, party, a.tables.partyTable, a.settle.header, a.settle.items);
     q.andCond(c.filter);
     q << QStringLiteral(" ORDER BY X.%1").arg(party);
     return q;
@@ -229,18 +243,17 @@ Query prepaidQuery(const Account& a, const Context& c)
 
 Declaration prepaid(const Account& a)
 {
-    const bool buy = a.side.buying;
     Declaration d;
-    d.caption = buy ? S("预付款汇总表") : S("预收款汇总表");
-    d.windowClass = buy ? L("TfrmFinanceRptPrePaidBuy") : L("TfrmFinanceRptPrePaidSale");
+    d.caption = a.pre + S("款汇总表");
+    d.windowClass = L("TfrmFinanceRptPrePaid") + a.sideCls;
     d.classNo = a.layout + 2;
     d.right = a.right;
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     d.catalogue = {CatalogueEntry{a.partner + S("编号"), party, CondKind::C, {}},
                    CatalogueEntry{a.partner + S("简称"), L("ShortName"), CondKind::C, {}},
                    CatalogueEntry{a.partner + S("法人"), L("Artificial"), CondKind::C, {}},
                    CatalogueEntry{a.partner + S("联系人"), L("LinkMan"), CondKind::C, {}}};
-    const QString pre = buy ? S("预付") : S("预收");
+    const QString pre = a.pre;
     d.columns = {col(party, a.partner + S("编号 ")), col(L("ShortName"), a.partner + S("简称"), Fmt::Text, 120),
                  col(L("PrePaidAmt"), pre + S("总金额"), Fmt::Money, 100), col(L("UsedAmt"), S("转") + a.owe + S("金额"), Fmt::Money, 100),
                  col("Balance", "余额", Fmt::Money, 100), col(L("FullName"), a.partner + S("全称"), Fmt::Text, 180),
@@ -274,7 +287,7 @@ void partyList(Query& q, const Context& c)
 Money totalOwed(const Account& a, const Context& c)
 {
     Query q;
-    q << QStringLiteral("SELECT SUM(CopeAmt) FROM %1 WHERE %2 IN (").arg(a.view, a.side.partyColumn);
+    q << QStringLiteral("SELECT SUM(CopeAmt) FROM %1 WHERE %2 IN (").arg(a.view, a.tables.partyColumn);
     partyList(q, c);
     q << QStringLiteral(") AND BillDate < ");
     q.bind(c.date(cutOff(c.params).addDays(1)));
@@ -285,7 +298,7 @@ std::optional<QString> ageCheck(const Account& a, const Context& c)
 {
     const int n = c.params.parties.size();
     if (n < 1 || n > 10)
-        return a.side.buying ? S("必须选中1个以上,10个以下供应商！") : S("必须选中1个以上,10个以下客户！");
+        return S("必须选中1个以上,10个以下") + a.partner + S("！");
     if (bandsOf(c).isEmpty())
         return S("没有帐龄分组！");
     if (totalOwed(a, c).isZero())
@@ -297,7 +310,7 @@ Query ageQuery(const Account& a, const Context& c)
 {
     const QList<AgeBand> bands = bandsOf(c);
     const QDate d = cutOff(c.params);
-    const QString party = a.side.partyColumn;
+    const QString party = a.tables.partyColumn;
     auto bandRows = [&](Query& q) {
         for (int j = 0; j < bands.size(); ++j) {
             if (j)
@@ -322,7 +335,7 @@ Query ageQuery(const Account& a, const Context& c)
         sums(q, QString());
         q << QStringLiteral(", COALESCE(SUM(U.GrpAll), 0) AS GrpAllSum FROM (");
         bandRows(q);
-        q << QStringLiteral(") U LEFT JOIN %1 B ON B.%2 = U.K GROUP BY U.K, B.ShortName UNION ALL ").arg(a.side.partyTable, party);
+        q << QStringLiteral(") U LEFT JOIN %1 B ON B.%2 = U.K GROUP BY U.K, B.ShortName UNION ALL ").arg(a.tables.partyTable, party);
     }
     if (c.params.ageKind != AgeKind::Ratio) {
         q << QStringLiteral("SELECT 2 AS Kind, '' AS PartyNo, '%1' AS Name").arg(S("合计"));
@@ -348,13 +361,12 @@ Query ageQuery(const Account& a, const Context& c)
 
 Declaration ageing(const Account& a)
 {
-    const bool buy = a.side.buying;
     Declaration d;
-    d.caption = buy ? S("应付款帐龄分析") : S("应收款帐龄分析");
-    d.windowClass = buy ? L("TfrmFinanceRptCopeOldProvider") : L("TfrmFinanceRptCopeOldClient");
+    d.caption = a.owe + S("款帐龄分析");
+    d.windowClass = L("TfrmFinanceRptCopeOld") + a.partyCls;
     d.right = a.right;
-    d.dynamicColumns = [buy](const Context& c) {
-        QList<Column> cols{col(L("Name"), buy ? S("供应商名称") : S("客户名称"), Fmt::Text, 150)};
+    d.dynamicColumns = [name = a.partner + S("名称")](const Context& c) {
+        QList<Column> cols{col(L("Name"), name, Fmt::Text, 150)};
         const QList<AgeBand> bands = bandsOf(c);
         for (int k = 0; k < bands.size(); ++k)
             cols << col(QStringLiteral("GrpSum%1").arg(k), bands[k].title, Fmt::Rate, 85);
@@ -370,9 +382,9 @@ Declaration ageing(const Account& a)
     return d;
 }
 
-QList<Declaration> sideReports(const trade::Side& s)
+QList<Declaration> sideReports(bills::Side side)
 {
-    const Account a = accountOf(s);
+    const Account a = accountOf(side);
     return {summary(a), account(a), overdue(a), prepaid(a), ageing(a)};
 }
 
@@ -399,7 +411,7 @@ void saveBands(const QSqlDatabase& db, const QList<AgeBand>& bands)
 
 QList<QPair<QString, QString>> partnersOfRegion(const QSqlDatabase& db, bool buying, const QString& areaNo)
 {
-    const trade::Side& s = buying ? trade::buySide() : trade::saleSide();
+    const bills::SideTables& s = bills::tablesOf(buying ? bills::Side::Buy : bills::Side::Sell);
     const Dialect d = Dialect::of(db);
     QString text = QStringLiteral("SELECT B.%1, B.ShortName FROM %2 B").arg(s.partyColumn, s.partyTable);
     QVariantList binds;
@@ -434,6 +446,6 @@ std::optional<QList<AgeBand>> parseBands(const QString& text)
     return out;
 }
 
-QList<Declaration> financeReports() { return sideReports(trade::buySide()) + sideReports(trade::saleSide()); }
+QList<Declaration> financeReports() { return sideReports(bills::Side::Buy) + sideReports(bills::Side::Sell); }
 
 } // namespace report

@@ -4,6 +4,7 @@
 // Bill lists read the header (A), its lines (B), the drug (C), the partner (D), the header's
 // employee (E) and the store (F); approved bills only, ordered by bill date, then drug code.
 
+#include "bills/Catalogue.h"
 #include "core/Dialect.h"
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
@@ -21,33 +22,31 @@ using parts::entry;
 constexpr int kGspRight = 5;
 
 
-// One bill family a list reads.
+// One bill kind a list reads (its tables and partner from bills::Catalogue), with the employee
+// the list names and the list's words.
 struct BillSrc {
-    const char* header;
-    const char* items;
-    const char* partyTable;
-    const char* partyColumn;
+    bills::Side side;
+    bills::Role role;
     const char* empColumn;      // the header's handling or accepting employee
     const char* partyNoCaption;
     const char* partyNameCaption;
     const char* empNoCaption;
     const char* empNameCaption;
+
+    const bills::BillKind& kind() const { return *bills::of(side, role); }
+    const bills::SideTables& tables() const { return bills::tablesOf(side); }
 };
 
-const BillSrc kBuyPick{"T_Buy_Pick", "T_Buy_PickItem", "TF_Provider", "ProviderNo", "EmpNo_Check",
-                       "供应商编号", "供应商简称", "验收员编号", "验收员姓名"};
-const BillSrc kBuyBack{"T_Buy_Back", "T_Buy_BackItem", "TF_Provider", "ProviderNo", "EmpNo",
-                       "供应商编号", "供应商简称", "经办人编号", "经办人姓名"};
-const BillSrc kSalePick{"T_Sale_Pick", "T_Sale_PickItem", "TF_Client", "ClientNo", "EmpNo",
-                        "客户编号", "客户简称", "经办人编号", "经办人姓名"};
-const BillSrc kSaleBack{"T_Sale_Back", "T_Sale_BackItem", "TF_Client", "ClientNo", "EmpNo",
-                        "客户编号", "客户简称", "经办人编号", "经办人姓名"};
+const BillSrc kBuyPick{bills::Side::Buy, bills::Role::Pick, "EmpNo_Check", "供应商编号", "供应商简称", "验收员编号", "验收员姓名"};
+const BillSrc kBuyBack{bills::Side::Buy, bills::Role::Back, "EmpNo", "供应商编号", "供应商简称", "经办人编号", "经办人姓名"};
+const BillSrc kSalePick{bills::Side::Sell, bills::Role::Pick, "EmpNo", "客户编号", "客户简称", "经办人编号", "经办人姓名"};
+const BillSrc kSaleBack{bills::Side::Sell, bills::Role::Back, "EmpNo", "客户编号", "客户简称", "经办人编号", "经办人姓名"};
 
 QList<CatalogueEntry> billCatalogue(const BillSrc& s)
 {
     return {entry("仓库编号", "A.StoreNo"),
             entry("仓库名称", "F.StoreName"),
-            {S(s.partyNoCaption), QStringLiteral("A.") + QString::fromLatin1(s.partyColumn), CondKind::C, QString()},
+            {S(s.partyNoCaption), QStringLiteral("A.") + s.kind().party, CondKind::C, QString()},
             {S(s.partyNameCaption), QStringLiteral("D.ShortName"), CondKind::C, QString()},
             {S(s.empNoCaption), QStringLiteral("A.") + QString::fromLatin1(s.empColumn), CondKind::C, QString()},
             {S(s.empNameCaption), QStringLiteral("E.EmpName"), CondKind::C, QString()},
@@ -68,7 +67,7 @@ QList<CatalogueEntry> billCatalogue(const BillSrc& s)
 // "全部" box is not ticked.
 Query billLines(const Context& c, const BillSrc& s, bool onePartner)
 {
-    const QString party = QString::fromLatin1(s.partyColumn);
+    const QString party = s.kind().party;
     Query q;
     q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, B.PdtNo AS PdtNo, C.PdtName AS PdtName,"
                         " C.PdtSpec AS PdtSpec, C.PdtType AS PdtType, B.UnitName AS UnitName, B.Quantity AS Quantity,"
@@ -79,7 +78,7 @@ Query billLines(const Context& c, const BillSrc& s, bool onePartner)
                         " A.%4 AS PartyNo, '' AS Result, '' AS Note FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo"
                         " LEFT JOIN %3 D ON D.%4 = A.%4 LEFT JOIN TF_Emp E ON E.EmpNo = A.%5"
                         " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE A.IsAudit <> 0 AND A.BillDate >= ")
-             .arg(QString::fromLatin1(s.header), QString::fromLatin1(s.items), QString::fromLatin1(s.partyTable), party,
+             .arg(s.kind().header, s.kind().items, s.tables().partyTable, party,
                   QString::fromLatin1(s.empColumn));
     q.bind(c.begin) << QStringLiteral(" AND A.BillDate < ");
     q.bind(c.end);

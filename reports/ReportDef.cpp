@@ -1,5 +1,7 @@
 #include "reports/ReportDef.h"
 
+#include "bills/Catalogue.h"
+
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
@@ -94,29 +96,35 @@ int Result::dataRows() const
 
 std::optional<BillTarget> billTarget(const QString& billType)
 {
+    // The bill types whose rows open their bill (the first type names the kind, bills::Catalogue;
+    // a return refunded shows as its own type), and what the open window says while it is busy.
     struct Entry {
         const char* types;
-        const char* command;
-        int right;
         const char* busy;
     };
     static const Entry table[] = {
-        {"进货订单", "订购单", 21, "正在编辑订购单,请先保存订购单再重试!"},
-        {"销售订单", "订销单", 31, "正在编辑订销单,请先保存订销单再重试!"},
-        {"进货入库", "进货单", 22, "正在编辑进货单,请先保存进货单再重试!"},
-        {"进货退货;进货退款", "进货退货单", 24, "正在编辑退货单,请先保存退货单再重试!"},
-        {"进货结算", "进货结算单", 23, "正在编辑进货结算单,请先保存进货结算单再重试!"},
-        {"往来销售", "销售单", 32, "正在编辑销售单,请先保存销售单再重试!"},
-        {"销售退货;销售退款", "销售退货单", 34, "正在编辑退货单,请先保存退货单再重试!"},
-        {"销售结算", "销售结算单", 33, "正在编辑销售结算单,请先保存销售结算单再重试!"},
-        {"盘盈盘亏", "盘点单", 43, "正在编辑盘点单,请先保存盘点单再重试!"},
-        {"药品入库", "入库单", 41, "正在编辑入库单,请先保存入库单再重试!"},
-        {"药品出库", "出库单", 42, "正在编辑出库单,请先保存出库单再重试!"},
+        {"进货订单", "正在编辑订购单,请先保存订购单再重试!"},
+        {"销售订单", "正在编辑订销单,请先保存订销单再重试!"},
+        {"进货入库", "正在编辑进货单,请先保存进货单再重试!"},
+        {"进货退货;进货退款", "正在编辑退货单,请先保存退货单再重试!"},
+        {"进货结算", "正在编辑进货结算单,请先保存进货结算单再重试!"},
+        {"往来销售", "正在编辑销售单,请先保存销售单再重试!"},
+        {"销售退货;销售退款", "正在编辑退货单,请先保存退货单再重试!"},
+        {"销售结算", "正在编辑销售结算单,请先保存销售结算单再重试!"},
+        {"盘盈盘亏", "正在编辑盘点单,请先保存盘点单再重试!"},
+        {"药品入库", "正在编辑入库单,请先保存入库单再重试!"},
+        {"药品出库", "正在编辑出库单,请先保存出库单再重试!"},
     };
     const QString t = billType.trimmed();
-    for (const Entry& e : table)
-        if (QString::fromUtf8(e.types).split(QLatin1Char(';')).contains(t))
-            return BillTarget{QString::fromUtf8(e.command), e.right, QString::fromUtf8(e.busy)};
+    for (const Entry& e : table) {
+        const QStringList types = QString::fromUtf8(e.types).split(QLatin1Char(';'));
+        if (!types.contains(t))
+            continue;
+        const bills::BillKind* k = bills::byBillType(types.first());
+        if (!k)
+            return std::nullopt;
+        return BillTarget{k->command, k->right, QString::fromUtf8(e.busy)};
+    }
     return std::nullopt;
 }
 

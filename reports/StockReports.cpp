@@ -10,6 +10,7 @@
 // it; for one store or a filter there is no kept value to start from, and the opening value is the
 // movements before the period, summed forwards from the first bill.
 
+#include "bills/Catalogue.h"
 #include "core/Dialect.h"
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
@@ -17,7 +18,6 @@
 #include "reports/ReportDef.h"
 #include "stock/StockView.h"
 #include "stock/uPublic_Stock.h"
-#include "trade/TradeSide.h"
 
 #include <QSqlQuery>
 
@@ -412,10 +412,10 @@ struct FlowSrc {
     QString joins;       // the name's table
 };
 
-FlowSrc partyFlow(const trade::Side& s)
+FlowSrc partyFlow(bills::Side side)
 {
-    return {s.buying ? QStringLiteral("v_Buy_Flow") : QStringLiteral("v_Sale_Flow"), QStringLiteral("D.ShortName"),
-            QStringLiteral("LEFT JOIN %1 D ON D.%2 = A.%2").arg(s.partyTable, s.partyColumn)};
+    const bills::SideTables& t = bills::tablesOf(side);
+    return {t.flowView, QStringLiteral("D.ShortName"), QStringLiteral("LEFT JOIN %1 D ON D.%2 = A.%2").arg(t.partyTable, t.partyColumn)};
 }
 
 FlowSrc storeFlow()
@@ -444,10 +444,10 @@ Query flowLedger(const Context& c, const QList<FlowSrc>& srcs, const QString& or
     return q;
 }
 
-QList<Column> flowColumns(const char* nameTitle)
+QList<Column> flowColumns(const QString& nameTitle)
 {
     return {col("BillType", "单据类型"), col("BillNo", "单号", Fmt::Text, 130), col("BillDate", "日期", Fmt::Date),
-            col("Amt", "金额", Fmt::Money, 100, true), col("Name", nameTitle, Fmt::Text, 150), col("EmpName", "经办人")};
+            col("Amt", "金额", Fmt::Money, 100, true), Column{QStringLiteral("Name"), nameTitle, Fmt::Text, 150}, col("EmpName", "经办人")};
 }
 
 QList<CatalogueEntry> flowCatalogue(const char* types)
@@ -455,11 +455,11 @@ QList<CatalogueEntry> flowCatalogue(const char* types)
     return {entry("单据类型", "A.BillType", CondKind::LS, types), entry("经办人编号", "A.EmpNo"), entry("经办人姓名", "C.EmpName")};
 }
 
-Declaration flowDecl(const char* caption, const char* cls, int classNo, QList<Column> cols, QList<CatalogueEntry> cat,
+Declaration flowDecl(const QString& caption, const char* cls, int classNo, QList<Column> cols, QList<CatalogueEntry> cat,
                      std::function<Query(const Context&)> query)
 {
     Declaration d;
-    d.caption = S(caption);
+    d.caption = caption;
     d.windowClass = QString::fromLatin1(cls);
     d.classNo = classNo;
     d.right = 53;
@@ -473,16 +473,27 @@ Declaration flowDecl(const char* caption, const char* cls, int classNo, QList<Co
     return d;
 }
 
-Declaration partyLedger(const trade::Side& side)
+// A partner's ledger over its side's flow view, and what it calls things.
+struct PartyLedger {
+    bills::Side side;
+    const char* partner;   // 供应商 / 客户
+    const char* cls;
+    int classNo;
+    const char* types;     // the "单据类型" list
+};
+
+const PartyLedger kBuyLedger{bills::Side::Buy, "供应商", "TfrmStoreRptFlowProvider", 414, "进货订单;进货入库;进货退货;进货结算;进货预付"};
+const PartyLedger kSaleLedger{bills::Side::Sell, "客户", "TfrmStoreRptFlowClient", 413,
+                              "销售订单;往来销售;销售退货;销售结算;销售预收;前台零售"};
+
+Declaration partyLedger(const PartyLedger& l)
 {
-    const bool buy = side.buying;
-    const FlowSrc src = partyFlow(side);
-    QList<CatalogueEntry> cat = flowCatalogue(buy ? "进货订单;进货入库;进货退货;进货结算;进货预付"
-                                                  : "销售订单;往来销售;销售退货;销售结算;销售预收;前台零售");
-    cat << CatalogueEntry{buy ? S("供应商编号") : S("客户编号"), QStringLiteral("A.") + side.partyColumn, CondKind::C, {}}
-        << entry(buy ? "供应商简称" : "客户简称", "D.ShortName");
-    return flowDecl(buy ? "供应商流水帐" : "客户流水帐", buy ? "TfrmStoreRptFlowProvider" : "TfrmStoreRptFlowClient",
-                    buy ? 414 : 413, flowColumns(buy ? "供应商简称" : "客户简称"), cat,
+    const FlowSrc src = partyFlow(l.side);
+    const QString partner = S(l.partner);
+    QList<CatalogueEntry> cat = flowCatalogue(l.types);
+    cat << CatalogueEntry{partner + S("编号"), QStringLiteral("A.") + bills::tablesOf(l.side).partyColumn, CondKind::C, {}}
+        << CatalogueEntry{partner + S("简称"), QStringLiteral("D.ShortName"), CondKind::C, {}};
+    return flowDecl(partner + S("流水帐"), l.cls, l.classNo, flowColumns(partner + S("简称")), cat,
                     [src](const Context& c) { return flowLedger(c, {src}, QStringLiteral("Kind, Name, BillDate, BillNo")); });
 }
 
@@ -577,16 +588,16 @@ QList<Declaration> stockReports()
 
     QList<CatalogueEntry> periodCat = flowCatalogue(
         "进货订单;进货入库;进货退货;进货结算;进货预付;销售订单;往来销售;销售退货;销售结算;销售预收;前台零售;药品入库;药品出库;盘盈盘亏");
-    out << flowDecl("期间流水帐", "TfrmStoreRptFlow", 411, flowColumns("名称"), periodCat, [](const Context& c) {
-        return flowLedger(c, {partyFlow(trade::buySide()), partyFlow(trade::saleSide()), storeFlow()},
+    out << flowDecl(S("期间流水帐"), "TfrmStoreRptFlow", 411, flowColumns(S("名称")), periodCat, [](const Context& c) {
+        return flowLedger(c, {partyFlow(bills::Side::Buy), partyFlow(bills::Side::Sell), storeFlow()},
                           QStringLiteral("Kind, BillDate, BillNo"));
     });
     QList<CatalogueEntry> storeCat = flowCatalogue("药品入库;药品出库;盘盈盘亏");
     storeCat << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "B.StoreName");
-    out << flowDecl("仓库流水帐", "TfrmStoreRptFlowStore", 412, flowColumns("仓库"), storeCat, [](const Context& c) {
+    out << flowDecl(S("仓库流水帐"), "TfrmStoreRptFlowStore", 412, flowColumns(S("仓库")), storeCat, [](const Context& c) {
         return flowLedger(c, {storeFlow()}, QStringLiteral("Kind, Name, BillDate, BillNo"));
     });
-    out << partyLedger(trade::saleSide()) << partyLedger(trade::buySide());
+    out << partyLedger(kSaleLedger) << partyLedger(kBuyLedger);
     return out;
 }
 

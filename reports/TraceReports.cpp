@@ -6,6 +6,8 @@
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
+#include "bills/Catalogue.h"
+
 namespace report {
 
 namespace {
@@ -14,12 +16,21 @@ using parts::S;
 using parts::col;
 using parts::entry;
 
+QString L(const char* t) { return QString::fromLatin1(t); }
+
 constexpr int kGspRight = 5;
 
 
-// The bill kinds of the movements as the "单据" command names them.
-const char* kBillTypeOfKind = "CASE F.BillKind WHEN '进货单' THEN '进货入库' WHEN '进货退货单' THEN '进货退货'"
-                              " WHEN '销售单' THEN '往来销售' WHEN '销售退货单' THEN '销售退货' ELSE F.BillKind END";
+// The bill kinds of the movements as the "单据" command names them: a receipt's, delivery's or
+// return's by its bill type; any other by its kind.
+QString billTypeOfKind()
+{
+    QString s = QStringLiteral("CASE F.BillKind");
+    for (const bills::BillKind& k : bills::catalogue())
+        if (k.side != bills::Side::None && (k.role == bills::Role::Pick || k.role == bills::Role::Back))
+            s += QStringLiteral(" WHEN '%1' THEN '%2'").arg(k.name, k.billType);
+    return s + QStringLiteral(" ELSE F.BillKind END");
+}
 
 // ---- 追溯码查询 ----
 Query codeHistory(const Context& c)
@@ -34,7 +45,7 @@ Query codeHistory(const Context& c)
                         " CASE WHEN F.Backfill <> 0 THEN '销售时补录' ELSE '' END AS BackfillText, F.OperAcc AS OperAcc"
                         " FROM TF_TraceFlow F LEFT JOIN TF_Pdt P ON P.PdtNo = F.PdtNo LEFT JOIN TF_Store T ON T.StoreNo = F.StoreNo"
                         " WHERE 1=1")
-             .arg(QString::fromUtf8(kBillTypeOfKind));
+             .arg(billTypeOfKind());
     const QString code = c.params.text.trimmed();
     if (!code.isEmpty())
         (q << QStringLiteral(" AND F.TraceCode = ")).bind(code);
@@ -44,42 +55,56 @@ Query codeHistory(const Context& c)
 }
 
 // ---- 批号流向 ----
-// One source of rows: an approved bill family's lines of the drug and batch.
+// One source of rows: an approved bill kind's lines of the drug and batch in one of its stores.
 struct Source {
-    const char* header;
-    const char* items;
-    const char* billType;    // as the "单据" command names it
-    const char* storeColumn;
-    const char* party;       // the party's name or the patient, an SQL expression over A and D
-    const char* partyJoin;   // LEFT JOIN ... D, or empty
-    const char* doctor;      // expression or ''
-    const char* prescription;
-    bool in;                 // into the store
+    QString header;
+    QString items;
+    QString billType;      // as the "单据" command names it
+    QString storeColumn;
+    QString party;         // the party's name or the patient, an SQL expression over A and D
+    QString partyJoin;     // LEFT JOIN ... D, or empty
+    QString doctor;        // expression or ''
+    QString prescription;
+    bool in;               // into the store
 };
 
-const Source kSources[] = {
-    {"T_Buy_Pick", "T_Buy_PickItem", "进货入库", "StoreNo", "D.ShortName", "LEFT JOIN TF_Provider D ON D.ProviderNo = A.ProviderNo",
-     "''", "''", true},
-    {"T_Buy_Back", "T_Buy_BackItem", "进货退货", "StoreNo", "D.ShortName", "LEFT JOIN TF_Provider D ON D.ProviderNo = A.ProviderNo",
-     "''", "''", false},
-    {"T_Sale_Pick", "T_Sale_PickItem", "往来销售", "StoreNo", "D.ShortName", "LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo",
-     "''", "''", false},
-    {"T_Sale_Back", "T_Sale_BackItem", "销售退货", "StoreNo", "D.ShortName", "LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo",
-     "''", "''", true},
-    {"T_Sale_Pos", "T_Sale_PosItem", "零售", "StoreNo", "A.IllName", "", "A.Doctor", "COALESCE(A.History, '') || ' ' || COALESCE(A.Content, '')", false},
-    {"T_Sale_His", "T_Sale_HisItem", "门诊销售", "StoreNo", "A.IllName", "", "A.Doctor", "A.Conclusion", false},
-    {"T_Store_In", "T_Store_InItem", "药品入库", "StoreNo", "''", "", "''", "''", true},
-    {"T_Store_Out", "T_Store_OutItem", "药品出库", "StoreNo", "''", "", "''", "''", false},
-    {"T_Store_Shift", "T_Store_ShiftItem", "调拨出库", "StoreNo_Out", "''", "", "''", "''", false},
-    {"T_Store_Shift", "T_Store_ShiftItem", "调拨入库", "StoreNo_In", "''", "", "''", "''", true},
-};
+// Every kind whose goods come or go (a count only corrects the books), one source per store it
+// moves. The counter's and the clinic's sales name the patient, the doctor and the prescription;
+// the transfer's two legs are told apart.
+QList<Source> sources()
+{
+    QList<Source> out;
+    for (const bills::BillKind& k : bills::catalogue()) {
+        if (k.lines != bills::Lines::Goods && k.lines != bills::Lines::Transfer)
+            continue;
+        for (const bills::Leg& leg : bills::legs(k)) {
+            Source s{k.header, k.items, k.billType, leg.store, L("''"), QString(), L("''"), L("''"), bills::intoStore(k, leg)};
+            if (k.role == bills::Role::Counter || k.role == bills::Role::Clinic) {
+                s.party = L("A.IllName");
+                s.doctor = L("A.Doctor");
+                s.prescription = k.role == bills::Role::Counter ? L("COALESCE(A.History, '') || ' ' || COALESCE(A.Content, '')")
+                                                                : L("A.Conclusion");
+                if (k.role == bills::Role::Counter)
+                    s.billType = S("零售");
+            } else if (k.side != bills::Side::None) {
+                const bills::SideTables& t = bills::tablesOf(k.side);
+                s.party = L("D.ShortName");
+                s.partyJoin = QStringLiteral("LEFT JOIN %1 D ON D.%2 = A.%2").arg(t.partyTable, t.partyColumn);
+            }
+            if (k.lines == bills::Lines::Transfer)
+                s.billType = leg.sign < 0 ? S("调拨出库") : S("调拨入库");
+            out << s;
+        }
+    }
+    return out;
+}
 
 Query batchFlow(const Context& c)
 {
     Query q;
     q << QStringLiteral("SELECT X.* FROM (");
     bool first = true;
-    for (const Source& s : kSources) {
+    for (const Source& s : sources()) {
         if (!first)
             q << QStringLiteral(" UNION ALL ");
         first = false;
@@ -91,11 +116,9 @@ Query batchFlow(const Context& c)
                             " AND T.BatchNo = B.BatchNo) AS Codes"
                             " FROM %8 A JOIN %9 B ON B.BillNo = A.BillNo %10 LEFT JOIN TF_Store S ON S.StoreNo = A.%2"
                             " WHERE A.IsAudit <> 0 AND B.PdtNo = ")
-                 .arg(S(s.billType), QString::fromLatin1(s.storeColumn), QString::fromLatin1(s.party),
-                      QString::fromLatin1(s.doctor), QString::fromLatin1(s.prescription),
-                      s.in ? qty : QStringLiteral("0.0"), s.in ? QStringLiteral("0.0") : qty, QString::fromLatin1(s.header),
-                      QString::fromLatin1(s.items))
-                 .arg(QString::fromLatin1(s.partyJoin));
+                 .arg(s.billType, s.storeColumn, s.party, s.doctor, s.prescription, s.in ? qty : QStringLiteral("0.0"),
+                      s.in ? QStringLiteral("0.0") : qty, s.header, s.items)
+                 .arg(s.partyJoin);
         q.bind(c.params.drug.trimmed()) << QStringLiteral(" AND B.BatchNo = ");
         q.bind(c.params.text.trimmed());
     }

@@ -1,6 +1,6 @@
 // Purchase and sales statistics: totals and grouped details by partner, drug and salesman, the
 // year reports and gross profit. Every report of the buying side has a twin on the selling side,
-// and both are built once from the side description (trade::buySide()/saleSide()).
+// and both are built once from the side's words and its kinds (bills::Catalogue).
 //
 // The line reports read v_Buy_Item / v_Sale_Item A with the partner B, the drug C, the salesman D
 // and the store E as left joins, the aliases the filter catalogues name. Quantities in base units
@@ -14,8 +14,8 @@
 
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
+#include "bills/Catalogue.h"
 #include "stock/uPublic_Stock.h"
-#include "trade/TradeSide.h"
 
 #include <QRegularExpression>
 
@@ -29,29 +29,40 @@ using parts::entry;
 
 QString L(const char* t) { return QString::fromLatin1(t); }
 
-// What the statistics of one side call things.
+// What the statistics of one side read and call things.
 struct Words {
-    const trade::Side& side;
-    QString view;        // v_Buy_Item / v_Sale_Item
+    bool buying;
+    const bills::SideTables& tables;   // the partner's column and table, the line and open-bill views
+    const bills::BillKind& order;      // 订购单 / 订销单
+    const bills::BillKind& pick;       // 进货单 / 销售单
     QString partner;     // 供应商 / 客户
     QString trade;       // 进货 / 销售
     QString cls;         // TfrmBuyRpt / TfrmSaleRpt
     int right;
     int layout;          // 211 / 311: the first layout class of the side
-    QString billTypes;   // the "单据类型" list
+    QString byPartner;   // 供应商供货 / 客户销售: the partner reports' captions
+    QString unpaid;      // 未付款 / 未收款: the open bills' caption before the bill's name
+    QString term;        // 付款期限 / 收款期限
+    QString paid;        // 已付金额 / 已收金额
 };
 
-Words wordsOf(const trade::Side& s)
+Words wordsOf(bills::Side side)
 {
-    if (s.buying)
-        return {s, L("v_Buy_Item"), S("供应商"), S("进货"), L("TfrmBuyRpt"), 63, 211, S("进货入库;进货退货")};
-    return {s, L("v_Sale_Item"), S("客户"), S("销售"), L("TfrmSaleRpt"), 62, 311, S("往来销售;销售退货;前台零售")};
+    const bills::SideTables& t = bills::tablesOf(side);
+    const bills::BillKind& order = *bills::of(side, bills::Role::Order);
+    const bills::BillKind& pick = *bills::of(side, bills::Role::Pick);
+    if (side == bills::Side::Buy)
+        return {true, t, order, pick, S("供应商"), S("进货"), L("TfrmBuyRpt"), 63, 211, S("供应商供货"), S("未付款"), S("付款期限"),
+                S("已付金额")};
+    return {false, t, order, pick, S("客户"), S("销售"), L("TfrmSaleRpt"), 62, 311, S("客户销售"), S("未收款"), S("收款期限"),
+            S("已收金额")};
 }
 
-// One kind of bill the side's line view counts: its header H and items I, and whether its
-// quantities count negative (returns). The clinic's sale has no party and no salesman.
+// One kind of bill the side's line view counts (a branch of the view): its header H and items
+// I, and whether its quantities count negative (returns). The clinic's sale has no party and no
+// salesman.
 struct Branch {
-    const char* type;
+    QString type;
     QString header, items;
     bool minus;
     bool named;
@@ -59,13 +70,21 @@ struct Branch {
 
 QList<Branch> branchesOf(const Words& w)
 {
-    const trade::Side& s = w.side;
-    if (s.buying)
-        return {{"进货入库", s.pickHeader, s.pickItems, false, true}, {"进货退货", s.backHeader, s.backItems, true, true}};
-    return {{"往来销售", s.pickHeader, s.pickItems, false, true},
-            {"销售退货", s.backHeader, s.backItems, true, true},
-            {"前台零售", L("T_Sale_Pos"), L("T_Sale_PosItem"), false, true},
-            {"门诊销售", L("T_Sale_His"), L("T_Sale_HisItem"), false, false}};
+    QList<Branch> out;
+    for (const bills::BillKind& k : bills::catalogue())
+        if (bills::movementView(k) == w.tables.itemView)
+            out << Branch{k.billType, k.header, k.items, k.sign < 0, !k.party.isEmpty()};
+    return out;
+}
+
+// The "单据类型" list of the line reports: the bill types of the branches that name a partner.
+QString billTypesOf(const Words& w)
+{
+    QStringList out;
+    for (const Branch& b : branchesOf(w))
+        if (b.named)
+            out << b.type;
+    return out.join(QLatin1Char(';'));
 }
 
 // The approved lines of one branch with the columns of the line view, under the same names: the
@@ -74,14 +93,14 @@ QList<Branch> branchesOf(const Words& w)
 QString branchLines(const Words& w, const Branch& b, const Dialect& d)
 {
     const QString qty = b.minus ? L("(-I.Quantity)") : L("I.Quantity");
-    const QString party = b.named ? L("H.") + w.side.partyColumn : L("''");
+    const QString party = b.named ? L("H.") + w.tables.partyColumn : L("''");
     QString s = QStringLiteral("(SELECT CAST('%1' AS VARCHAR(10)) AS BillType, H.BillNo AS BillNo, H.BillDate AS BillDate,"
                                " CAST(%2 AS VARCHAR(20)) AS %3, CAST(%4 AS VARCHAR(15)) AS EmpNo, H.StoreNo AS StoreNo,"
                                " I.PdtNo AS PdtNo, I.UnitName AS UnitName, I.BatchNo AS BatchNo, %5 AS Quantity, I.Price AS Price,"
                                " I.Agio AS Agio, %6 AS Amt")
-                    .arg(QString::fromUtf8(b.type), party, w.side.partyColumn, b.named ? L("H.EmpNo") : L("''"), qty,
+                    .arg(b.type, party, w.tables.partyColumn, b.named ? L("H.EmpNo") : L("''"), qty,
                          d.round(QStringLiteral("%1*I.Price*I.Agio/100").arg(qty), 4));
-    if (!w.side.buying)
+    if (!w.buying)
         s += QStringLiteral(", I.Cost AS Cost, %1 AS CostAmt").arg(d.round(QStringLiteral("%1*I.Cost").arg(qty), 4));
     s += QStringLiteral(" FROM %1 H JOIN %2 I ON I.BillNo = H.BillNo WHERE H.IsAudit <> 0)").arg(b.header, b.items);
     return s;
@@ -98,9 +117,9 @@ QList<CatalogueEntry> lineCatalogue(const Words& w, bool withType, bool withBill
 {
     QList<CatalogueEntry> c;
     if (withType)
-        c << CatalogueEntry{S("单据类型"), L("A.BillType"), CondKind::LS, w.billTypes};
+        c << CatalogueEntry{S("单据类型"), L("A.BillType"), CondKind::LS, billTypesOf(w)};
     c << entry("仓库编号", "A.StoreNo") << entry("仓库名称", "E.StoreName")
-      << CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}}
+      << CatalogueEntry{w.partner + S("编号"), L("A.") + w.tables.partyColumn, CondKind::C, {}}
       << CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}
       << entry("业务员编号", "A.EmpNo") << entry("业务员姓名", "D.EmpName") << drugCodeEntry(L("A.PdtNo"))
       << entry("药品名称", "C.PdtName") << entry("规格", "C.PdtSpec") << entry("批号", "A.BatchNo");
@@ -125,9 +144,9 @@ void lineSource(Query& q, const Words& w, const Context& c, const QVariant& begi
     auto filterReads = [&c](const char* alias) {
         return c.filter.text.contains(QRegularExpression(QStringLiteral("\\b%1\\.").arg(QLatin1String(alias))));
     };
-    q << QStringLiteral(" FROM %1 A").arg(lines.isEmpty() ? w.view : lines);
+    q << QStringLiteral(" FROM %1 A").arg(lines.isEmpty() ? w.tables.itemView : lines);
     if ((joins & JoinPartner) || filterReads("B"))
-        q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2").arg(w.side.partyTable, w.side.partyColumn);
+        q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2").arg(w.tables.partyTable, w.tables.partyColumn);
     if ((joins & JoinDrug) || filterReads("C"))
         q << QStringLiteral(" LEFT JOIN TF_Pdt C ON C.PdtNo = A.PdtNo");
     if ((joins & JoinEmp) || filterReads("D"))
@@ -154,11 +173,11 @@ void summedLines(Query& q, const Words& w, const Context& c, const QVariant& beg
                  const QString& groupBy, int joins = JoinNone)
 {
     QStringList sources;
-    if (parts::readsOnly(c.filter, {L("BillType"), L("StoreNo"), w.side.partyColumn, L("EmpNo"), L("PdtNo")}))
+    if (parts::readsOnly(c.filter, {L("BillType"), L("StoreNo"), w.tables.partyColumn, L("EmpNo"), L("PdtNo")}))
         sources << QStringLiteral("(SELECT K.BillDay AS BillDate, K.BillType AS BillType, K.StoreNo AS StoreNo, K.PartyNo AS %1,"
                                   " K.EmpNo AS EmpNo, K.PdtNo AS PdtNo, K.UnitName AS UnitName, K.Quantity AS Quantity, K.Amt AS Amt,"
                                   " K.CostAmt AS CostAmt FROM TS_DaySum K WHERE K.BillType IN (%2))")
-                       .arg(w.side.partyColumn, parts::typeList(w.view));
+                       .arg(w.tables.partyColumn, parts::typeList(w.tables.itemView));
     else
         for (const Branch& b : branchesOf(w))
             sources << branchLines(w, b, c.dialect);
@@ -205,7 +224,7 @@ QString byCaption(const Words& w, By by, bool detail)
 {
     const QString kind = detail ? S("明细表") : S("汇总表");
     switch (by) {
-    case By::Partner: return w.side.buying ? S("供应商供货") + kind : S("客户销售") + kind;
+    case By::Partner: return w.byPartner + kind;
     case By::Drug: return S("药品") + w.trade + kind;
     case By::Emp: return S("业务员") + w.trade + kind;
     }
@@ -223,7 +242,7 @@ const char* byClass(By by, bool detail)
 
 QList<Column> partnerColumns(const Words& w)
 {
-    return {Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+    return {Column{w.tables.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
             Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false},
             col("Amt", "金额", Fmt::Money, 100, true),
             Column{L("FullName"), w.partner + S("全称"), Fmt::Text, 180, false},
@@ -243,7 +262,7 @@ Query totalQuery(const Words& w, By by, const Context& c)
 {
     // Summed per key first, named afterwards.
     Query q;
-    const QString party = w.side.partyColumn;
+    const QString party = w.tables.partyColumn;
     switch (by) {
     case By::Partner:
         q << QStringLiteral("SELECT G.K AS %1, B.ShortName AS ShortName, G.Amt AS Amt, B.FullName AS FullName, B.Addr AS Addr,"
@@ -270,7 +289,7 @@ Query totalQuery(const Words& w, By by, const Context& c)
     }
     q << QStringLiteral(") G");
     switch (by) {
-    case By::Partner: q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = G.K").arg(w.side.partyTable, party); break;
+    case By::Partner: q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = G.K").arg(w.tables.partyTable, party); break;
     case By::Drug: q << QStringLiteral(" LEFT JOIN TF_Pdt C ON C.PdtNo = G.K"); break;
     case By::Emp: q << QStringLiteral(" LEFT JOIN TF_Emp D ON D.EmpNo = G.K"); break;
     }
@@ -287,8 +306,8 @@ Declaration total(const Words& w, By by)
     switch (by) {
     case By::Partner:
         d.columns = partnerColumns(w);
-        d.labelField = w.side.partyColumn;
-        d.detailKeyField = w.side.partyColumn;
+        d.labelField = w.tables.partyColumn;
+        d.detailKeyField = w.tables.partyColumn;
         d.detailKey = d.catalogue[3];
         break;
     case By::Drug:
@@ -315,7 +334,7 @@ Declaration total(const Words& w, By by)
 // One row per line, grouped by the key; the engine adds the header, "小计", the blank line and "合计".
 QString groupKey(const Words& w, By by)
 {
-    return by == By::Partner ? L("A.") + w.side.partyColumn : by == By::Drug ? L("A.PdtNo") : L("A.EmpNo");
+    return by == By::Partner ? L("A.") + w.tables.partyColumn : by == By::Drug ? L("A.PdtNo") : L("A.EmpNo");
 }
 
 Query detailQuery(const Words& w, By by, bool profit, const Context& c)
@@ -452,7 +471,7 @@ CatalogueEntry payModeEntry()
 
 QList<CatalogueEntry> partnerEntries(const Words& w)
 {
-    return {CatalogueEntry{w.partner + S("编号"), L("A.") + w.side.partyColumn, CondKind::C, {}},
+    return {CatalogueEntry{w.partner + S("编号"), L("A.") + w.tables.partyColumn, CondKind::C, {}},
             CatalogueEntry{w.partner + S("简称"), L("B.ShortName"), CondKind::C, {}}, entry("业务员编号", "A.EmpNo"),
             entry("业务员姓名", "D.EmpName")};
 }
@@ -480,7 +499,7 @@ void billJoins(Query& q, const Words& w, bool store)
 {
     q << QStringLiteral(" LEFT JOIN %1 B ON B.%2 = A.%2 LEFT JOIN TF_Emp D ON D.EmpNo = A.EmpNo"
                         " LEFT JOIN TD_PayMode M ON M.PayModeNo = A.PayModeNo")
-             .arg(w.side.partyTable, w.side.partyColumn);
+             .arg(w.tables.partyTable, w.tables.partyColumn);
     if (store)
         q << QStringLiteral(" LEFT JOIN TF_Store E ON E.StoreNo = A.StoreNo");
 }
@@ -504,7 +523,6 @@ QString lineAmt(const char* alias) { return QStringLiteral("%1.Quantity*%1.Price
 
 Query orderQuery(const Words& w, const Context& c)
 {
-    const trade::Side& s = w.side;
     const QString rateG = stock::UnitRateSql(L("G"), L("C")), rateI = stock::UnitRateSql(L("I"), L("C"));
     Query q;
     q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1,"
@@ -512,70 +530,67 @@ Query orderQuery(const Words& w, const Context& c)
                         " M.PayModeName AS PayModeName, O.Amt AS OrderAmt, COALESCE(P.Amt, 0) AS PickAmt,"
                         " CASE WHEN O.Q - COALESCE(P.Q, 0) > 0.0000005 THEN '%2' ELSE '%3' END AS ExecState,"
                         " CASE WHEN COALESCE(A.IsStop, 0) <> 0 THEN '%4' ELSE '' END AS StopState, A.Memo AS Memo FROM %5 A")
-             .arg(s.partyColumn, S("未完成"), S("已完成"), S("被中止"), s.orderHeader);
+             .arg(w.tables.partyColumn, S("未完成"), S("已完成"), S("被中止"), w.order.header);
     // What was ordered, and what audited receipts (deliveries) naming the order took, in base units.
     q << QStringLiteral(" JOIN (SELECT G.BillNo AS BillNo, SUM(G.Quantity/NULLIF(%1, 0)) AS Q, SUM(%2) AS Amt FROM %3 G"
                         " LEFT JOIN TF_Pdt C ON C.PdtNo = G.PdtNo GROUP BY G.BillNo) O ON O.BillNo = A.BillNo"
                         " LEFT JOIN (SELECT I.OrderBillNo AS OrderBillNo, SUM(I.Quantity/NULLIF(%4, 0)) AS Q, SUM(%5) AS Amt"
                         " FROM %6 I JOIN %7 H ON H.BillNo = I.BillNo LEFT JOIN TF_Pdt C ON C.PdtNo = I.PdtNo"
                         " WHERE H.IsAudit <> 0 AND I.OrderBillNo <> '' GROUP BY I.OrderBillNo) P ON P.OrderBillNo = A.BillNo")
-             .arg(rateG, lineAmt("G"), s.orderItems, rateI, lineAmt("I"), s.pickItems, s.pickHeader);
+             .arg(rateG, lineAmt("G"), w.order.items, rateI, lineAmt("I"), w.pick.items, w.pick.header);
     billJoins(q, w, false);
-    billConds(q, c, s.orderItems, false);
+    billConds(q, c, w.order.items, false);
     q << QStringLiteral(" ORDER BY A.BillNo");
     return q;
 }
 
 Declaration orderList(const Words& w)
 {
-    Declaration d = base(w, w.side.buying ? S("订购单清单") : S("订销单清单"), "OrderList", 6);
+    Declaration d = base(w, w.order.name + S("清单"), "OrderList", 6);
     d.catalogue = billCatalogue(w, true);
     d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"), col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
-                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{w.tables.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
                  Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("DeliveryAddr", "交货地点", Fmt::Text, 140),
                  col("DeliveryDate", "交货日期", Fmt::Date), col("PayModeName", "结算方式"), col("OrderAmt", "订单金额", Fmt::Money),
                  col("PickAmt", "已提金额", Fmt::Money), col("ExecState", "执行状态", Fmt::Text, 70), col("StopState", "状态", Fmt::Text, 60),
                  col("Memo", "备注", Fmt::Text, 160)};
     d.billCommand = true;
-    d.billType = w.side.buying ? S("进货订单") : S("销售订单");
+    d.billType = w.order.billType;
     d.query = [w](const Context& c) { return orderQuery(w, c); };
     return d;
 }
 
 Query unpaidQuery(const Words& w, const Context& c)
 {
-    const trade::Side& s = w.side;
     Query q;
     q << QStringLiteral("SELECT A.BillNo AS BillNo, A.BillDate AS BillDate, A.StoreNo AS StoreNo, E.StoreName AS StoreName,"
                         " A.EmpNo AS EmpNo, D.EmpName AS EmpName, A.%1 AS %1, B.ShortName AS ShortName, M.PayModeName AS PayModeName,"
                         " %2 AS DueDate, V.BillAmt AS BillAmt, V.PaidAmt AS PaidAmt, V.BackAmt AS BackAmt,"
                         " V.PaidBackAmt AS PaidBackAmt, V.CopeAmt AS CopeAmt, A.Memo AS Memo FROM %3 A JOIN %4 V ON V.PickBillNo = A.BillNo")
-             .arg(s.partyColumn, c.dialect.addDays(L("A.BillDate"), L("COALESCE(A.GatheringTerm, 0)")), s.pickHeader,
-                  s.buying ? L("v_Buy_Cope") : L("v_Sale_Cope"));
+             .arg(w.tables.partyColumn, c.dialect.addDays(L("A.BillDate"), L("COALESCE(A.GatheringTerm, 0)")), w.pick.header,
+                  w.tables.copeView);
     billJoins(q, w, true);
-    billConds(q, c, s.pickItems, true);
+    billConds(q, c, w.pick.items, true);
     q << QStringLiteral(" AND V.CopeAmt > 0 ORDER BY A.BillNo");
     return q;
 }
 
 Declaration unpaidBills(const Words& w)
 {
-    const bool buy = w.side.buying;
-    Declaration d = base(w, buy ? S("未付款进货单") : S("未收款销售单"), "ArrBill", 7);
+    Declaration d = base(w, w.unpaid + w.pick.name, "ArrBill", 7);
     d.storeBox = true;
     d.catalogue = billCatalogue(w, false);
     d.columns = {col("BillNo", "单号", Fmt::Text, 120), col("BillDate", "日期"),
-                 buy ? col("StoreNo", "进货仓库编号") : col("StoreNo", "销售仓库编号"), col("StoreName", "仓库名称"),
+                 Column{L("StoreNo"), w.trade + S("仓库编号"), Fmt::Text, 90, false}, col("StoreName", "仓库名称"),
                  col("EmpNo", "业务员编号"), col("EmpName", "业务员姓名"),
-                 Column{w.side.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
+                 Column{w.tables.partyColumn, w.partner + S("编号"), Fmt::Text, 90, false},
                  Column{L("ShortName"), w.partner + S("简称"), Fmt::Text, 120, false}, col("PayModeName", "结算方式"),
-                 buy ? col("DueDate", "付款期限", Fmt::Date) : col("DueDate", "收款期限", Fmt::Date),
-                 buy ? col("BillAmt", "进货金额", Fmt::Money, 90, true) : col("BillAmt", "销售金额", Fmt::Money, 90, true),
-                 buy ? col("PaidAmt", "已付金额", Fmt::Money, 90, true) : col("PaidAmt", "已收金额", Fmt::Money, 90, true),
+                 Column{L("DueDate"), w.term, Fmt::Date, 90, false}, Column{L("BillAmt"), w.trade + S("金额"), Fmt::Money, 90, true},
+                 Column{L("PaidAmt"), w.paid, Fmt::Money, 90, true},
                  col("BackAmt", "退货金额", Fmt::Money, 90, true), col("PaidBackAmt", "退货退款", Fmt::Money, 90, true),
                  col("CopeAmt", "欠款金额", Fmt::Money, 90, true), col("Memo", "备注", Fmt::Text, 160)};
     d.billCommand = true;
-    d.billType = buy ? S("进货入库") : S("往来销售");
+    d.billType = w.pick.billType;
     d.query = [w](const Context& c) { return unpaidQuery(w, c); };
     return d;
 }
@@ -648,20 +663,20 @@ Declaration profitBill(const Words& w)
     return d;
 }
 
-QList<Declaration> sideStats(const trade::Side& s)
+QList<Declaration> sideStats(bills::Side side)
 {
-    const Words w = wordsOf(s);
+    const Words w = wordsOf(side);
     QList<Declaration> out;
     for (By by : {By::Partner, By::Drug, By::Emp})
         out << total(w, by) << detail(w, by);
     out << orderList(w) << unpaidBills(w) << yearReport(w);
-    if (!s.buying)
+    if (!w.buying)
         out << empValue(w) << profitSummary(w) << detail(w, By::Drug, true) << profitBill(w);
     return out;
 }
 
 } // namespace
 
-QList<Declaration> tradeStats() { return sideStats(trade::buySide()) + sideStats(trade::saleSide()); }
+QList<Declaration> tradeStats() { return sideStats(bills::Side::Buy) + sideStats(bills::Side::Sell); }
 
 } // namespace report

@@ -35,13 +35,13 @@ const QString kClientNo = QStringLiteral("ClientNo");
 
 stock::RowSource pickRows(const QString& billNo)
 {
-    return stock::RowSource::bill(QStringLiteral("T_Sale_PickItem"), QStringLiteral("T_Sale_Pick"), billNo,
+    return stock::RowSource::bill(kSalePickBill.items, kSalePickBill.header, billNo,
                                   stock::AmountKind::Cost);
 }
 
 stock::RowSource backRows(const QString& billNo, stock::RowFilter filter = stock::RowFilter::All)
 {
-    stock::RowSource r = stock::RowSource::bill(QStringLiteral("T_Sale_BackItem"), QStringLiteral("T_Sale_Back"), billNo,
+    stock::RowSource r = stock::RowSource::bill(kSaleBackBill.items, kSaleBackBill.header, billNo,
                                                 stock::AmountKind::Cost);
     r.filter = filter;
     return r;
@@ -61,7 +61,7 @@ TdmSale::~TdmSale() = default;
 
 BillDef TdmSale::saleOrderDef()
 {
-    BillDef d = trade::billDef(kSaleOrderKind, QStringLiteral("T_Sale_Order"), QStringLiteral("T_Sale_OrderItem"), kSaleOrderClass,
+    BillDef d = trade::billDef(kSaleOrderKind, kSaleOrderBill.header, kSaleOrderBill.items, kSaleOrderClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]Quantity[70]Price[80]Amt[90]Agio[60]SaleRate[70]"));
 
     d.headerFields = trade::orderHeaderFields(trade::saleSide());
@@ -76,7 +76,7 @@ BillDef TdmSale::saleOrderDef()
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { orderItemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
-        checkHeader(m, h, db, {QStringLiteral("T_Sale_Order"), kMsgSaleOrderDateEmpty, kClientNo, kMsgClientEmpty, {}});
+        checkHeader(m, h, db, {kSaleOrderBill.header, kMsgSaleOrderDateEmpty, kClientNo, kMsgClientEmpty, {}});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
     // Approval only sets the flag: no posting step.
@@ -88,7 +88,7 @@ BillDef TdmSale::saleOrderDef()
 
 BillDef TdmSale::salePickDef()
 {
-    BillDef d = trade::billDef(kSalePickKind, QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), kSalePickClass,
+    BillDef d = trade::billDef(kSalePickKind, kSalePickBill.header, kSalePickBill.items, kSalePickClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate[70]"));
 
@@ -113,7 +113,7 @@ BillDef TdmSale::salePickDef()
     d.newItem = [](RowSet& s) { s.setValue(QStringLiteral("Price"), 0); };
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { pickItemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
-        checkHeader(m, h, db, {QStringLiteral("T_Sale_Pick"), kMsgSaleDateEmpty, kClientNo, kMsgClientEmpty, kMsgSaleStoreEmpty});
+        checkHeader(m, h, db, {kSalePickBill.header, kMsgSaleDateEmpty, kClientNo, kMsgClientEmpty, kMsgSaleStoreEmpty});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
@@ -131,7 +131,7 @@ BillDef TdmSale::salePickDef()
 
 BillDef TdmSale::saleBackDef()
 {
-    BillDef d = trade::billDef(kSaleBackKind, QStringLiteral("T_Sale_Back"), QStringLiteral("T_Sale_BackItem"), kSaleBackClass,
+    BillDef d = trade::billDef(kSaleBackKind, kSaleBackBill.header, kSaleBackBill.items, kSaleBackClass,
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]PickBillNo[120]TraceCodes[160]"));
 
@@ -145,7 +145,7 @@ BillDef TdmSale::saleBackDef()
     d.itemChanged = [this](RowSet& s, int row, const QString& column) { backItemChanged(s, row, column); };
     d.validateHeader = [](ValidationMessages& m, const RowSet& h, const QSqlDatabase& db) {
         checkHeader(m, h, db,
-                    {QStringLiteral("T_Sale_Back"), kMsgSaleBackDateEmpty, kClientNo, kMsgClientEmpty, kMsgSaleBackStoreEmpty});
+                    {kSaleBackBill.header, kMsgSaleBackDateEmpty, kClientNo, kMsgClientEmpty, kMsgSaleBackStoreEmpty});
     };
     d.validateItem = [](ValidationMessages& m, const RowSet& s, const QSqlDatabase&) { checkItem(m, s); };
 
@@ -363,7 +363,7 @@ bool TdmSale::usePick(BillSession& s, const QString& pickBillNo)
 
 std::optional<billfamily::PriceHistoryRequest> TdmSale::priceHistory(BillSession& s)
 {
-    const bool needsStore = s.def().headerTable == QLatin1String("T_Sale_Back");
+    const bool needsStore = s.def().headerTable == kSaleBackBill.header;
     return billfamily::priceHistory(s, kSalePriceRight, kClientNo, needsStore);
 }
 

@@ -11,6 +11,7 @@
 // goods back at their cost: rows copied from a delivery at the cost that delivery took them out
 // at, typed rows at the average cost when the return is approved.
 
+#include "bills/Catalogue.h"
 #include "core/Money.h"
 #include "bills/BillFamily.h"
 #include "trade/TradeData.h"
@@ -23,15 +24,19 @@
 #include <memory>
 #include <optional>
 
-inline const QString kSaleOrderKind = QStringLiteral("订销单");
-inline const QString kSalePickKind = QStringLiteral("销售单");
-inline const QString kSaleBackKind = QStringLiteral("销售退货单");
-inline constexpr int kSaleOrderClass = 302;
-inline constexpr int kSalePickClass = 303;
-inline constexpr int kSaleBackClass = 304;
-inline constexpr int kSaleOrderRight = 31;
-inline constexpr int kSalePickRight = 32;
-inline constexpr int kSaleBackRight = 34;
+// The three bills as kinds (bills/Catalogue): name, class and right.
+inline const bills::BillKind& kSaleOrderBill = *bills::of(bills::Side::Sell, bills::Role::Order);
+inline const QString kSaleOrderKind = kSaleOrderBill.name;
+inline const int kSaleOrderClass = kSaleOrderBill.classNo;
+inline const int kSaleOrderRight = kSaleOrderBill.right;
+inline const bills::BillKind& kSalePickBill = *bills::of(bills::Side::Sell, bills::Role::Pick);
+inline const QString kSalePickKind = kSalePickBill.name;
+inline const int kSalePickClass = kSalePickBill.classNo;
+inline const int kSalePickRight = kSalePickBill.right;
+inline const bills::BillKind& kSaleBackBill = *bills::of(bills::Side::Sell, bills::Role::Back);
+inline const QString kSaleBackKind = kSaleBackBill.name;
+inline const int kSaleBackClass = kSaleBackBill.classNo;
+inline const int kSaleBackRight = kSaleBackBill.right;
 inline constexpr int kSalePriceRight = 35;   // the sales price history
 
 inline const QString kMsgSaleOrderDateEmpty = QStringLiteral("预售日期不能为空!");

@@ -16,8 +16,8 @@ namespace {
 const QString kPdtNo = QStringLiteral("PdtNo");
 const QString kUnitName = QStringLiteral("UnitName");
 const QString kBatchNo = QStringLiteral("BatchNo");
-const QString kHeader = QStringLiteral("T_Sale_His");
-const QString kItems = QStringLiteral("T_Sale_HisItem");
+const QString kHeader = kSaleHisBill.header;
+const QString kItems = kSaleHisBill.items;
 
 stock::RowSource hisRows(const QString& billNo)
 {

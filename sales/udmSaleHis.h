@@ -11,8 +11,9 @@
 #include <memory>
 #include <optional>
 
-inline const QString kSaleHisKind = QStringLiteral("门诊销售");
-inline constexpr int kSaleHisClass = 307;
+inline const bills::BillKind& kSaleHisBill = *bills::of(bills::Side::Sell, bills::Role::Clinic);
+inline const QString kSaleHisKind = kSaleHisBill.name;
+inline const int kSaleHisClass = kSaleHisBill.classNo;
 
 inline const QString kMsgDoctorEmpty = QStringLiteral("医生姓名不能为空!");
 inline const QString kMsgIllNameEmpty = QStringLiteral("病人姓名不能为空!");

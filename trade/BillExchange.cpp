@@ -1,5 +1,7 @@
 #include "trade/BillExchange.h"
 
+#include "bills/Catalogue.h"
+
 #include "core/DbError.h"
 #include "core/Dialect.h"
 #include "core/Money.h"
@@ -184,11 +186,21 @@ QStringList names(std::initializer_list<const char*> l)
     return out;
 }
 
+// The two kinds an exchange file carries.
+const bills::BillKind* receipt() { return bills::of(bills::Side::Buy, bills::Role::Pick); }
+const bills::BillKind* delivery() { return bills::of(bills::Side::Sell, bills::Role::Pick); }
+
 } // namespace
 
 const QStringList& tables()
 {
-    static const QStringList t = names({"T_Buy_PickItem", "T_Buy_Pick", "T_Sale_PickItem", "T_Sale_Pick", "TDT_PdtCls", "TF_Pdt"});
+    // The receipt's and the delivery's tables (items before header), and the drugs they name.
+    static const QStringList t = [] {
+        QStringList out;
+        for (const bills::BillKind* k : {receipt(), delivery()})
+            out << k->items << k->header;
+        return out + names({"TDT_PdtCls", "TF_Pdt"});
+    }();
     return t;
 }
 
@@ -271,7 +283,7 @@ Bill readBill(const QString& path)
     FileConnection fc(path, true);
     const QSqlDatabase db = fc.db();
     const QSet<QString> have = tablesIn(db);
-    if (!have.contains(QStringLiteral("T_BUY_PICK")) && !have.contains(QStringLiteral("T_SALE_PICK")))
+    if (!have.contains(receipt()->header.toUpper()) && !have.contains(delivery()->header.toUpper()))
         throw DbError(QStringLiteral("不是单据交换文件"), path);
 
     Bill b;
@@ -294,10 +306,8 @@ Bill readBill(const QString& path)
         }
         return true;
     };
-    if (!take(QStringLiteral("T_Buy_Pick"), QStringLiteral("T_Buy_PickItem"), buyPickHeaderColumns(), buyPickItemColumns(),
-              Bill::Kind::BuyPick))
-        take(QStringLiteral("T_Sale_Pick"), QStringLiteral("T_Sale_PickItem"), saleDeliveryHeaderColumns(),
-             saleDeliveryItemColumns(), Bill::Kind::SaleDelivery);
+    if (!take(receipt()->header, receipt()->items, buyPickHeaderColumns(), buyPickItemColumns(), Bill::Kind::BuyPick))
+        take(delivery()->header, delivery()->items, saleDeliveryHeaderColumns(), saleDeliveryItemColumns(), Bill::Kind::SaleDelivery);
     return b;
 }
 

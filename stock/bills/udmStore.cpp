@@ -39,23 +39,23 @@ KindInfo infoOf(StoreBill k)
 {
     switch (k) {
     case StoreBill::In:
-        return {kStoreInKind, QStringLiteral("T_Store_In"), QStringLiteral("T_Store_InItem"), kStoreInClass,
+        return {kStoreInKind, kStoreInBill.header, kStoreInBill.items, kStoreInClass,
                 QStringLiteral("入库日期："), QStringLiteral("入库日期不能为空!"),
                 QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[120]UnitName[50]BatchNo[90]ManuDate[80]"
                                "AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]Amt[90]")};
     case StoreBill::Out:
-        return {kStoreOutKind, QStringLiteral("T_Store_Out"), QStringLiteral("T_Store_OutItem"), kStoreOutClass,
+        return {kStoreOutKind, kStoreOutBill.header, kStoreOutBill.items, kStoreOutClass,
                 QStringLiteral("出库日期："), QStringLiteral("出库日期不能为空!"),
                 QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[120]UnitName[50]BatchNo[90]ManuDate[80]"
                                "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]")};
     case StoreBill::Check:
-        return {kStoreCheckKind, QStringLiteral("T_Store_Check"), QStringLiteral("T_Store_CheckItem"), kStoreCheckClass,
+        return {kStoreCheckKind, kStoreCheckBill.header, kStoreCheckBill.items, kStoreCheckClass,
                 QStringLiteral("盘点日期："), QStringLiteral("盘点日期不能为空!"),
                 QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[120]UnitName[50]BatchNo[90]ManuDate[80]"
                                "AbateDate[80]StockQty[70]Quantity[70]CheckQty[70]Price[80]Amt[90]QStatus[100]DealResult[100]")};
     case StoreBill::Shift:
         // The transfer's date message is the stock-in's, as its users know it.
-        return {kStoreShiftKind, QStringLiteral("T_Store_Shift"), QStringLiteral("T_Store_ShiftItem"), kStoreShiftClass,
+        return {kStoreShiftKind, kStoreShiftBill.header, kStoreShiftBill.items, kStoreShiftClass,
                 QStringLiteral("日期："), QStringLiteral("入库日期不能为空!"),
                 QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[120]UnitName[50]BatchNo[90]ManuDate[80]"
                                "AbateDate[80]Quantity[70]Price[80]Amt[90]")};
@@ -365,7 +365,7 @@ BillAudit::Result TdmStore::audit(BillSession& s, std::optional<bool> wanted)
 
 bool TdmStore::canAutoCount(const BillSession& s)
 {
-    return s.def().headerTable == QLatin1String("T_Store_Check") && billfamily::editable(s);
+    return s.def().headerTable == kStoreCheckBill.header && billfamily::editable(s);
 }
 
 bool TdmStore::countStoreChosen(BillSession& s)
@@ -411,7 +411,7 @@ TdmStore::AutoCount TdmStore::autoCount(BillSession& s, const QString& pdtNo)
         QJsonObject what{{QStringLiteral("AutoCount"), rows}};
         if (!pdtNo.isEmpty())
             what.insert(QStringLiteral("PdtNo"), pdtNo);
-        changelog::append(m_db, {changelog::kSave, QStringLiteral("T_Store_CheckItem"), billNo, what});
+        changelog::append(m_db, {changelog::kSave, kStoreCheckBill.items, billNo, what});
         tx.commit();
     } catch (const std::exception& e) {
         QString message = failure::knownCause(e, QStringLiteral("automatic count"));

@@ -13,6 +13,7 @@
 //   transfer   stock "+" into StoreNo_In, "-" out of StoreNo_Out at the same value (drug totals
 //              unchanged); the receiving batch rows take the issuing rows' dates when they have none
 
+#include "bills/Catalogue.h"
 #include "framework/BillDef.h"
 #include "bills/BillData.h"
 
@@ -23,20 +24,25 @@
 
 enum class StoreBill { In, Out, Check, Shift };
 
-inline const QString kStoreInKind = QStringLiteral("入库单");
-inline const QString kStoreOutKind = QStringLiteral("出库单");
-inline const QString kStoreCheckKind = QStringLiteral("盘点单");
-inline const QString kStoreShiftKind = QStringLiteral("调拨单");
-inline constexpr int kStoreInRight = 41;
-inline constexpr int kStoreOutRight = 42;
-inline constexpr int kStoreCheckRight = 43;
-inline constexpr int kStoreShiftRight = 47;
-inline constexpr int kStoreInClass = 401;
-inline constexpr int kStoreOutClass = 402;
-inline constexpr int kStoreCheckClass = 403;
-// The transfer keeps its grid layout and print choice apart from the stock-in's: the two grids
-// have different columns, and sharing one layout would hide the stock-in's barcode column.
-inline constexpr int kStoreShiftClass = 404;
+// The four bills as kinds (bills/Catalogue): name, right and class. The transfer keeps its grid
+// layout and print choice apart from the stock-in's: the two grids have different columns, and
+// sharing one layout would hide the stock-in's barcode column.
+inline const bills::BillKind& kStoreInBill = *bills::of(bills::Side::None, bills::Role::StockIn);
+inline const QString kStoreInKind = kStoreInBill.name;
+inline const int kStoreInClass = kStoreInBill.classNo;
+inline const int kStoreInRight = kStoreInBill.right;
+inline const bills::BillKind& kStoreOutBill = *bills::of(bills::Side::None, bills::Role::StockOut);
+inline const QString kStoreOutKind = kStoreOutBill.name;
+inline const int kStoreOutClass = kStoreOutBill.classNo;
+inline const int kStoreOutRight = kStoreOutBill.right;
+inline const bills::BillKind& kStoreCheckBill = *bills::of(bills::Side::None, bills::Role::Count);
+inline const QString kStoreCheckKind = kStoreCheckBill.name;
+inline const int kStoreCheckClass = kStoreCheckBill.classNo;
+inline const int kStoreCheckRight = kStoreCheckBill.right;
+inline const bills::BillKind& kStoreShiftBill = *bills::of(bills::Side::None, bills::Role::Transfer);
+inline const QString kStoreShiftKind = kStoreShiftBill.name;
+inline const int kStoreShiftClass = kStoreShiftBill.classNo;
+inline const int kStoreShiftRight = kStoreShiftBill.right;
 
 inline const QString kMsgStoreEmpEmpty = QStringLiteral("经办人不能为空!");
 inline const QString kMsgStoreEmpty = QStringLiteral("仓库不能为空!");
