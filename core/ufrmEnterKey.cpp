@@ -1,5 +1,6 @@
 #include "core/ufrmEnterKey.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QKeyEvent>
