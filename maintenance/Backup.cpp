@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QSet>
+#include <QSqlError>
 
 namespace backup {
 

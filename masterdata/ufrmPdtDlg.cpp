@@ -3,6 +3,7 @@
 #include "framework/RowSetModel.h"
 #include "framework/ui_GridTools.h"
 
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
