@@ -10,11 +10,10 @@
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
-#include "purchase/ufrmBuyPay.h"
 #include "purchase/ufrmPurchase.h"
-#include "sales/ufrmSalePay.h"
 #include "sales/ufrmSales.h"
 #include "tests/sales/SaleFixture.h"
+#include "trade/ufrmPayBill.h"
 #include "trade/ui_BillExtras.h"
 
 #include <QApplication>
@@ -133,24 +132,20 @@ protected:
 
 TEST_P(PayWindows, SupplierPaidByKeyboard)
 {
-    TfrmBuyPay w(db());
+    TfrmPayBill w(paybill::buyPay(), db());
     settleByKeyboard(w, paybill::buyPay(), QStringLiteral("P1"), QStringLiteral("buy-pay"));
 }
 
 TEST_P(PayWindows, CustomerCollectedByKeyboard)
 {
-    TfrmSalePay w(db());
+    TfrmPayBill w(paybill::salePay(), db());
     settleByKeyboard(w, paybill::salePay(), QStringLiteral("C1"), QStringLiteral("sale-pay"));
 }
 
 TEST_P(PayWindows, PrepaymentIsAHeaderOnlyBill)
 {
     for (const paybill::PaySide* p : {&paybill::buyPay(), &paybill::salePay()}) {
-        std::unique_ptr<TfrmPayPreBill> w;
-        if (p->side->buying)
-            w = std::make_unique<TfrmBuyPayPre>(db());
-        else
-            w = std::make_unique<TfrmSalePayPre>(db());
+        auto w = std::make_unique<TfrmPayPreBill>(*p, db());
         showActive(w.get());
         EXPECT_EQ(w->windowTitle(), p->preKind);
         EXPECT_FALSE(w->DBGrid1->isVisible());
