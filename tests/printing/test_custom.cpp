@@ -7,6 +7,7 @@
 #include "tests/support/SysFixture.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
