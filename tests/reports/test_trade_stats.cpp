@@ -3,6 +3,8 @@
 
 #include "tests/reports/ReportFixture.h"
 
+#include <QSqlError>
+
 namespace medi::test {
 namespace {
 
