@@ -107,16 +107,8 @@ BillDef TdmBuy::buyPickDef()
                                               "ManuDate[80]AbateDate[80]Barcode[110]Eligibility[60]Quantity[70]Price[80]"
                                               "Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate1[70]SaleRate2[70]"));
 
-    using E = HeaderField::Editor;
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("进货日期："), E::Date},
-                      {QStringLiteral("ProviderNo"), QStringLiteral("供商名称："), E::Lookup, MasterKind::Provider},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
-                      {QStringLiteral("GatheringTerm"), QStringLiteral("付款期限："), E::Number},
-                      {QStringLiteral("StoreNo"), QStringLiteral("进货仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("EmpNo_Check"), QStringLiteral("验 收 人："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("IsPaid"), QStringLiteral("现款进货"), E::Check},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::pickHeaderFields(
+        trade::buySide(), {QStringLiteral("进货日期："), QStringLiteral("进货仓库："), QStringLiteral("现款进货"), true});
 
     // The unit is picked from the drug's units, never typed; the order number is copied.
     d.itemFields = trade::itemFields(trade::buySide(), trade::Rows::Pick);

@@ -1,7 +1,7 @@
 #pragma once
-// TfrmBuyPick: the purchase receipt window ("进货单", class 203), declared on the trade bill
-// window like the other bills (use of an order, the price history, the stock view) plus the
-// receipt's own commands: the exchange file's import and export.
+// TfrmBuyPick: the purchase receipt window ("进货单", class 203): its row of the purchase bill
+// windows (use of an order, the price history, the stock view) plus the receipt's own commands,
+// the exchange file's import and export.
 
 #include "purchase/udmBuy.h"
 #include "trade/ufrmTradeBill.h"
@@ -14,7 +14,7 @@ public:
     // db: the business connection (TdmSys::cnn() when not given).
     explicit TfrmBuyPick(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
-    TdmBuy& dm() { return *m_dm; }
+    TdmBuy& dm() { return *static_cast<TdmBuy*>(module()); }
 
     QAction* mnuImport = nullptr;      // "导入" Ctrl+I
     QAction* mnuExport = nullptr;      // "导出"
@@ -27,9 +27,6 @@ protected:
     virtual QString chooseImportFile();
 
 private:
-    TfrmBuyPick(TdmBuy* dm, const QSqlDatabase& db, QWidget* parent);
     void importBill();
     void exportBill();
-
-    TdmBuy* m_dm;   // a child of the window, so it outlives the bill session
 };

@@ -1,7 +1,6 @@
 #include "reports/ufrmBaseRpt.h"
 
 #include "gsp/GspSheets.h"
-#include "reports/ufrmFinanceRptCopeAnalyze.h"
 
 #include "core/CommandTable.h"
 #include "core/DbError.h"
@@ -577,17 +576,5 @@ void TfrmBaseRpt::chooseStores()
         m_p.stores = dlg.result();   // cancelled: the workstation's store
     } catch (const DbError& e) {
         ShowMsg(failure::describe(e, QStringLiteral("ufrmBaseRpt")), kRptErrorCaption, MsgIcon::Error);
-    }
-}
-
-void registerReportWindows()
-{
-    for (const report::Declaration& d : report::all()) {
-        const report::Declaration* decl = &d;
-        // The ageing opens its dialog, which opens the result window.
-        if (d.check)
-            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmFinanceRptCopeAnalyze(*decl)); });
-        else
-            WindowRegistry::instance().add(d.caption, [decl] { return static_cast<QWidget*>(new TfrmBaseRpt(*decl)); });
     }
 }

@@ -98,6 +98,3 @@ private:
 // of it.
 using DetailDialogOpener = std::function<void(const QSqlDatabase& db, const QVariantMap& row, QWidget* parent)>;
 void registerDetailDialog(const QString& name, DetailDialogOpener open);
-
-// Registers every report window for its command.
-void registerReportWindows();

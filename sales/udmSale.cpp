@@ -92,15 +92,8 @@ BillDef TdmSale::salePickDef()
                                QStringLiteral("PdtNo[90]PdtName[140]PdtSpec[80]Manufacturer[140]UnitName[50]BatchNo[90]ManuDate[80]"
                                      "AbateDate[80]Eligibility[60]Quantity[70]Price[80]Amt[90]Agio[60]OrderBillNo[120]TraceCodes[160]SaleRate[70]"));
 
-    using E = HeaderField::Editor;
-    d.headerFields = {{QStringLiteral("BillDate"), QStringLiteral("销售日期："), E::Date},
-                      {kClientNo, QStringLiteral("客户名称："), E::Lookup, MasterKind::Client},
-                      {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
-                      {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
-                      {QStringLiteral("GatheringTerm"), QStringLiteral("收款期限："), E::Number},
-                      {QStringLiteral("StoreNo"), QStringLiteral("销售仓库："), E::Lookup, MasterKind::Store},
-                      {QStringLiteral("IsPaid"), QStringLiteral("现款销售"), E::Check},
-                      {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+    d.headerFields = trade::pickHeaderFields(
+        trade::saleSide(), {QStringLiteral("销售日期："), QStringLiteral("销售仓库："), QStringLiteral("现款销售"), false});
 
     // The dates always come from the chosen batch's stock row; the cost is the approval's.
     d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Pick);

@@ -1,30 +1,14 @@
 #include "sales/ufrmSaleHis.h"
 
+#include "sales/ufrmSales.h"
 #include "sales/ui_SalesControls.h"
 #include "bills/ui_BillExtras.h"
 
 #include <QGridLayout>
 #include <QLabel>
 
-namespace {
-TradeBillWindow windowOf(TdmSaleHis* dm)
-{
-    TradeBillWindow w;
-    w.objectName = QStringLiteral("frmSaleHis");
-    w.side = &trade::clinicSide();
-    // As the delivery: the batch column offers and accepts batches with stock in the store.
-    w.issuesStock = true;
-    w.inStockOnly = true;
-    w.audit = [dm](BillSession& s) { return dm->audit(s); };
-    w.refreshLookups = [dm] { dm->refreshLookups(); };
-    return w;
-}
-} // namespace
-
-TfrmSaleHis::TfrmSaleHis(const QSqlDatabase& db, QWidget* parent) : TfrmSaleHis(new TdmSaleHis(business(db)), db, parent) {}
-
-TfrmSaleHis::TfrmSaleHis(TdmSaleHis* dm, const QSqlDatabase& db, QWidget* parent)
-    : TfrmTradeBill(dm->saleHisDef(), windowOf(dm), dm, db, parent), m_dm(dm)
+TfrmSaleHis::TfrmSaleHis(const QSqlDatabase& db, QWidget* parent)
+    : TfrmTradeBill(*findTradeBillWindow(salesBillWindows(), kSaleHisKind), db, parent)
 {
     auto* g = qobject_cast<QGridLayout*>(Panel15->layout());
     // The sex after the declared fields; symptoms and diagnosis side by side below them.

@@ -1,5 +1,5 @@
 #pragma once
-// TfrmSaleHis: the clinic sale window ("门诊销售"), declared on the trade bill window: the
+// TfrmSaleHis: the clinic sale window ("门诊销售"), its row of the sales bill windows plus the
 // patient's and doctor's header, the sex chosen from its list, symptoms and diagnosis in boxes of
 // several lines, the stock view; no copying, price history, import or export.
 
@@ -14,14 +14,9 @@ class TfrmSaleHis : public TfrmTradeBill {
 public:
     explicit TfrmSaleHis(const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
-    TdmSaleHis& dm() { return *m_dm; }
+    TdmSaleHis& dm() { return *static_cast<TdmSaleHis*>(module()); }
     TTextChoiceBox* cbxSex = nullptr;
     TZtDBMemo* memShowing = nullptr;
     TZtDBMemo* memConclusion = nullptr;
     QAction* mnuDesign = nullptr;   // "设计报表"
-
-private:
-    TfrmSaleHis(TdmSaleHis* dm, const QSqlDatabase& db, QWidget* parent);
-
-    TdmSaleHis* m_dm;   // a child of the window, so it outlives the bill session
 };

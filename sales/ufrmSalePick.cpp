@@ -1,40 +1,15 @@
 #include "sales/ufrmSalePick.h"
 
-#include "trace/ui_TraceBill.h"
-
 #include "bills/ui_BillExtras.h"
+#include "sales/ufrmSales.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
-namespace {
-TradeBillWindow windowOf(TdmSale* dm)
+TfrmSalePick::TfrmSalePick(const QSqlDatabase& db, QWidget* parent)
+    : TfrmTradeBill(*findTradeBillWindow(salesBillWindows(), kSalePickKind), db, parent)
 {
-    TradeBillWindow w;
-    w.objectName = QStringLiteral("frmSalePick");
-    w.side = &trade::saleSide();
-    // The batch column offers and accepts only batches with stock in the bill's store.
-    w.issuesStock = true;
-    w.inStockOnly = true;
-    w.daysLabel = true;
-    w.copyName = "mnuUseOrder";
-    w.copyCaption = QStringLiteral("引用订销单");
-    w.copyCatalogue = [dm](BillSession& s) { return dm->useOrderCatalogue(s); };
-    w.copyRows = [dm](BillSession& s, const QString& no) { return dm->useOrder(s, no); };
-    w.audit = [dm](BillSession& s) { return dm->audit(s); };
-    w.refreshLookups = [dm] { dm->refreshLookups(); };
-    w.priceHistory = &TdmSale::priceHistory;
-    return w;
-}
-} // namespace
-
-TfrmSalePick::TfrmSalePick(const QSqlDatabase& db, QWidget* parent) : TfrmSalePick(new TdmSale(business(db)), db, parent) {}
-
-TfrmSalePick::TfrmSalePick(TdmSale* dm, const QSqlDatabase& db, QWidget* parent)
-    : TfrmTradeBill(dm->salePickDef(), windowOf(dm), dm, db, parent), m_dm(dm)
-{
-    traceui::addCodeCommand(this);
     mnuExport = billui::addCommand(this, "mnuExport", QStringLiteral("导出"), QString(), false, [this] { exportBill(); });
     UpdateCommands();
 }
@@ -48,7 +23,7 @@ void TfrmSalePick::UpdateCommands()
 
 void TfrmSalePick::exportBill()
 {
-    if (!m_dm->canExport(bill()))
+    if (!dm().canExport(bill()))
         return;
     const QString start = QDir(QCoreApplication::applicationDirPath())
                               .filePath(head().value(QStringLiteral("BillNo")).toString() + QStringLiteral(".") + kExchangeSuffix);
@@ -58,5 +33,5 @@ void TfrmSalePick::exportBill()
     // The overwrite question is the export's own.
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
     const QString path = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
-    m_dm->exportBill(bill(), path);
+    dm().exportBill(bill(), path);
 }

@@ -196,11 +196,18 @@ bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
                                  {pickBillNo, *party});
 }
 
+namespace {
+HeaderField partyField(const Side& side)
+{
+    return {side.partyColumn, side.partyLabel, HeaderField::Editor::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client};
+}
+} // namespace
+
 QList<HeaderField> orderHeaderFields(const Side& side)
 {
     using E = HeaderField::Editor;
     return {{QStringLiteral("BillDate"), side.orderDateLabel, E::Date},
-            {side.partyColumn, side.partyLabel, E::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client},
+            partyField(side),
             {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
             {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
             {QStringLiteral("GatheringTerm"), side.termLabel, E::Number},
@@ -213,10 +220,26 @@ QList<HeaderField> returnHeaderFields(const Side& side)
 {
     using E = HeaderField::Editor;
     return {{QStringLiteral("BillDate"), QStringLiteral("退货日期："), E::Date},
-            {side.partyColumn, side.partyLabel, E::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client},
+            partyField(side),
             {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
             {QStringLiteral("StoreNo"), QStringLiteral("退货仓库："), E::Lookup, MasterKind::Store},
             {QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true}};
+}
+
+QList<HeaderField> pickHeaderFields(const Side& side, const PickHeaderWords& words)
+{
+    using E = HeaderField::Editor;
+    QList<HeaderField> f{{QStringLiteral("BillDate"), words.dateLabel, E::Date},
+                         partyField(side),
+                         {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp},
+                         {QStringLiteral("PayModeNo"), QStringLiteral("结算方式："), E::Lookup, MasterKind::PayMode},
+                         {QStringLiteral("GatheringTerm"), side.termLabel, E::Number},
+                         {QStringLiteral("StoreNo"), words.storeLabel, E::Lookup, MasterKind::Store}};
+    if (words.checker)
+        f << HeaderField{QStringLiteral("EmpNo_Check"), QStringLiteral("验 收 人："), E::Lookup, MasterKind::Emp};
+    f << HeaderField{QStringLiteral("IsPaid"), words.cashLabel, E::Check}
+      << HeaderField{QStringLiteral("OperAcc"), QStringLiteral("操作员："), E::Text, MasterKind::Store, true};
+    return f;
 }
 
 QString templatePath(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("imexp.db")); }

@@ -72,6 +72,17 @@ QList<HeaderField> orderHeaderFields(const Side& side);
 // the refund mode is chosen from its list, which the window adds.
 QList<HeaderField> returnHeaderFields(const Side& side);
 
+// The receipt's and the delivery's header as both sides declare it: date, the side's party,
+// clerk, pay mode, payment term, store, the receipt's checker, paid in cash, operator; in the
+// bill's own words.
+struct PickHeaderWords {
+    QString dateLabel;      // "进货日期：" / "销售日期："
+    QString storeLabel;     // "进货仓库：" / "销售仓库："
+    QString cashLabel;      // "现款进货" / "现款销售"
+    bool checker = false;   // "验 收 人：" (EmpNo_Check), the receipt's
+};
+QList<HeaderField> pickHeaderFields(const Side& side, const PickHeaderWords& words);
+
 // The exchange template beside the data.
 QString templatePath(const QString& dataDir);
 

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
+#include "core/ufrmShowChild.h"
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_GridTools.h"
 #include "trade/ufrmTradeBill.h"
@@ -106,4 +107,11 @@ void TfrmPayPreBill::commandTriggered(Cmd c)
         return;
     }
     TfrmBaseBill1::commandTriggered(c);
+}
+
+void registerPayWindows(const trade::Side& side)
+{
+    const trade::Side* p = &side;
+    WindowRegistry::instance().add(paybill::settlement(side).name, [p] { return static_cast<QWidget*>(new TfrmPayBill(*p)); });
+    WindowRegistry::instance().add(paybill::prepayment(side).name, [p] { return static_cast<QWidget*>(new TfrmPayPreBill(*p)); });
 }

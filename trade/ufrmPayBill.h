@@ -2,7 +2,8 @@
 // The settlement and prepayment windows of either side, each built from the side's words and
 // catalogue rows (trade/PayBill): TfrmPayBill shows the settlement's rows ("引用进货单" /
 // "引用销售单" adds the ticked open bills; only 本次付款 is typed), its payment type and the
-// party's prepaid balance; TfrmPayPreBill is the header-only prepayment.
+// party's prepaid balance; TfrmPayPreBill is the header-only prepayment. A side registers both
+// with registerPayWindows.
 
 #include "framework/ufrmBaseBill1.h"
 #include "trade/PayBill.h"
@@ -13,7 +14,8 @@ class TBillChoiceBox;
 class TfrmPayBill : public TfrmBaseBill1 {
     Q_OBJECT
 public:
-    TfrmPayBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent);
+    // db: the business connection (TdmSys::cnn() when not given).
+    explicit TfrmPayBill(const trade::Side& side, const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
     TBillChoiceBox* cbxPayType = nullptr;
     QAction* mnuUsePick = nullptr;
@@ -34,8 +36,12 @@ private:
 class TfrmPayPreBill : public TfrmBaseBill1 {
     Q_OBJECT
 public:
-    TfrmPayPreBill(const trade::Side& side, const QSqlDatabase& db, QWidget* parent);
+    explicit TfrmPayPreBill(const trade::Side& side, const QSqlDatabase& db = QSqlDatabase(), QWidget* parent = nullptr);
 
 protected:
     void commandTriggered(Cmd c) override;
 };
+
+// Makes the side's settlement and prepayment windows reachable by their commands (the names of
+// its settlement and prepayment kinds).
+void registerPayWindows(const trade::Side& side);

@@ -1,6 +1,7 @@
 #include "trade/ufrmTradeBill.h"
 
 #include "core/udmSys.h"
+#include "core/ufrmShowChild.h"
 #include "framework/ui_GridTools.h"
 #include "bills/ui_BillExtras.h"
 
@@ -9,10 +10,19 @@ QSqlDatabase TfrmTradeBill::business(const QSqlDatabase& db)
     return db.isValid() ? db : dmSys ? dmSys->cnn() : QSqlDatabase();
 }
 
-TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* module, const QSqlDatabase& db, QWidget* parent)
-    : TfrmBaseBill1(def, db, parent), m_w(std::move(w))
+TradeBillChoice stopChoice() { return {QStringLiteral("IsStop"), QStringLiteral("中止订单："), billfamily::stopChoices()}; }
+
+TradeBillChoice refundChoice(const billfamily::Choices& modes) { return {QStringLiteral("RefundMode"), QStringLiteral("退货方式："), modes}; }
+
+TfrmTradeBill::TfrmTradeBill(const TradeBillWindow& row, const QSqlDatabase& db, QWidget* parent)
+    : TfrmTradeBill(row, row.module(business(db)), db, parent)
 {
-    module->setParent(this);
+}
+
+TfrmTradeBill::TfrmTradeBill(const TradeBillWindow& row, TradeBillModule m, const QSqlDatabase& db, QWidget* parent)
+    : TfrmBaseBill1(std::move(m.def), db, parent), m_w(row), m_m(std::move(m))
+{
+    m_m.object->setParent(this);
     setObjectName(m_w.objectName);
     IssuesStock = m_w.issuesStock;
     InStockOnly = m_w.inStockOnly;
@@ -20,9 +30,9 @@ TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* mod
         HiddenCommands.remove(Cmd::Excel);
     if (m_w.daysLabel)
         billui::addDaysLabel(this);
-    if (!m_w.choiceColumn.isEmpty()) {
-        TBillChoiceBox* box = billui::addChoice(this, m_w.choiceColumn, m_w.choiceLabel, m_w.choices);
-        (m_w.choiceColumn == QLatin1String("IsStop") ? cbxIsStop : cbxRefundMode) = box;
+    if (m_w.choice) {
+        TBillChoiceBox* box = billui::addChoice(this, m_w.choice->column, m_w.choice->label, m_w.choice->choices);
+        (m_w.choice->column == QLatin1String("IsStop") ? cbxIsStop : cbxRefundMode) = box;
     }
     if (!m_w.copyCaption.isEmpty()) {
         QAction* a = billui::addCommand(this, m_w.copyName, m_w.copyCaption, QStringLiteral("Ctrl+O"), true, [this] { copyFromBill(); });
@@ -45,6 +55,8 @@ TfrmTradeBill::TfrmTradeBill(const BillDef& def, TradeBillWindow w, QObject* mod
     if (m_w.excel)
         billui::addToolButton(this, "btnExcel", commandAction(Cmd::Excel), QStringLiteral("Excel"));
     UpdateCommands();
+    if (m_w.traceCodes)
+        m_w.traceCodes(this);
 }
 
 void TfrmTradeBill::UpdateCommands()
@@ -59,7 +71,7 @@ void TfrmTradeBill::commandTriggered(Cmd c)
 {
     if (c == Cmd::Audit) {
         commitFocusedField();
-        m_w.audit(bill());
+        m_m.audit(bill());
         UpdateCommands();
         return;
     }
@@ -72,7 +84,7 @@ void TfrmTradeBill::commandTriggered(Cmd c)
 
 void TfrmTradeBill::MDataSet1RefreshLookUp()
 {
-    m_w.refreshLookups();
+    m_m.refreshLookups();
     TfrmBaseBill1::MDataSet1RefreshLookUp();
 }
 
@@ -92,10 +104,28 @@ void TfrmTradeBill::showStock(const QString& pdtNo) { billui::showStockStatus(pd
 
 void TfrmTradeBill::copyFromBill()
 {
-    const auto catalogue = m_w.copyCatalogue(bill());
+    const auto catalogue = m_m.copyCatalogue(bill());
     if (!catalogue)
         return;
     const QString chosen = billui::chooseBill(*catalogue, connection(), this);
     if (!chosen.isEmpty())
-        m_w.copyRows(bill(), chosen);
+        m_m.copyRows(bill(), chosen);
+}
+
+const TradeBillWindow* findTradeBillWindow(const QList<TradeBillWindow>& rows, const QString& command)
+{
+    for (const TradeBillWindow& w : rows)
+        if (w.command == command)
+            return &w;
+    return nullptr;
+}
+
+void registerTradeBillWindows(const QList<TradeBillWindow>& rows)
+{
+    for (const TradeBillWindow& w : rows) {
+        const TradeBillWindow* row = &w;
+        WindowRegistry::instance().add(w.command, [row]() -> QWidget* {
+            return row->make ? row->make(QSqlDatabase(), nullptr) : new TfrmTradeBill(*row);
+        });
+    }
 }

@@ -6,7 +6,7 @@
 #include "masterdata/ufrmMasterData.h"
 #include "pos/ufrmPosSetting.h"
 #include "purchase/ufrmPurchase.h"
-#include "reports/ufrmBaseRpt.h"
+#include "reports/ui_ReportWindows.h"
 #include "sales/ufrmSales.h"
 #include "stock/bills/ufrmStoreBill.h"
 #include "trace/ufrmTraceExport.h"

@@ -5,7 +5,7 @@
 #include "core/MessageSink.h"
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
-#include "purchase/ufrmBuyOrder.h"
+#include "purchase/udmBuyOrder.h"
 #include "reports/ufrmBaseRpt.h"
 #include "sales/ufrmCFFind.h"
 #include "reports/ufrmFinanceRptCopeAnalyze.h"
@@ -92,7 +92,7 @@ protected:
         // Deleting one window may take others with it.
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TfrmBaseRpt*>(w) || qobject_cast<TfrmBuyOrder*>(w) || qobject_cast<TfrmFinanceRptCopeAnalyze*>(w))
+            if (qobject_cast<TfrmBaseRpt*>(w) || qobject_cast<TfrmTradeBill*>(w) || qobject_cast<TfrmFinanceRptCopeAnalyze*>(w))
                 windows << w;
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
@@ -468,7 +468,9 @@ TEST_P(ReportWindow, TwoReportsOfOneClassNumberKeepTheirOwnColumns)
 
 TEST_P(ReportWindow, ShortageListTurnsIntoAnOrder)
 {
-    WindowRegistry::instance().add(QStringLiteral("订购单"), [this] { return static_cast<QWidget*>(new TfrmBuyOrder(db())); });
+    WindowRegistry::instance().add(QStringLiteral("订购单"), [this] {
+        return static_cast<QWidget*>(new TfrmTradeBill(*findTradeBillWindow(purchaseBillWindows(), kBuyOrderKind), db()));
+    });
     post(Kind::Receipt, QDate::currentDate(), QStringLiteral("A01"), 1, 10);   // 1 below its lower limit 3
     execOk(db(), QStringLiteral("UPDATE TF_Pdt SET LowerLimit=5 WHERE PdtNo='D04'"));   // none in stock
     auto* w = new TfrmBaseRpt(*report::find(QStringLiteral("缺货药品清单")), db());
@@ -481,7 +483,7 @@ TEST_P(ReportWindow, ShortageListTurnsIntoAnOrder)
         QTest::keyClick(b, Qt::Key_Space);
     };
     press();
-    auto* order = topLevel<TfrmBuyOrder>();
+    auto* order = topLevel<TfrmTradeBill>();
     ASSERT_NE(order, nullptr);
     RowSet& items = order->items();
     ASSERT_EQ(items.count(), 2);

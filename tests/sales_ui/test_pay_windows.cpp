@@ -10,12 +10,11 @@
 #include "framework/ufrmFindSelect.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
-#include "purchase/ufrmBuyPay.h"
 #include "purchase/ufrmPurchase.h"
-#include "sales/ufrmSalePay.h"
 #include "sales/ufrmSales.h"
 #include "tests/sales/SaleFixture.h"
 #include "bills/ui_BillExtras.h"
+#include "trade/ufrmPayBill.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -133,24 +132,20 @@ protected:
 
 TEST_P(PayWindows, SupplierPaidByKeyboard)
 {
-    TfrmBuyPay w(db());
+    TfrmPayBill w(trade::buySide(), db());
     settleByKeyboard(w, trade::buySide(), QStringLiteral("P1"), QStringLiteral("buy-pay"));
 }
 
 TEST_P(PayWindows, CustomerCollectedByKeyboard)
 {
-    TfrmSalePay w(db());
+    TfrmPayBill w(trade::saleSide(), db());
     settleByKeyboard(w, trade::saleSide(), QStringLiteral("C1"), QStringLiteral("sale-pay"));
 }
 
 TEST_P(PayWindows, PrepaymentIsAHeaderOnlyBill)
 {
     for (const trade::Side* p : {&trade::buySide(), &trade::saleSide()}) {
-        std::unique_ptr<TfrmPayPreBill> w;
-        if (p->buying)
-            w = std::make_unique<TfrmBuyPayPre>(db());
-        else
-            w = std::make_unique<TfrmSalePayPre>(db());
+        auto w = std::make_unique<TfrmPayPreBill>(*p, db());
         showActive(w.get());
         EXPECT_EQ(w->windowTitle(), paybill::prepayment(*p).name);
         EXPECT_FALSE(w->DBGrid1->isVisible());

@@ -8,15 +8,13 @@
 #include "framework/RowSetModel.h"
 #include "framework/ui_DBControls.h"
 #include "framework/ui_GridTools.h"
-#include "purchase/ufrmBuyBack.h"
-#include "purchase/ufrmBuyOrder.h"
+#include "purchase/udmBuyBack.h"
+#include "purchase/udmBuyOrder.h"
 #include "purchase/ufrmBuyPick.h"
 #include "core/ufrmShowChild.h"
 #include "purchase/ufrmPurchase.h"
 #include "bills/ui_BillExtras.h"
 #include "sales/ufrmSales.h"
-#include "sales/ufrmSaleBack.h"
-#include "sales/ufrmSaleOrder.h"
 #include "sales/ufrmSalePick.h"
 #include "tests/sales/SaleFixture.h"
 
@@ -132,7 +130,7 @@ TEST_P(SaleWindows, DeliveryEnteredSavedAndApprovedWithTheKeyboard)
 TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
 {
     {
-        TfrmSaleBack w(db());
+        TfrmTradeBill w(*findTradeBillWindow(salesBillWindows(), kSaleBackKind), db());
         showActive(&w);
         ASSERT_TRUE(w.cbxRefundMode);
         QStringList texts;
@@ -160,7 +158,7 @@ TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
         EXPECT_EQ(w.cbxRefundMode->currentText(), QStringLiteral("退现款"));
         EXPECT_FALSE(w.mnuUsePick->isEnabled());
     }
-    TfrmBuyBack b(db());
+    TfrmTradeBill b(*findTradeBillWindow(purchaseBillWindows(), kBuyBackKind), db());
     showActive(&b);
     QStringList texts;
     for (int i = 0; i < b.cbxRefundMode->count(); ++i)
@@ -172,7 +170,7 @@ TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
 // Orders: the stop flag by its text, the grid's export offered, stock untouched by approval.
 TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
 {
-    TfrmSaleOrder w(db());
+    TfrmTradeBill w(*findTradeBillWindow(salesBillWindows(), kSaleOrderKind), db());
     showActive(&w);
     ASSERT_TRUE(w.cbxIsStop);
     EXPECT_EQ(w.cbxIsStop->currentText(), QStringLiteral("正常"));
@@ -193,7 +191,7 @@ TEST_P(SaleWindows, OrdersShowTheirStopFlagAndOfferExcel)
     EXPECT_FALSE(w.cbxIsStop->isEnabled());
     EXPECT_EQ(w.cbxIsStop->currentText(), QStringLiteral("中止"));
 
-    TfrmBuyOrder b(db());
+    TfrmTradeBill b(*findTradeBillWindow(purchaseBillWindows(), kBuyOrderKind), db());
     showActive(&b);
     EXPECT_EQ(b.windowTitle(), QStringLiteral("订购单"));
 

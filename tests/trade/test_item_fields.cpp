@@ -85,29 +85,49 @@ TEST_P(ItemFieldTest, EveryBillShowsItsColumnsInTheirOrder)
     }
 }
 
-// The returns' headers: one declaration, the side's party.
-TEST_P(ItemFieldTest, ReturnsShowTheirHeaderInTheSidesWords)
+// The headers of the receipt, the delivery and the returns: one builder for each pair, in the
+// side's words, as the windows have always shown them (column, caption, editor, what a lookup
+// box offers, read-only).
+TEST_P(ItemFieldTest, BillsShowTheirHeaderInTheSidesWords)
 {
     auto header = [](const QList<HeaderField>& fields) {
+        static const char* editors[] = {"Text", "Date", "Lookup", "Check", "Number"};
+        static const char* kinds[] = {"Emp", "Client", "Provider", "Pdt", "Store", "PayMode", "Dept", "Area", "PdtCls"};
         QStringList out;
-        for (const HeaderField& f : fields)
-            out << QStringLiteral("%1 %2 %3 %4%5")
-                       .arg(f.column, f.label)
-                       .arg(int(f.editor))
-                       .arg(f.editor == HeaderField::Editor::Lookup || f.readOnly ? int(f.lookup) : -1)
-                       .arg(f.readOnly ? QStringLiteral(" ro") : QString());
+        for (const HeaderField& f : fields) {
+            QString line = f.column + QLatin1Char(' ') + f.label + QLatin1Char(' ') + QLatin1String(editors[int(f.editor)]);
+            if (f.editor == HeaderField::Editor::Lookup || f.readOnly)
+                line += QLatin1Char(' ') + QLatin1String(kinds[int(f.lookup)]);
+            if (f.readOnly)
+                line += QStringLiteral(" ro");
+            out << line;
+        }
         return out;
     };
-    auto expected = [](const char* party, const char* caption, MasterKind kind) {
-        return QStringList{QStringLiteral("BillDate 退货日期： %1 -1").arg(int(HeaderField::Editor::Date)),
-                           QStringLiteral("%1 %2 %3 %4").arg(QString::fromLatin1(party), QString::fromUtf8(caption))
-                               .arg(int(HeaderField::Editor::Lookup)).arg(int(kind)),
-                           QStringLiteral("EmpNo 业 务 员： %1 %2").arg(int(HeaderField::Editor::Lookup)).arg(int(MasterKind::Emp)),
-                           QStringLiteral("StoreNo 退货仓库： %1 %2").arg(int(HeaderField::Editor::Lookup)).arg(int(MasterKind::Store)),
-                           QStringLiteral("OperAcc 操作员： %1 %2 ro").arg(int(HeaderField::Editor::Text)).arg(int(MasterKind::Store))};
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* lines;
+    } cases[] = {
+        {"receipt", Kind::Receipt,
+         "BillDate 进货日期： Date\nProviderNo 供商名称： Lookup Provider\nEmpNo 业 务 员： Lookup Emp\n"
+         "PayModeNo 结算方式： Lookup PayMode\nGatheringTerm 付款期限： Number\nStoreNo 进货仓库： Lookup Store\n"
+         "EmpNo_Check 验 收 人： Lookup Emp\nIsPaid 现款进货 Check\nOperAcc 操作员： Text Store ro"},
+        {"delivery", Kind::Delivery,
+         "BillDate 销售日期： Date\nClientNo 客户名称： Lookup Client\nEmpNo 业 务 员： Lookup Emp\n"
+         "PayModeNo 结算方式： Lookup PayMode\nGatheringTerm 收款期限： Number\nStoreNo 销售仓库： Lookup Store\n"
+         "IsPaid 现款销售 Check\nOperAcc 操作员： Text Store ro"},
+        {"purchase return", Kind::BuyBack,
+         "BillDate 退货日期： Date\nProviderNo 供商名称： Lookup Provider\nEmpNo 业 务 员： Lookup Emp\n"
+         "StoreNo 退货仓库： Lookup Store\nOperAcc 操作员： Text Store ro"},
+        {"sales return", Kind::SaleBack,
+         "BillDate 退货日期： Date\nClientNo 客户名称： Lookup Client\nEmpNo 业 务 员： Lookup Emp\n"
+         "StoreNo 退货仓库： Lookup Store\nOperAcc 操作员： Text Store ro"},
     };
-    EXPECT_EQ(header(make(Kind::BuyBack, db()).s->def().headerFields), expected("ProviderNo", "供商名称：", MasterKind::Provider));
-    EXPECT_EQ(header(make(Kind::SaleBack, db()).s->def().headerFields), expected("ClientNo", "客户名称：", MasterKind::Client));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(header(make(c.kind, db()).s->def().headerFields), lines(c.lines));
+    }
 }
 
 MEDI_INSTANTIATE_DB_TEST(ItemFieldTest);
