@@ -25,8 +25,7 @@ const QString kSettleDateEmpty = QStringLiteral("结算日期不能为空!");
 QList<HeaderField> partyAndClerk(const trade::Side& p)
 {
     using E = HeaderField::Editor;
-    return {{p.partyColumn, p.partyLabel, E::Lookup, p.buying ? MasterKind::Provider : MasterKind::Client},
-            {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp}};
+    return {trade::partyField(p), {QStringLiteral("EmpNo"), QStringLiteral("业 务 员："), E::Lookup, MasterKind::Emp}};
 }
 
 billfamily::HeaderRules headerRules(const trade::Side& p, const QString& dateMessage)

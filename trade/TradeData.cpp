@@ -196,12 +196,10 @@ bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo)
                                  {pickBillNo, *party});
 }
 
-namespace {
 HeaderField partyField(const Side& side)
 {
     return {side.partyColumn, side.partyLabel, HeaderField::Editor::Lookup, side.buying ? MasterKind::Provider : MasterKind::Client};
 }
-} // namespace
 
 QList<HeaderField> orderHeaderFields(const Side& side)
 {

@@ -64,6 +64,9 @@ std::optional<SearchCatalogue> pickCatalogue(BillSession& s, const Side& side);
 // Whether the return may copy that receipt (delivery): an approved one of the bill's party.
 bool pickOffered(BillSession& s, const Side& side, const QString& pickBillNo);
 
+// The party's header field: its column, the side's caption, looked up among suppliers or clients.
+HeaderField partyField(const Side& side);
+
 // The order's header as both sides declare it, with the side's captions and party; the stop flag
 // is chosen from its two-entry list, which the window adds.
 QList<HeaderField> orderHeaderFields(const Side& side);
