@@ -462,13 +462,14 @@ void HelpCodeEntry(benchmark::State& st, Shop* shop, const QStringList& stored)
     st.counters["drugs"] = double(shop->drugs.size());
 }
 
-// The help code as stored, read through its index: one seek.
+// The help code as stored, read through the index that keys it ignoring letter case: one seek.
 void HelpCodeFloor(benchmark::State& st, Shop* shop, const QStringList& codes)
 {
     int i = 0;
     QSqlQuery q(shop->db);
+    const QString text = QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1 ORDER BY PdtNo").arg(Dialect::of(shop->db).codeEquals(QStringLiteral("HelpCode")));
     for (auto _ : st) {
-        q.prepare(QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE HelpCode = ? ORDER BY PdtNo"));
+        q.prepare(text);
         q.addBindValue(codes[i++ % codes.size()]);
         q.exec();
         q.next();
