@@ -11,6 +11,8 @@
 #include "core/uPublic_Var.h"
 #include "core/udmSetup.h"
 
+#include "schema/SchemaDef.h"
+
 #include <QSqlRecord>
 
 namespace settings {
@@ -26,6 +28,30 @@ int clampPoint(int v) { return qBound(-1, v, 8); }
 } // namespace
 
 void addReloadHook(const std::function<void()>& hook) { hooks().append(hook); }
+
+Controls controls(const QSqlDatabase& db)
+{
+    Controls c;
+    const QList<QVariantMap> rows =
+        sql::rows(db, QStringLiteral("SELECT LicenseCheck, LicenseNeedProvider, LicenseNeedClient, LicenseWarnDays, FirstCheck, "
+                                     "EphedrineLimit, EphedrineDaily FROM TS_Setup ORDER BY ID LIMIT 1"));
+    if (!rows.isEmpty()) {
+        const QVariantMap& r = rows.first();
+        auto number = [&r](const char* name) { return TYqString::IntegerOrZero(sql::value(r, QString::fromLatin1(name)).toString()); };
+        c.licenseCheck = number("LicenseCheck") != 0;
+        c.needProvider = sql::value(r, QStringLiteral("LicenseNeedProvider")).toString().trimmed();
+        c.needClient = sql::value(r, QStringLiteral("LicenseNeedClient")).toString().trimmed();
+        c.licenseWarnDays = number("LicenseWarnDays");
+        c.firstCheck = number("FirstCheck") != 0;
+        c.ephedrineLimit = number("EphedrineLimit");
+        c.ephedrineDaily = number("EphedrineDaily") != 0;
+    }
+    if (c.needProvider.isEmpty())
+        c.needProvider = schema::defaultLicenseNeed(true);
+    if (c.needClient.isEmpty())
+        c.needClient = schema::defaultLicenseNeed(false);
+    return c;
+}
 
 void splitServer(const QString& server, QString* host, int* port)
 {
@@ -65,6 +91,7 @@ Values load(TdmSys& sys)
         v.traceForce = TYqString::IntegerOrZero(text("TraceForce")) != 0;
     }
     q.finish();
+    v.controls = controls(db);
     QSqlQuery b = sql::exec(db, QStringLiteral("SELECT ID, BillName, HeadChar FROM TS_BillNo "
                                                "WHERE (Month='') OR (Month IS NULL) ORDER BY mSort, ID"));
     while (b.next())

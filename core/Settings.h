@@ -23,6 +23,24 @@ struct BillPrefix {
     QString headChar;
 };
 
+// The quality controls (TS_Setup), each a business setting the settings window and
+// `medictl setting` edit. A store made or upgraded without them has every control off.
+struct Controls {
+    bool licenseCheck = false;   // "证照效期检查"
+    QString needProvider;        // the licence kinds a supplier needs: "a/b,c" is a or b, and c
+    QString needClient;          // the same for a customer
+    int licenseWarnDays = 30;    // the licence alert looks this many days ahead
+    bool firstCheck = false;     // "首营审核"
+    int ephedrineLimit = 2;      // "含麻黄碱限购数量", smallest packages per sale
+    bool ephedrineDaily = true;  // the limit holds per buyer's ID and day across bills
+
+    bool operator==(const Controls&) const = default;
+};
+
+// The controls as stored now; read inside the caller's transaction, so a rule checked at
+// approval holds at its commit. Empty licence lists read as the defaults.
+Controls controls(const QSqlDatabase& db);
+
 struct Values {
     // 基本设置
     QString storeNo;
@@ -38,6 +56,8 @@ struct Values {
     // 数据库 (the password is never loaded; a non-empty one is written to the libpq password file)
     ServerSettings server;
     QString serverPassword;
+    // 质量控制
+    Controls controls;
 
     bool operator==(const Values&) const = default;
 };

@@ -84,8 +84,57 @@ struct CodeName {
 const CodeName kPayModes[] = {{"001", "现金"}, {"002", "支票"}, {"003", "转帐"}};
 // Top-level drug classes; two-digit codes leave room for children such as 011, 012.
 const CodeName kPdtClasses[] = {{"01", "西药"}, {"02", "中成药"}, {"03", "中药饮片"}, {"04", "医疗器械"}};
+const CodeName kLicenseKinds[] = {{"001", "药品经营许可证"}, {"002", "药品生产许可证"}, {"003", "营业执照"},
+                                  {"004", "医疗机构执业许可证"}, {"005", "法人委托书"}, {"006", "质量保证协议"},
+                                  {"007", "药品注册证/批准文号"}};
+
+// The licence kinds a party needs before its bills are approved, as TS_Setup keeps them.
+const char* const kLicenseNeedProvider = "药品经营许可证/药品生产许可证,营业执照";
+const char* const kLicenseNeedClient = "营业执照/医疗机构执业许可证";
+
+// The storage areas of every store without any.
+QStringList storageAreaSeeds()
+{
+    QStringList out;
+    for (const StorageArea& a : defaultStorageAreas())
+        out << QStringLiteral("INSERT INTO TF_StorageArea (StoreNo, AreaName, TempMin, TempMax, HumMin, HumMax) "
+                              "SELECT s.StoreNo, '%1', %2, %3, %4, %5 FROM TF_Store s WHERE NOT EXISTS "
+                              "(SELECT 1 FROM TF_StorageArea a WHERE a.StoreNo=s.StoreNo)")
+                   .arg(a.name)
+                   .arg(a.tempMin)
+                   .arg(a.tempMax)
+                   .arg(a.humMin)
+                   .arg(a.humMax);
+    return out;
+}
+
+// Seeds of the quality controls that an upgraded store needs too: each only where it is missing.
+QStringList qualitySeeds()
+{
+    QStringList out;
+    for (const CodeName& k : kLicenseKinds)
+        out << QStringLiteral("INSERT INTO TD_LicenseKind (LicenseKindNo, LicenseKindName) SELECT '%1', '%2' "
+                              "WHERE NOT EXISTS (SELECT 1 FROM TD_LicenseKind WHERE LicenseKindName='%2')")
+                   .arg(QString::fromUtf8(k.code), QString::fromUtf8(k.name));
+    out << QStringLiteral("UPDATE TS_Setup SET LicenseNeedProvider='%1' WHERE LicenseNeedProvider=''").arg(QString::fromUtf8(kLicenseNeedProvider));
+    out << QStringLiteral("UPDATE TS_Setup SET LicenseNeedClient='%1' WHERE LicenseNeedClient=''").arg(QString::fromUtf8(kLicenseNeedClient));
+    return out;
+}
 
 } // namespace
+
+const std::vector<StorageArea>& defaultStorageAreas()
+{
+    static const std::vector<StorageArea> areas{{QStringLiteral("常温库"), 10, 30, 35, 75},
+                                                {QStringLiteral("阴凉库"), 0, 20, 35, 75},
+                                                {QStringLiteral("冷藏库"), 2, 10, 35, 75}};
+    return areas;
+}
+
+QString defaultLicenseNeed(bool provider)
+{
+    return QString::fromUtf8(provider ? kLicenseNeedProvider : kLicenseNeedClient);
+}
 
 QString storeName(Store store)
 {
@@ -231,12 +280,13 @@ QStringList seedStatements(Store store, Engine engine)
     for (const CodeName& c : kPdtClasses)
         out << QStringLiteral("INSERT INTO TDT_PdtCls (PdtClsNo, PdtClsName, ParentNo) VALUES ('%1', '%2', '')")
                    .arg(q(c.code), q(c.name));
+    out << qualitySeeds();
     return out;
 }
 
 int currentVersion(Store store)
 {
-    return store == Store::Dat ? 18 : store == Store::Info ? 2 : 2;
+    return store == Store::Dat ? 19 : store == Store::Info ? 2 : 2;
 }
 
 QStringList tableStatements(const QString& name, Engine engine)
@@ -407,6 +457,19 @@ QStringList datTo18(Engine engine)
 // held bill keeps them; the column list adds it.
 QStringList tmpTo2(Engine) { return {}; }
 
+// Business store 19: the quality controls. Licences and their kinds (TD_LicenseKind, TF_License),
+// storage areas and their readings (TF_StorageArea, T_GSP_TempReading), the three areas for each
+// store, the licence kinds; the switches in TS_Setup (all off), the first-business approval of
+// suppliers and drugs, the ephedrine flag, the retail customer and the buyer of a sale come from
+// the column list. IF NOT EXISTS / NOT EXISTS: a store whose version was set back runs it again.
+QStringList datTo19(Engine engine)
+{
+    QStringList out = tablesIfMissing({"TD_LicenseKind", "TF_License", "TF_StorageArea", "T_GSP_TempReading"}, engine);
+    out << qualitySeeds();
+    out << storageAreaSeeds();
+    return out;
+}
+
 // Workstation store 2: the remembered window sizes.
 QStringList infTo2(Engine engine) { return tableStatements(QStringLiteral("TST_Window"), engine); }
 } // namespace
@@ -427,6 +490,15 @@ const std::vector<Upgrade>& upgrades()
                                                  {16, Store::Dat, &datTo16},
                                                  {17, Store::Dat, &datTo17, {{"TS_Custom", "FormName"}}},
                                                  {18, Store::Dat, &datTo18},
+                                                 {19, Store::Dat, &datTo19,
+                                                  {{"TF_Pdt", "FirstState"}, {"TF_Pdt", "FirstOper"}, {"TF_Pdt", "FirstDate"},
+                                                   {"TF_Pdt", "Ephedrine"}, {"TF_Provider", "FirstState"}, {"TF_Provider", "FirstOper"},
+                                                   {"TF_Provider", "FirstDate"}, {"TF_Client", "IsRetail"}, {"TS_Setup", "LicenseCheck"},
+                                                   {"TS_Setup", "LicenseNeedProvider"}, {"TS_Setup", "LicenseNeedClient"},
+                                                   {"TS_Setup", "LicenseWarnDays"}, {"TS_Setup", "FirstCheck"},
+                                                   {"TS_Setup", "EphedrineLimit"}, {"TS_Setup", "EphedrineDaily"},
+                                                   {"T_Sale_Pick", "BuyerName"}, {"T_Sale_Pick", "BuyerIdNo"},
+                                                   {"T_Sale_Pos", "BuyerName"}, {"T_Sale_Pos", "BuyerIdNo"}}},
                                                  {2, Store::Info, &infTo2},
                                                  {2, Store::Temp, &tmpTo2, {{"TMP_PosItem", "TraceCodes"}}}};
     return steps;

@@ -227,6 +227,12 @@ std::vector<Table> build()
             .byte("IsDoctor")
             .text("PdtType", 20)
             .byte("NeedTrace")
+            // First-business approval: 0 未审核, 1 已审核, 2 停用; who approved and when.
+            .shrt("FirstState")
+            .text("FirstOper", 20)
+            .date("FirstDate")
+            // An ephedrine-compound preparation ("含麻黄碱"): limited per sale and per buyer.
+            .byte("Ephedrine")
             .unique("pdtno", "UPPER(PdtNo)")
             .index("pdtno", "PdtNo")
             .index("barcode", "BarCode")
@@ -307,8 +313,18 @@ std::vector<Table> build()
             .text("AbateDate", 10)
             .index("pdtno_ci", "UPPER(PdtNo)"));
 
-    add(party("TF_Client", "ClientNo").unique("clientno", "UPPER(ClientNo)").index("clientno", "ClientNo").index("areano", "AreaNo"));
+    // IsRetail: a customer who buys for his own use ("零售客户"), whose deliveries keep the
+    // limits of the counter (ephedrine compounds).
+    add(party("TF_Client", "ClientNo")
+            .byte("IsRetail")
+            .unique("clientno", "UPPER(ClientNo)")
+            .index("clientno", "ClientNo")
+            .index("areano", "AreaNo"));
+    // FirstState, FirstOper, FirstDate: the supplier's first-business approval, as for drugs.
     add(party("TF_Provider", "ProviderNo")
+            .shrt("FirstState")
+            .text("FirstOper", 20)
+            .date("FirstDate")
             .unique("providerno", "UPPER(ProviderNo)")
             .index("providerno", "ProviderNo")
             .index("areano", "AreaNo"));
@@ -419,7 +435,19 @@ std::vector<Table> build()
             .text("UserTaxPayNo", 30)
             .shrt("QtyPoint", "2")
             .shrt("AmtPoint", "2")
-            .byte("TraceForce"));
+            .byte("TraceForce")
+            // The quality controls (all off in a new or upgraded store, so nobody's work stops):
+            // licences checked at approval, the licence kinds each party kind needs ("a/b,c":
+            // a or b, and c), how many days ahead the licence alert looks; the first-business
+            // approval; the ephedrine compounds' limit per sale in smallest packages and whether
+            // it holds per buyer and day across bills.
+            .byte("LicenseCheck")
+            .text("LicenseNeedProvider", 200, true)
+            .text("LicenseNeedClient", 200, true)
+            .shrt("LicenseWarnDays", "30")
+            .byte("FirstCheck")
+            .shrt("EphedrineLimit", "2")
+            .shrt("EphedrineDaily", "1"));
 
     add(Def("TS_CopeGroup").text("TitleName", 16).lng("Old_B").lng("Old_E"));
 
@@ -496,7 +524,9 @@ std::vector<Table> build()
             .text("PayModeNo", 3)
             .shrt("GatheringTerm")
             .byte("IsPaid")
-            .text("Sel", 2));
+            .text("Sel", 2)
+            .text("BuyerName", 20)
+            .text("BuyerIdNo", 18));
     add(item("T_Sale_PickItem").money("Cost").text("OrderBillNo", 20).memo("TraceCodes"));
     add(header("T_Sale_Back").text("ClientNo", 15).text("StoreNo", 3).shrt("RefundMode"));
     add(item("T_Sale_BackItem").money("Cost").text("PickBillNo", 20).text("Barcode", 20).memo("TraceCodes"));
@@ -524,7 +554,10 @@ std::vector<Table> build()
             .date("ChckDate")
             .text("History", 60)
             .text("Doctor", 12)
-            .memo("Content"));
+            .memo("Content")
+            // The buyer of ephedrine compounds: name and resident ID number.
+            .text("BuyerName", 20)
+            .text("BuyerIdNo", 18));
     add(Def("T_Sale_PosItem")
             .key("BillNo", 20)
             .key("PdtNo", 15)
@@ -649,6 +682,49 @@ std::vector<Table> build()
             .text("Memo", 50)
             .text("SavePlace", 20));
 
+    // ---- quality controls ----
+    // The kinds of licence ("药品经营许可证", …); users add their own.
+    add(Def("TD_LicenseKind")
+            .key("LicenseKindNo", 3)
+            .text("LicenseKindName", 30)
+            .unique("licensekindno", "UPPER(LicenseKindNo)")
+            .unique("licensekindname", "LicenseKindName"));
+    // One licence of a supplier, customer or drug. OwnerKind is "供应商", "客户" or "药品",
+    // LicenseKind the kind's name; one row per owner and kind.
+    add(Def("TF_License")
+            .key("OwnerKind", 6)
+            .key("OwnerNo", 15)
+            .key("LicenseKind", 30)
+            .text("LicenseNo", 50)
+            .text("Issuer", 60)
+            .date("ValidFrom")
+            .date("ValidTo")
+            .text("FilePath", 255)
+            .text("Memo", 200)
+            .unique("owner", "OwnerKind,UPPER(OwnerNo),LicenseKind")
+            .index("validto", "ValidTo"));
+    // Storage areas of a store with the temperature and humidity they must keep.
+    add(Def("TF_StorageArea")
+            .key("StoreNo", 3)
+            .key("AreaName", 20)
+            .dbl("TempMin")
+            .dbl("TempMax")
+            .dbl("HumMin", "35")
+            .dbl("HumMax", "75")
+            .unique("area", "UPPER(StoreNo),AreaName"));
+    // Temperature and humidity readings of a storage area (温湿度记录).
+    add(Def("T_GSP_TempReading")
+            .key("StoreNo", 3)
+            .key("AreaName", 20)
+            .date("ReadTime")
+            .dbl("Temperature")
+            .dbl("Humidity")
+            .text("Measures", 200)
+            .text("Recorder", 20)
+            .unique("read", "StoreNo,AreaName,ReadTime")
+            .index("readtime", "ReadTime")
+            .check("ReadTime IS NOT NULL"));
+
     // ---- patients ----
     add(Def("T_Ill_Doc")
             .key("IllNo", 20)
@@ -711,7 +787,10 @@ std::vector<Table> build()
             .date("ChckDate")
             .text("History", 60)
             .text("Doctor", 12)
-            .memo("Content"));
+            .memo("Content")
+            // The buyer of ephedrine compounds: name and resident ID number.
+            .text("BuyerName", 20)
+            .text("BuyerIdNo", 18));
     add(Def("TMP_PosItem", Store::Temp)
             .key("BillNo", 20)
             .key("PdtNo", 15)
