@@ -1,6 +1,7 @@
 #include "bills/Postings.h"
 
 #include "core/MessageSink.h"
+#include "stock/QualityRule.h"
 #include "stock/SaleRule.h"
 #include "trace/TraceCodes.h"
 
@@ -105,6 +106,19 @@ Steps costStamped(RowsOf rows)
     s.posting << [rows](const AuditContext& c) {
         if (c.approving)
             stock::UpdateCost(c.db, rows(c.billNo));
+    };
+    return s;
+}
+
+Steps controlled()
+{
+    Steps s;
+    s.posting << [](const AuditContext& c) {
+        if (!c.approving)
+            return;
+        const QList<const BillKind*> kinds = byHeader(c.headerTable);
+        if (kinds.size() == 1)
+            quality::check(c.db, *kinds.first(), c.billNo);
     };
     return s;
 }

@@ -11,6 +11,8 @@
 //                                        (stock/SaleRule); after: as goodsOut
 //   costStamped  sales return            the typed rows take the day's average cost (approving)
 //   traced       bills with trace codes  the rows' codes posted into the register (trace/)
+//   controlled   every trade bill        approving only: the quality controls (stock/QualityRule)
+//                                        refuse what they forbid, before anything moves
 //
 // Each list runs with the approval's sign: withdrawing moves the same rows back. Lists are joined
 // with +, which keeps the order of each part: the postings of the first list, then the second's.
@@ -42,5 +44,6 @@ Steps sold(RowsOf rows);
 Steps costStamped(RowsOf rows);
 // in: codes come into stock; outState: what a code that leaves becomes (trace::Sold, Returned).
 Steps traced(const QString& billKind, bool in, int outState);
+Steps controlled();
 
 } // namespace bills

@@ -12,6 +12,7 @@
 #include "stock/SaleRule.h"
 #include "trade/BillExchange.h"
 #include "bills/BillFamily.h"
+#include "bills/Postings.h"
 #include "trade/TradeSearch.h"
 
 #include <QDir>
@@ -136,6 +137,7 @@ BillDef billDef(const QString& kind, const QString& headerTable, const QString& 
     d.duplicateMessage = kMsgBillNoDuplicate;
     d.noItemsMessage = kMsgNoItems;
     d.defaultLayout = defaultLayout;
+    bills::add(d, bills::controlled());
     return d;
 }
 
