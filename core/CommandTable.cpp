@@ -139,6 +139,7 @@ const Row kRows[] = {
     {"", "首次经营药品审批表", 'N', "TfrmGSPPdtList", 1, 5, false, false},
     {"", "库存药品养护档案", 'O', "TfrmGSPConserveFile", 1, 5, true, false},
     {"", "库存药品质量档案", 'P', "TfrmGSPQualityFile", 1, 5, false, false},
+    {"质量控制(&Z)", "首营审核", 'A', "TfrmGSPFirstCheck", 1, 5, true, false},
     {"药品追溯码(&T)", "追溯码查询", 'Q', "TfrmTraceCodeQuery", 1, 5, true, false},
     {"药品追溯码(&T)", "批号流向", 'R', "TfrmTraceBatchFlow", 1, 5, false, false},
     {"药品追溯码(&T)", "追溯码销售导出", 'S', "TfrmTraceExport", 2, 5, false, false},

@@ -40,6 +40,12 @@ struct Controls {
 // The controls as stored now; read inside the caller's transaction, so a rule checked at
 // approval holds at its commit. Empty licence lists read as the defaults.
 Controls controls(const QSqlDatabase& db);
+// A licence requirement "a/b,c" as groups of alternatives: {{a, b}, {c}}. Commas and slashes may
+// be the full-width ones; blanks around a name and empty names are dropped.
+QList<QStringList> licenseNeed(const QString& text);
+// What the settings refuse in the controls, in the system's words (empty: nothing): a limit or a
+// number of days out of range, a licence kind the dictionary does not know.
+QString controlsError(const QSqlDatabase& db, const Controls& c);
 
 struct Values {
     // 基本设置
@@ -69,11 +75,25 @@ inline bool operator==(const BillPrefix& a, const BillPrefix& b)
 
 Values load(TdmSys& sys);
 
-enum class SaveResult { Saved, NoRight, StoreMissing, Failed, SharedOnly };
+// The company's settings and the quality controls by the names the settings window shows them
+// under ("企业名称", "首营审核", …), in the window's order, for `medictl setting`: flags read
+// "是"/"否", numbers as digits.
+struct Named {
+    QString name;
+    QString value;
+};
+QList<Named> named(const Values& v);
+// Sets one by its name, checked as the window checks it (a flag takes 是/否, 1/0; a number its
+// range; a text its width). The refusal in the system's words; empty when set in v.
+QString setNamed(Values& v, const QString& name, const QString& value);
+
+enum class SaveResult { Saved, NoRight, StoreMissing, Invalid, Failed, SharedOnly };
 
 // Checks the right and the store, then saves as described above and reloads the settings
 // globals. Shows the system's messages: "系统设置中的仓库不存在，请重新设置！" (nothing saved),
-// "保存新的设置信息时,数据正被其它用户使用，请稍后重试!" (nothing saved).
+// "保存新的设置信息时,数据正被其它用户使用，请稍后重试!" (nothing saved), controlsError (nothing
+// saved). Switching the first-business approval on approves, in the same transaction, every
+// supplier and drug an approved bill already names, so the work in hand goes on.
 SaveResult save(TdmSys& sys, const Values& v, const QString& rights);
 SaveResult save(TdmSys& sys, const Values& v);   // with CurrentRights
 

@@ -140,6 +140,34 @@ TfrmSetup::TfrmSetup(TdmSys& sys, QWidget* parent) : QDialog(parent), m_sys(sys)
     m_tabs->addTab(server, QStringLiteral("数 据 库"));
     m_tabs->setTabVisible(3, false);
 
+    // 质量控制: the controls judged at approval and at the counter. The captions are the names
+    // `medictl setting` knows them by.
+    auto* quality = new QWidget(m_tabs);
+    m_licenseCheck = new QCheckBox(QStringLiteral("证照效期检查"), quality);
+    m_licenseCheck->setObjectName(QStringLiteral("chkLicenseCheck"));
+    m_needProvider = edit(quality, "edtLicenseNeedProvider", 200);
+    m_needClient = edit(quality, "edtLicenseNeedClient", 200);
+    m_licenseWarnDays = new QSpinBox(quality);
+    m_licenseWarnDays->setObjectName(QStringLiteral("spnLicenseWarnDays"));
+    m_licenseWarnDays->setRange(0, 365);
+    m_firstCheck = new QCheckBox(QStringLiteral("首营审核"), quality);
+    m_firstCheck->setObjectName(QStringLiteral("chkFirstCheck"));
+    m_ephedrineLimit = new QSpinBox(quality);
+    m_ephedrineLimit->setObjectName(QStringLiteral("spnEphedrineLimit"));
+    m_ephedrineLimit->setRange(1, 99);
+    m_ephedrineDaily = new QCheckBox(QStringLiteral("含麻黄碱每日限购"), quality);
+    m_ephedrineDaily->setObjectName(QStringLiteral("chkEphedrineDaily"));
+    auto* qualityForm = new QFormLayout(quality);
+    qualityForm->addRow(m_licenseCheck);
+    qualityForm->addRow(QStringLiteral("供应商必备证照"), m_needProvider);
+    qualityForm->addRow(QStringLiteral("客户必备证照"), m_needClient);
+    qualityForm->addRow(new QLabel(QStringLiteral("(\"/\"分隔可互相替代的证照, \",\"分隔都须具备的证照)"), quality));
+    qualityForm->addRow(QStringLiteral("证照预警天数"), m_licenseWarnDays);
+    qualityForm->addRow(m_firstCheck);
+    qualityForm->addRow(QStringLiteral("含麻黄碱限购数量"), m_ephedrineLimit);
+    qualityForm->addRow(m_ephedrineDaily);
+    m_tabs->addTab(quality, QStringLiteral("质量控制"));
+
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOK"));
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -162,8 +190,10 @@ TfrmSetup::TfrmSetup(TdmSys& sys, QWidget* parent) : QDialog(parent), m_sys(sys)
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
         connect(e, &QLineEdit::textEdited, this, &TfrmSetup::changed);
-    for (QSpinBox* s : {m_qtyPoint, m_amtPoint})
+    for (QSpinBox* s : {m_qtyPoint, m_amtPoint, m_licenseWarnDays, m_ephedrineLimit})
         connect(s, &QSpinBox::valueChanged, this, &TfrmSetup::changed);
+    for (QCheckBox* c : {m_licenseCheck, m_firstCheck, m_ephedrineDaily})
+        connect(c, &QCheckBox::toggled, this, &TfrmSetup::changed);
     connect(m_billNo, &QTableWidget::itemChanged, this, &TfrmSetup::changed);
     connect(m_traceForce, &QCheckBox::toggled, this, &TfrmSetup::changed);
     connect(m_posDesign, &QPushButton::clicked, this, [] {
@@ -211,6 +241,13 @@ void TfrmSetup::load()
     m_database->setText(v.server.database);
     m_user->setText(v.server.user);
     m_password->clear();
+    m_licenseCheck->setChecked(v.controls.licenseCheck);
+    m_needProvider->setText(v.controls.needProvider);
+    m_needClient->setText(v.controls.needClient);
+    m_licenseWarnDays->setValue(v.controls.licenseWarnDays);
+    m_firstCheck->setChecked(v.controls.firstCheck);
+    m_ephedrineLimit->setValue(v.controls.ephedrineLimit);
+    m_ephedrineDaily->setChecked(v.controls.ephedrineDaily);
     m_apply->setEnabled(false);
     m_loading = false;
 }
@@ -243,6 +280,13 @@ settings::Values TfrmSetup::values() const
     v.server.database = m_database->text();
     v.server.user = m_user->text();
     v.serverPassword = m_password->text();
+    v.controls.licenseCheck = m_licenseCheck->isChecked();
+    v.controls.needProvider = m_needProvider->text();
+    v.controls.needClient = m_needClient->text();
+    v.controls.licenseWarnDays = m_licenseWarnDays->value();
+    v.controls.firstCheck = m_firstCheck->isChecked();
+    v.controls.ephedrineLimit = m_ephedrineLimit->value();
+    v.controls.ephedrineDaily = m_ephedrineDaily->isChecked();
     return v;
 }
 

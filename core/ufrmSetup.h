@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: basic settings, company information, bill-number prefixes and the
-// (hidden) database server.
+// The settings window: basic settings, company information, bill-number prefixes, the
+// (hidden) database server and the quality controls.
 
 #include "core/Settings.h"
 
@@ -50,6 +50,13 @@ private:
     QLineEdit* m_database;
     QLineEdit* m_user;
     QLineEdit* m_password;
+    QCheckBox* m_licenseCheck;
+    QLineEdit* m_needProvider;
+    QLineEdit* m_needClient;
+    QSpinBox* m_licenseWarnDays;
+    QCheckBox* m_firstCheck;
+    QSpinBox* m_ephedrineLimit;
+    QCheckBox* m_ephedrineDaily;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QPushButton* m_apply;

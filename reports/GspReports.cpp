@@ -168,19 +168,24 @@ Query staffList(const Context& c)
 }
 
 // ---- drug files ----
+// The drug's first-business state in words (stock/FirstBusiness).
+constexpr char kFirstStateName[] = "(CASE A.FirstState WHEN 1 THEN '已审核' WHEN 2 THEN '停用' ELSE '未审核' END)";
+
 Query drugList(const Context& c)
 {
     Query q;
     q << QStringLiteral("SELECT A.PdtNo AS PdtNo, A.PdtName AS PdtName, A.PdtSpec AS PdtSpec, A.UnitName AS UnitName,"
                         " A.Manufacturer AS Manufacturer, A.GSP_Ratify AS GSP_Ratify, A.GSP_Validity AS GSP_Validity,"
-                        " K.PdtClsName AS PdtClsName, A.BuyPrice AS BuyPrice, A.SalePrice2 AS SalePrice2"
-                        " FROM TF_Pdt A LEFT JOIN TDT_PdtCls K ON K.PdtClsNo = A.PdtClsNo WHERE A.PdtNo <> ''");
+                        " K.PdtClsName AS PdtClsName, A.BuyPrice AS BuyPrice, A.SalePrice2 AS SalePrice2, %1 AS FirstStateName,"
+                        " A.FirstOper AS FirstOper, A.FirstDate AS FirstDate"
+                        " FROM TF_Pdt A LEFT JOIN TDT_PdtCls K ON K.PdtClsNo = A.PdtClsNo WHERE A.PdtNo <> ''").arg(S(kFirstStateName));
     q.andCond(c.filter);
     q << QStringLiteral(" ORDER BY A.PdtNo");
     return q;
 }
 
-Declaration drugFile(const char* caption, const char* cls, int classNo, const char* printTitle, bool validity)
+// firstBusiness: the list of first-time drugs, which shows their approval (state, by whom, when).
+Declaration drugFile(const char* caption, const char* cls, int classNo, const char* printTitle, bool validity, bool firstBusiness = false)
 {
     Declaration d = base(caption, cls, classNo, printTitle);
     d.columns = {col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
@@ -191,6 +196,11 @@ Declaration drugFile(const char* caption, const char* cls, int classNo, const ch
     d.columns << col("PdtClsName", "类别") << col("BuyPrice", "收购实价", Fmt::Money) << col("SalePrice2", "批发价", Fmt::Money);
     d.catalogue = {entry("药品编号", "A.PdtNo"), entry("药品名称", "A.PdtName"), entry("规格", "A.PdtSpec"),
                    entry("生产厂家", "A.Manufacturer"), entry("批准文号", "A.GSP_Ratify")};
+    if (firstBusiness) {
+        d.columns << col("FirstStateName", "首营状态", Fmt::Text, 70) << col("FirstOper", "审核人", Fmt::Text, 70)
+                  << col("FirstDate", "审核日期", Fmt::Date);
+        d.catalogue << entry("首营状态", kFirstStateName);
+    }
     d.query = &drugList;
     return d;
 }
@@ -275,7 +285,7 @@ QList<Declaration> gspReports()
     staff.query = &staffList;
     out << staff;
 
-    out << drugFile("首次经营药品审批表", "TfrmGSPPdtList", 811, "首次经营品种登记表", true);
+    out << drugFile("首次经营药品审批表", "TfrmGSPPdtList", 811, "首次经营品种登记表", true, true);
     out << drugFile("库存药品养护档案", "TfrmGSPConserveFile", 812, "药品养护档案", true);
     out << drugFile("库存药品质量档案", "TfrmGSPQualityFile", 813, "药品质量档案", false);
     return out;

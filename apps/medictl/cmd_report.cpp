@@ -187,8 +187,12 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
 
 // medictl gsp maintain [--store NO]: the automatic maintenance of the GSP maintenance checks,
 // with the GSP right; prints the new record numbers as JSON.
+int cmdGspApprove(const QString& dataDir, const QString& user, const QStringList& args);
+
 int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args)
 {
+    if (!args.isEmpty() && args.first() == QLatin1String("approve"))
+        return cmdGspApprove(dataDir, user, args);
     const char* const gspUsage = "用法: medictl --user ACCOUNT gsp maintain [--store NO]\n";
     if (args.isEmpty() || args.first() != QLatin1String("maintain")) {
         std::fputs(gspUsage, stderr);

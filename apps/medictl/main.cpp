@@ -47,6 +47,7 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
 int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args);
 // Trace codes: a code's history, a batch's path, the day's sold codes (cmd_trace.cpp).
 int cmdTrace(const QString& dataDir, const QString& user, const QStringList& args);
+int cmdSetting(const QString& dataDir, const QString& user, const QStringList& args);
 // Designed bill prints copied between installations (cmd_print.cpp).
 int cmdLayout(const QString& dataDir, const QString& user, const QStringList& args);
 // Demo pharmacy (cmd_demo.cpp).
@@ -100,6 +101,9 @@ const char* kHelp =
     "  layout import KIND FILE  从文件读入设计的报表(需 --user; 先检查格式,不是本系统的报表格式时拒绝)\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
     "  gsp maintain [--store NO]  自动养护: 为每条库存数量大于0的库存记录生成一条养护检查记录(需 --user, GSP权限),输出新编号(JSON)\n"
+    "  gsp approve supplier|drug CODE [--state 已审核|未审核|停用]\n"
+    "                           首营审核: 设置供应商或药品的首营状态(需 --user, GSP权限; 默认 已审核)\n"
+    "  setting [NAME [VALUE]]   按系统设置窗口的名称列出、显示或修改企业设置和质量控制设置(需 --user, 系统设置权限)\n"
     "  report NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--store NO] [--party NO] [--drug PDTNO] [--all]\n"
     "              [--year YYYY] [--filter '字段 运算符 值' ...] [--csv]\n"
     "                           按报表的标题(如 库存汇总表、库存明细表、缺货药品清单、查历史进价、处方查找)运行报表(需 --user,\n"
@@ -504,6 +508,8 @@ int runCommand(const QString& cmd, const QString& dataDir, const QString& user, 
         return cmdGsp(dataDir, user, args);
     if (cmd == QLatin1String("trace"))
         return cmdTrace(dataDir, user, args);
+    if (cmd == QLatin1String("setting"))
+        return cmdSetting(dataDir, user, args);
     return fail(QStringLiteral("未知的命令: ") + cmd);
 }
 

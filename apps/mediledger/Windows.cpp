@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include "core/ufrmShowChild.h"
+#include "gsp/ufrmFirstCheck.h"
 #include "gsp/ufrmGspRegister.h"
 #include "maintenance/ufrmMaintenance.h"
 #include "masterdata/ufrmMasterData.h"
@@ -26,6 +27,7 @@ void registerLedgerWindows()
     registerStoreWindows();        // 入库单, 出库单, 盘点单, 调拨单
     registerReportWindows();       // every report: stock, statistics, accounts, GSP lists, 处方查找; 查历史进价, 查历史售价
     registerGspWindows();          // 停售通知单, 不合格药品报损审批表, 库存药品养护检查记录表
+    registerFirstCheckWindow();    // 首营审核
     pos::RegisterPosSettingWindow();   // 设计小票格式 in the settings window
     registerMaintenanceWindows();  // 数据备份, 数据恢复, 系统初始化, 导入导出
     r.add<TfrmTraceExport>(QStringLiteral("追溯码销售导出"));

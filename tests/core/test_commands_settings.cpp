@@ -178,3 +178,89 @@ TEST_P(SettingsSave, TheServerPasswordGoesToThePasswordFileOnly)
 }
 
 MEDI_INSTANTIATE_DB_TEST(SettingsSave);
+
+// The quality controls: the window's names for medictl, each checked as the window checks it,
+// and switching the first-business approval on keeps the work in hand going.
+TEST_P(SettingsSave, TheControlsAreSetByTheirNamesAndCheckedBeforeAnythingIsStored)
+{
+    {
+        TdmSetup created(*sys, false);
+    }
+    settings::Values v = settings::load(*sys);
+    v.storeNo = QStringLiteral("A1");
+    EXPECT_EQ(v.controls, settings::Controls({false, QStringLiteral("药品经营许可证/药品生产许可证,营业执照"),
+                                              QStringLiteral("营业执照/医疗机构执业许可证"), 30, false, 2, true}));
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* refusal;   // empty: taken
+    };
+    const Case cases[] = {
+        {"含麻黄碱限购数量", "3", ""},
+        {"含麻黄碱限购数量", "0", "含麻黄碱限购数量必须是1到99之间的整数!"},
+        {"含麻黄碱限购数量", "两盒", "含麻黄碱限购数量必须是1到99之间的整数!"},
+        {"证照预警天数", "366", "证照预警天数必须是0到365之间的整数!"},
+        {"数量小数位", "-1", ""},
+        {"首营审核", "是", ""},
+        {"含麻黄碱每日限购", "0", ""},
+        {"证照效期检查", "也许", "证照效期检查只能是\"是\"或\"否\"!"},
+        {"企业名称", "青禾大药房", ""},
+        {"邮政编码", "3100000", "邮政编码不能超过6个字符!"},
+        {"客户必备证照", "营业执照，医疗机构执业许可证", ""},
+        {"颜色", "红", "没有名为\"颜色\"的设置!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings::setNamed(v, QString::fromUtf8(c.name), QString::fromUtf8(c.value)), QString::fromUtf8(c.refusal)) << c.name;
+    EXPECT_EQ(v.controls.ephedrineLimit, 3);
+    EXPECT_TRUE(v.controls.firstCheck);
+    EXPECT_FALSE(v.controls.ephedrineDaily);
+    EXPECT_EQ(settings::licenseNeed(v.controls.needClient),
+              (QList<QStringList>{{QStringLiteral("营业执照")}, {QStringLiteral("医疗机构执业许可证")}}));
+    EXPECT_EQ(settings::licenseNeed(QStringLiteral(" a / b ,, c／d ")),
+              (QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}}));
+
+    // A kind the dictionary lacks is refused by the save, nothing stored.
+    settings::Values bad = v;
+    bad.controls.needProvider = QStringLiteral("营业执照,卫生许可证");
+    EXPECT_EQ(settings::save(*sys, bad, admin), settings::SaveResult::Invalid);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("证照种类\"卫生许可证\"不存在,请先在证照种类中增加!")});
+    EXPECT_FALSE(settings::controls(sys->cnn()).firstCheck);
+
+    // Switched on: a supplier and a drug an approved bill names are approved, the rest wait; the
+    // change is logged.
+    const QSqlDatabase c = sys->cnn();
+    for (const char* s : {"INSERT INTO TF_Provider (ProviderNo, ShortName) VALUES ('P1','老供应商')",
+                          "INSERT INTO TF_Provider (ProviderNo, ShortName) VALUES ('P2','新供应商')",
+                          "INSERT INTO TF_Provider (ProviderNo, ShortName) VALUES ('P3','只有草稿')",
+                          "INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('A01','老药','盒')",
+                          "INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('B02','新药','盒')",
+                          "INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('C03','订过的药','盒')",
+                          "INSERT INTO T_Buy_Pick (BillNo, BillDate, ProviderNo, StoreNo, IsAudit) VALUES ('JH1', '2026-12-01 00:00:00', 'P1', 'A1', 1)",
+                          "INSERT INTO T_Buy_PickItem (BillNo, PdtNo, UnitName, Quantity, Price) VALUES ('JH1', 'A01', '盒', 1, 1)",
+                          "INSERT INTO T_Buy_Pick (BillNo, BillDate, ProviderNo, StoreNo, IsAudit) VALUES ('JH2', '2026-12-01 00:00:00', 'P3', 'A1', 0)",
+                          "INSERT INTO T_Buy_PickItem (BillNo, PdtNo, UnitName, Quantity, Price) VALUES ('JH2', 'B02', '盒', 1, 1)",
+                          "INSERT INTO T_Buy_Order (BillNo, BillDate, ProviderNo, IsAudit) VALUES ('DG1', '2026-12-01 00:00:00', 'P1', 1)",
+                          "INSERT INTO T_Buy_OrderItem (BillNo, PdtNo, UnitName, Quantity, Price) VALUES ('DG1', 'C03', '盒', 1, 1)"})
+        execOk(c, QString::fromUtf8(s));
+    rec.clear();
+    CurrentOperAcc = QStringLiteral("质管员");
+    ASSERT_EQ(settings::save(*sys, v, admin), settings::SaveResult::Saved) << rec.texts().join(QLatin1Char('|')).toStdString();
+    auto states = [&](const char* table, const char* code) {
+        QStringList out;
+        QSqlQuery q = sql::exec(c, QStringLiteral("SELECT %1, FirstState, FirstOper FROM %2 ORDER BY %1").arg(QLatin1String(code), QLatin1String(table)));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        return out;
+    };
+    EXPECT_EQ(states("TF_Provider", "ProviderNo"), (QStringList{QStringLiteral("P1 1 质管员"), QStringLiteral("P2 0 "), QStringLiteral("P3 0 ")}));
+    EXPECT_EQ(states("TF_Pdt", "PdtNo"), (QStringList{QStringLiteral("A01 1 质管员"), QStringLiteral("B02 0 "), QStringLiteral("C03 1 质管员")}));
+    EXPECT_TRUE(settings::controls(c).firstCheck);
+    EXPECT_EQ(settings::controls(c).ephedrineLimit, 3);
+    const QString logged = scalar(c, QStringLiteral("SELECT Changes FROM TS_ChangeLog WHERE TableName='TS_Setup' ORDER BY ID DESC")).toString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("\"FirstCheck\":[0,1]"))) << logged.toStdString();
+
+    // Saved again while on, nothing more is approved.
+    execOk(c, QStringLiteral("UPDATE T_Buy_Pick SET IsAudit=1 WHERE BillNo='JH2'"));
+    ASSERT_EQ(settings::save(*sys, v, admin), settings::SaveResult::Saved);
+    EXPECT_EQ(states("TF_Provider", "ProviderNo")[2], QStringLiteral("P3 0 "));
+}
