@@ -44,19 +44,29 @@ TfrmGSPFirstCheck::TfrmGSPFirstCheck(const QSqlDatabase& db, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    for (int c : {0, 1, 2, 3, 4})
-        m_grid->setColumnWidth(c, c == 2 ? 220 : c == 1 ? 160 : 90);
+    const int widths[] = {90, 150, 200, 70, 80};
+    for (int c = 0; c < 5; ++c)
+        m_grid->setColumnWidth(c, widths[c]);
 
-    auto* approve = new QPushButton(S("审核通过(&A)"), this);
-    approve->setObjectName(QStringLiteral("btnApprove"));
-    auto* stop = new QPushButton(S("停用(&S)"), this);
-    stop->setObjectName(QStringLiteral("btnStop"));
-    auto* reset = new QPushButton(S("撤销审核(&U)"), this);
-    reset->setObjectName(QStringLiteral("btnReset"));
-    auto* close = new QPushButton(S("关闭(&C)"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {approve, stop, reset, close})
+    // The keys work wherever the focus is in the window (an MDI child shares its main window).
+    auto button = [this](const char* name, const char* caption, const QKeySequence& key, int state) {
+        auto* b = new QPushButton(S(caption) + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'), this);
+        b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        auto* a = new QAction(this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, b, &QPushButton::click);
+        connect(b, &QPushButton::clicked, this, [this, state] { setCurrentState(state); });
+        return b;
+    };
+    QPushButton* approve = button("btnApprove", "审核通过", QKeySequence(Qt::CTRL | Qt::Key_A), firstbusiness::Approved);
+    QPushButton* stop = button("btnStop", "停用", QKeySequence(Qt::CTRL | Qt::Key_T), firstbusiness::Stopped);
+    QPushButton* reset = button("btnReset", "撤销审核", QKeySequence(Qt::CTRL | Qt::Key_U), firstbusiness::Unapproved);
+    auto* close = new QPushButton(S("关闭"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(S("类别"), this));
@@ -83,9 +93,6 @@ TfrmGSPFirstCheck::TfrmGSPFirstCheck(const QSqlDatabase& db, QWidget* parent)
         reload();
         m_grid->setFocus();
     });
-    connect(approve, &QPushButton::clicked, this, [this] { setCurrentState(firstbusiness::Approved); });
-    connect(stop, &QPushButton::clicked, this, [this] { setCurrentState(firstbusiness::Stopped); });
-    connect(reset, &QPushButton::clicked, this, [this] { setCurrentState(firstbusiness::Unapproved); });
     connect(close, &QPushButton::clicked, this, [this] {
         if (QWidget* w = parentWidget(); w && w->inherits("QMdiSubWindow"))
             w->close();

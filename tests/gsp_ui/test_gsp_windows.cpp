@@ -9,6 +9,7 @@
 #include "core/uPublic_Var.h"
 #include "framework/ui_DBControls.h"
 #include "gsp/GspMaintenance.h"
+#include "gsp/ufrmFirstCheck.h"
 #include "gsp/ufrmGspRegister.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Session.h"
@@ -19,7 +20,9 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -202,6 +205,43 @@ TEST_P(GspWindows, AutoMaintainAsksThenAddsTheStockRowsToTheList)
     EXPECT_TRUE(ran);
     EXPECT_EQ(count(S("T_GSP_StockCheck"), S("Memo='ok' AND PdtNo='B02'")), 1);
     EXPECT_EQ(list.list().count(), 3);
+}
+
+// "首营审核": the kind and the search narrow the list; the keys approve and stop the current row,
+// which the list then shows with who did it (Ctrl+A approves, as on a bill; Ctrl+T stops).
+TEST_P(GspWindows, FirstCheckApprovesAndStopsTheRowUnderTheKeys)
+{
+    execOk(db(), S("INSERT INTO TF_Provider (ProviderNo, ShortName, FullName) VALUES ('P1','康华','康华医药有限公司')"));
+    CurrentOperAcc = S("质管员");
+    TfrmGSPFirstCheck w(db());
+    showActive(&w, QSize(760, 420));
+    ASSERT_EQ(w.grid()->rowCount(), 1);
+    EXPECT_EQ(w.grid()->item(0, 3)->text(), S("未审核"));
+
+    w.ownerBox()->setCurrentIndex(1);   // drugs
+    ASSERT_EQ(w.grid()->rowCount(), 2);
+    w.searchEdit()->setFocus();
+    commitText(w.searchEdit(), S("板蓝"));
+    QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+    ASSERT_EQ(w.grid()->rowCount(), 1);
+    EXPECT_TRUE(w.grid()->hasFocus());
+    QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.grid()->item(0, 3)->text(), S("已审核"));
+    EXPECT_EQ(w.grid()->item(0, 4)->text(), S("质管员"));
+    EXPECT_EQ(scalar(db(), S("SELECT FirstState FROM TF_Pdt WHERE PdtNo='B02'")).toInt(), 1);
+    snapshot(&w, S("first-check"));
+
+    QTest::keyClick(w.grid(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(scalar(db(), S("SELECT FirstState FROM TF_Pdt WHERE PdtNo='B02'")).toInt(), 2);
+    // Only stopped drugs: the one row; then unapproved ones: A01 alone.
+    w.stateBox()->setCurrentIndex(3);
+    ASSERT_EQ(w.grid()->rowCount(), 1);
+    EXPECT_EQ(w.grid()->item(0, 0)->text(), S("B02"));
+    w.searchEdit()->clear();
+    w.stateBox()->setCurrentIndex(1);
+    ASSERT_EQ(w.grid()->rowCount(), 1);
+    EXPECT_EQ(w.grid()->item(0, 0)->text(), S("A01"));
+    EXPECT_EQ(scalar(db(), S("SELECT FirstState FROM TF_Pdt WHERE PdtNo='A01'")).toInt(), 0);
 }
 
 MEDI_INSTANTIATE_DB_TEST(GspWindows);
