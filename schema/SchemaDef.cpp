@@ -92,14 +92,14 @@ const CodeName kLicenseKinds[] = {{"001", "药品经营许可证"}, {"002", "药
 const char* const kLicenseNeedProvider = "药品经营许可证/药品生产许可证,营业执照";
 const char* const kLicenseNeedClient = "营业执照/医疗机构执业许可证";
 
-// The storage areas of every store without any.
+// The default storage areas of every store, each where the store lacks it.
 QStringList storageAreaSeeds()
 {
     QStringList out;
     for (const StorageArea& a : defaultStorageAreas())
         out << QStringLiteral("INSERT INTO TF_StorageArea (StoreNo, AreaName, TempMin, TempMax, HumMin, HumMax) "
                               "SELECT s.StoreNo, '%1', %2, %3, %4, %5 FROM TF_Store s WHERE NOT EXISTS "
-                              "(SELECT 1 FROM TF_StorageArea a WHERE a.StoreNo=s.StoreNo)")
+                              "(SELECT 1 FROM TF_StorageArea a WHERE a.StoreNo=s.StoreNo AND a.AreaName='%1')")
                    .arg(a.name)
                    .arg(a.tempMin)
                    .arg(a.tempMax)
