@@ -141,6 +141,7 @@ public:
         employees();
         parties();
         drugs();
+        firstBusiness();
         makeOperators();
         if (m_o.days > 0)
             history();
@@ -354,6 +355,17 @@ private:
         QStringList clientColumns = partyColumns;
         clientColumns[0] = S("ClientNo");
         importRows(QStringLiteral("TF_Client"), clientColumns, rows);
+    }
+
+    // The pharmacy checks its new suppliers and drugs before buying them: the quality manager
+    // approved every one on the first day, and the rule holds for what comes later.
+    void firstBusiness()
+    {
+        const QVariant day = Dialect::of(m_db).dateValue(m_start.startOfDay().addSecs(9 * 3600));
+        for (const char* table : {"TF_Provider", "TF_Pdt"})
+            sql::exec(m_db, QStringLiteral("UPDATE %1 SET FirstState=1, FirstOper=?, FirstDate=?").arg(QLatin1String(table)),
+                      {S("质管员"), day});
+        sql::exec(m_db, QStringLiteral("UPDATE TS_Setup SET FirstCheck=1"));
     }
 
     void drugs()
