@@ -361,7 +361,13 @@ ImportResult importCsv(const QSqlDatabase& db, const QByteArray& content, const 
 {
     ImportResult result;
     QList<int> lines;
-    const QList<QStringList> rows = mdimport::parseCsv(mdimport::decode(content), &lines);
+    int badLine = 0;
+    const QString text = mdimport::decode(content, &badLine);
+    if (badLine > 0) {
+        result.errors << lineMsg(badLine, S("文件编码无法识别(不是UTF-8也不是GB18030),没有导入任何数据!"));
+        return result;
+    }
+    const QList<QStringList> rows = mdimport::parseCsv(text, &lines);
     if (rows.isEmpty()) {
         result.errors << lineMsg(1, S("文件是空的!"));
         return result;
