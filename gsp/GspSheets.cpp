@@ -370,6 +370,7 @@ Document temperatureSheet(const QSqlDatabase& db, const QString& storeNo, int ye
     const Font small{Face::Song, 10, false};
     const Font smallBold{Face::Song, 10, true};
     auto number = [](double v) { return QString::number(v, 'f', 1); };
+    auto range = [](double lo, double hi) { return QString::number(lo, 'g', 6) + QLatin1Char('-') + QString::number(hi, 'g', 6); };
     for (const temp::Area& a : temp::areas(db, storeNo)) {
         Page page;
         PagePen pen(page);
@@ -379,7 +380,7 @@ Document temperatureSheet(const QSqlDatabase& db, const QString& storeNo, int ye
         const QString store = lookup::nameOf(db, lookup::Coded::Store, a.storeNo);
         pen.text(kLeft, 27, kWidth * 0.45, 6, S("仓库：") + (store.isEmpty() ? a.storeNo : store) + S("    库区：") + a.name, kTextFont, left);
         pen.text(kLeft + kWidth * 0.45, 27, kWidth * 0.55, 6,
-                 S("适宜温度：%1-%2℃    相对湿度：%3-%4%").arg(number(a.tempMin), number(a.tempMax), number(a.humMin), number(a.humMax)),
+                 S("适宜温度：%1℃    相对湿度：%2%").arg(range(a.tempMin, a.tempMax), range(a.humMin, a.humMax)),
                  kTextFont, Qt::AlignRight | Qt::AlignVCenter);
         double y = 35;
         double halfMm = 0;

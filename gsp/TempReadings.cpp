@@ -301,7 +301,7 @@ qint64 insertReading(const QSqlDatabase& db, Reading r)
     const qint64 id = sql::insertReturningId(
         db,
         QStringLiteral("INSERT INTO T_GSP_TempReading (StoreNo, AreaName, ReadTime, Temperature, Humidity, Measures, Recorder) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
         {storeNo, areaName, Dialect::of(db).dateValue(r.time), *r.temperature, *r.humidity, r.measures, r.recorder});
     QJsonObject changes;
     changelog::addChange(changes, QStringLiteral("ReadTime"), QVariant(), r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
