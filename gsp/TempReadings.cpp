@@ -82,7 +82,8 @@ const QString kReadingColumns = QStringLiteral("ID, StoreNo, AreaName, ReadTime,
 
 QString lineMsg(int line, const QString& text) { return QStringLiteral("第%1行: ").arg(line) + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
-// A number as a logger writes it: "23.5", " 23,5 " (decimal comma), "23.5℃", "60%".
+} // namespace
+
 std::optional<double> parseNumber(QString s)
 {
     s = s.trimmed();
@@ -98,8 +99,6 @@ std::optional<double> parseNumber(QString s)
         return std::nullopt;
     return v;
 }
-
-} // namespace
 
 QList<Area> areas(const QSqlDatabase& db, const QString& storeNo)
 {

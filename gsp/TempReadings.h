@@ -74,6 +74,9 @@ bool deleteReading(const QSqlDatabase& db, qint64 id);
 // The readings of a store (every store's when empty) in [from, to] (whole days), by time, area.
 QList<Reading> readings(const QSqlDatabase& db, const QString& storeNo, const QDate& from, const QDate& to);
 
+// A number as typed or written by a logger: "23.5", "23,5" (decimal comma), "23.5℃", "60%".
+std::optional<double> parseNumber(QString text);
+
 // Parses a reading time as typed or written by a logger: yyyy-MM-dd HH:mm[:ss], yyyy/M/d H:mm[:ss],
 // yyyy-MM-ddTHH:mm[:ss]; seconds are dropped. Invalid when none matches.
 QDateTime parseTime(const QString& text);
