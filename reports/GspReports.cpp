@@ -199,8 +199,9 @@ Declaration drugFile(const char* caption, const char* cls, int classNo, const ch
 
 // ---- 温湿度异常 ----
 // The day's problems of every storage area (of one store with the store box): the morning
-// (before 12:00) or afternoon reading that is missing, and each reading outside the area's range.
-// The day is the period's end: today in the window, --to on the command line.
+// (before 12:00) or afternoon reading that is missing, and each reading outside the area's range;
+// by store, then area in the order they were added. The day is the period's end: today in the
+// window, --to on the command line. Today's afternoon counts as missing from 12:00 on.
 Query tempAlerts(const Context& c)
 {
     const Dialect& d = c.dialect;
@@ -208,7 +209,7 @@ Query tempAlerts(const Context& c)
     const QVariant dayStart = c.date(day), noon = d.dateValue(QDateTime(day, QTime(12, 0))), dayEnd = c.date(day.addDays(1));
     const QString clock = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("to_char(R.ReadTime, 'HH24:MI')")
                                                                    : QStringLiteral("substr(R.ReadTime, 12, 5)");
-    const QString areaColumns = QStringLiteral("A.StoreNo AS StoreNo, F.StoreName AS StoreName, A.AreaName AS AreaName,"
+    const QString areaColumns = QStringLiteral("A.StoreNo AS StoreNo, F.StoreName AS StoreName, A.ID AS AreaID, A.AreaName AS AreaName,"
                                                " A.TempMin AS TempMin, A.TempMax AS TempMax, A.HumMin AS HumMin, A.HumMax AS HumMax");
     auto narrow = [&c, &d](Query& q) {
         if (!c.params.store.trimmed().isEmpty())
@@ -234,6 +235,9 @@ Query tempAlerts(const Context& c)
         int sort;
     } halves[] = {{"上午未记录", 1}, {"下午未记录", 2}};
     for (const auto& s : halves) {
+        // Today's afternoon is not missing before it began.
+        if (s.sort == 2 && day == c.params.today && QTime::currentTime().hour() < 12)
+            continue;
         q << QStringLiteral(" UNION ALL SELECT %1, NULL, NULL, NULL, NULL, '%2', NULL, NULL, %3 FROM TF_StorageArea A"
                             " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE NOT EXISTS (SELECT 1 FROM T_GSP_TempReading R"
                             " WHERE R.StoreNo = A.StoreNo AND R.AreaName = A.AreaName AND R.ReadTime >= ")
@@ -243,7 +247,7 @@ Query tempAlerts(const Context& c)
         q.bind(s.sort == 1 ? noon : dayEnd) << QStringLiteral(")");
         narrow(q);
     }
-    q << QStringLiteral(" ORDER BY StoreNo, AreaName, Sort, ReadTime");
+    q << QStringLiteral(" ORDER BY StoreNo, AreaID, Sort, ReadTime");
     return q;
 }
 
