@@ -131,6 +131,11 @@ TfrmTempReading::TfrmTempReading(const QSqlDatabase& db, QWidget* parent)
     g->addWidget(edtRecorder, 1, 5);
     g->addWidget(lblRange, 1, 6);
     g->addWidget(btnSave, 1, 7);
+    for (QLineEdit* e : {edtTemp, edtHum})
+        e->setMaximumWidth(90);
+    cboArea->setMinimumWidth(110);
+    edtRecorder->setMaximumWidth(120);
+    g->setColumnStretch(8, 1);
     root->addWidget(entry);
 
     grdReadings = new QTableWidget(this);

@@ -89,7 +89,7 @@ TEST_P(TempWindow, EnterWalksTheLineAndSavesOnTheLastField)
     EXPECT_EQ(w.edtHum->text(), S("48"));
 
     w.edtMeasures->setFocus();
-    QTest::keyClicks(w.edtMeasures, S("开启备用冷柜"));
+    commitText(w.edtMeasures, S("开启备用冷柜"));
     enter(w.edtMeasures);
     enter(w.edtRecorder);
     EXPECT_EQ(readings(), 2);
@@ -114,6 +114,7 @@ TEST_P(TempWindow, TheAreasGridIsEditedByKeys)
             line->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();   // the delegate commits on Return through the event queue
     };
     typeCell(1, 2, S("abc"));
     EXPECT_FALSE(dlg.save());
