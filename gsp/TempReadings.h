@@ -62,8 +62,9 @@ struct Reading {
 bool tempOut(const Area& a, double temperature);
 bool humOut(const Area& a, double humidity);
 
-// The problems of a reading, each a message (empty: none). `problems` collects the checks in the
-// order the register window's fields stand.
+// The problems of a reading, each a message (empty: none), in the order the register window's
+// fields stand: store, area, time, temperature, humidity, texts; then the measures an
+// out-of-range reading needs, and another reading of the area in the same minute.
 QStringList readingProblems(const QSqlDatabase& db, const Reading& r);
 // Adds a reading (the recorder filled with the operator when empty) in one transaction with its
 // change-log row; throws BusinessError with the problems joined by line breaks. Returns its ID.
