@@ -1,4 +1,5 @@
 #include "demo/DemoGenerator.h"
+#include "gsp/TempReadings.h"
 
 #include "core/DbError.h"
 #include "core/Dialect.h"
@@ -145,6 +146,7 @@ public:
         makeOperators();
         if (m_o.days > 0)
             history();
+        temperatureReadings();
         tx.commit();
 
         Summary s;
@@ -154,6 +156,36 @@ public:
     }
 
 private:
+    // ------------------------------------------------------------------ storage
+    // Every store's readings of the last five days (of the period), two a day per area, the last
+    // day's morning only; that morning the first store's cool room is out of range, with the
+    // measures taken.
+    void temperatureReadings()
+    {
+        const QString recorder = m_keepers.isEmpty() ? QString() : m_emps[m_keepers.first()].name;
+        const QList<gsp::temp::Area> areas = gsp::temp::areas(m_db);
+        const int days = std::min(5, std::max(1, m_o.days));
+        for (int back = days - 1; back >= 0; --back) {
+            const QDate day = m_until.addDays(-back);
+            for (int half = 0; half < (back == 0 ? 1 : 2); ++half)
+                for (const gsp::temp::Area& a : areas) {
+                    gsp::temp::Reading r;
+                    r.storeNo = a.storeNo;
+                    r.area = a.name;
+                    r.time = QDateTime(day, half == 0 ? QTime(9, m_rng.uniform(0, 20)) : QTime(15, m_rng.uniform(0, 20)));
+                    const double low = a.tempMin + (a.tempMax - a.tempMin) * 0.3, high = a.tempMin + (a.tempMax - a.tempMin) * 0.7;
+                    r.temperature = std::round((low + (high - low) * m_rng.uniform(0, 100) / 100.0) * 10) / 10;
+                    r.humidity = m_rng.uniform(45, 65);
+                    r.recorder = recorder;
+                    if (back == 0 && a.storeNo == kStores.first() && a.tempMax <= 20 && a.tempMin < 2) {
+                        r.temperature = a.tempMax + 2.5;
+                        r.measures = S("开启空调降温，一小时后复测20℃以下");
+                    }
+                    gsp::temp::addReading(m_db, r);
+                }
+        }
+    }
+
     // ------------------------------------------------------------------ helpers
 
     [[noreturn]] void refuse(const QString& what)

@@ -4,6 +4,8 @@
 #include "core/Sql.h"
 #include "core/Text.h"
 #include "core/YqMath.h"
+#include "core/CodeLookup.h"
+#include "gsp/TempReadings.h"
 #include "framework/FieldDef.h"
 #include "printing/GridPrint.h"
 
@@ -344,6 +346,81 @@ Document registerDocument(const QSqlDatabase& db, Register r, const RowSet& reco
                       line({c("财会部门意见", "FinaMind")}, 11),
                       line({c("经理签署意见", "MngrMind")}, 11)},
                      row, {});
+        doc.pages << page;
+    }
+    return doc;
+}
+
+QString temperatureSheetTitle() { return S("温湿度记录表"); }
+
+Document temperatureSheet(const QSqlDatabase& db, const QString& storeNo, int year, int month, const QString& company)
+{
+    Document doc;
+    doc.name = temperatureSheetTitle();
+    doc.paperMm = kA4;
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    struct Col {
+        const char* title;
+        double mm;
+    };
+    // One half of a day's line; the date leads.
+    const Col half[] = {{"时间", 13}, {"温度(℃)", 15}, {"湿度(%)", 15}, {"采取措施", 33}, {"记录人", 12}};
+    constexpr double kDateMm = 10;
+    constexpr double kRowH = 6.4;
+    const Font small{Face::Song, 10, false};
+    const Font smallBold{Face::Song, 10, true};
+    auto number = [](double v) { return QString::number(v, 'f', 1); };
+    auto range = [](double lo, double hi) { return QString::number(lo, 'g', 6) + QLatin1Char('-') + QString::number(hi, 'g', 6); };
+    for (const temp::Area& a : temp::areas(db, storeNo)) {
+        Page page;
+        PagePen pen(page);
+        pen.text(kLeft, 8, kWidth, 10, temperatureSheetTitle(), kTitleFont, Qt::AlignCenter);
+        pen.text(kLeft, 20, kWidth / 2, 6, S("单位：") + company, kTextFont, left);
+        pen.text(kLeft + kWidth / 2, 20, kWidth / 2, 6, S("%1年%2月").arg(year).arg(month), kTextFont, Qt::AlignRight | Qt::AlignVCenter);
+        const QString store = lookup::nameOf(db, lookup::Coded::Store, a.storeNo);
+        pen.text(kLeft, 27, kWidth * 0.45, 6, S("仓库：") + (store.isEmpty() ? a.storeNo : store) + S("    库区：") + a.name, kTextFont, left);
+        pen.text(kLeft + kWidth * 0.45, 27, kWidth * 0.55, 6,
+                 S("适宜温度：%1℃    相对湿度：%2%").arg(range(a.tempMin, a.tempMax), range(a.humMin, a.humMax)),
+                 kTextFont, Qt::AlignRight | Qt::AlignVCenter);
+        double y = 35;
+        double halfMm = 0;
+        for (const Col& c : half)
+            halfMm += c.mm;
+        // Heading: the date over two lines, "上午" and "下午" over their columns.
+        pen.box(kLeft, y, kDateMm, kRowH * 2);
+        pen.text(kLeft, y, kDateMm, kRowH * 2, S("日期"), smallBold, Qt::AlignCenter);
+        for (int h = 0; h < 2; ++h) {
+            double x = kLeft + kDateMm + h * halfMm;
+            pen.box(x, y, halfMm, kRowH);
+            pen.text(x, y, halfMm, kRowH, h == 0 ? S("上午") : S("下午"), smallBold, Qt::AlignCenter);
+            for (const Col& c : half) {
+                pen.box(x, y + kRowH, c.mm, kRowH);
+                pen.text(x, y + kRowH, c.mm, kRowH, S(c.title), smallBold, Qt::AlignCenter);
+                x += c.mm;
+            }
+        }
+        y += kRowH * 2;
+        for (const temp::DaySlots& d : temp::month(db, a, year, month)) {
+            pen.box(kLeft, y, kDateMm, kRowH);
+            pen.text(kLeft, y, kDateMm, kRowH, QString::number(d.day.day()), small, Qt::AlignCenter);
+            for (int h = 0; h < 2; ++h) {
+                const std::optional<temp::Reading>& r = h == 0 ? d.morning : d.afternoon;
+                const QStringList cells = r ? QStringList{r->time.toString(QStringLiteral("HH:mm")),
+                                                          r->temperature ? number(*r->temperature) : QString(),
+                                                          r->humidity ? number(*r->humidity) : QString(), r->measures, r->recorder}
+                                            : QStringList{QString(), QString(), QString(), QString(), QString()};
+                double x = kLeft + kDateMm + h * halfMm;
+                for (int i = 0; i < 5; ++i) {
+                    pen.box(x, y, half[i].mm, kRowH);
+                    pen.text(x + 0.8, y, half[i].mm - 1.6, kRowH, cells[i], small, i == 3 ? left : Qt::AlignCenter);
+                    x += half[i].mm;
+                }
+            }
+            y += kRowH;
+            ++page.itemRows;
+        }
+        pen.text(kLeft, y + 4, kWidth / 2, 7, S("质量负责人："), kTextFont, left);
+        pen.text(kLeft + kWidth / 2, y + 4, kWidth / 2, 7, S("保管员："), kTextFont, left);
         doc.pages << page;
     }
     return doc;

@@ -43,4 +43,10 @@ printing::Document registerDocument(const QSqlDatabase& db, Register r, const Ro
 // EmpName_QC).
 QList<QVariantMap> registerRows(const QSqlDatabase& db, const RowSet& records);
 
+// "温湿度记录表": one page per storage area of the store (every store's when storeNo is empty) for
+// the month: per day the morning and the afternoon reading (time, temperature, humidity, measures,
+// recorder), the area's ranges in the heading. No area: no page.
+QString temperatureSheetTitle();
+printing::Document temperatureSheet(const QSqlDatabase& db, const QString& storeNo, int year, int month, const QString& company);
+
 } // namespace gsp

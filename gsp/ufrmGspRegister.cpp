@@ -1,4 +1,5 @@
 #include "gsp/ufrmGspRegister.h"
+#include "gsp/ufrmTempReading.h"
 
 #include "core/DbError.h"
 #include "core/Failure.h"
@@ -294,4 +295,5 @@ void registerGspWindows()
     WindowRegistry& r = WindowRegistry::instance();
     for (Register reg : gsp::allRegisters())
         r.add(gsp::info(reg).command, [reg] { return static_cast<QWidget*>(new TfrmGspRegister(reg)); });
+    registerTempWindows();
 }

@@ -70,5 +70,5 @@ private:
     QWidget* m_last = nullptr;
 };
 
-// The three menu commands' windows.
+// The three menu commands' windows, and the temperature register's ("温湿度记录").
 void registerGspWindows();

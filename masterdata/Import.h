@@ -51,8 +51,10 @@ Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray&
 QString exportCsv(const QSqlDatabase& db, const QString& table);
 
 // ---- CSV ----
-// UTF-8 when the bytes are valid UTF-8 (a byte-order mark is dropped), else GB18030.
-QString decode(const QByteArray& bytes);
+// UTF-8 when the bytes are valid UTF-8 (a byte-order mark is dropped), else GB18030. A file that
+// is neither gives an empty text and the first line that neither reads in *badLine (1-based; 0
+// when the text was read).
+QString decode(const QByteArray& bytes, int* badLine);
 // Rows of fields; the line number (1-based) where each row starts is put in lines.
 QList<QStringList> parseCsv(const QString& text, QList<int>* lines = nullptr);
 QString csvField(const QString& value);

@@ -408,6 +408,9 @@ QList<QPair<QString, QString>> referencingColumns(const QString& table)
         // A drug's units are part of the drug.
         if (code == QLatin1String("PdtNo") && t.name == QLatin1String("TF_PdtUnit"))
             continue;
+        // A store's storage areas are part of the store: they follow a changed code.
+        if (code == QLatin1String("StoreNo") && t.name == QLatin1String("TF_StorageArea"))
+            continue;
         for (const schema::Column& c : t.columns) {
             if (c.type != schema::ColType::Text)
                 continue;

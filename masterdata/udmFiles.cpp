@@ -7,6 +7,7 @@
 #include "core/udmSys.h"
 #include "core/uPublic_Var.h"
 #include "masterdata/Pinyin.h"
+#include "schema/SchemaDef.h"
 
 #include <QDate>
 #include <cmath>
@@ -225,6 +226,18 @@ void MasterData::wire(TMDataSet& mds)
         mds.ValidateItem = [this](TMDataSet&) { validateUnit(); };
         mds.BeforeSave = [this](TMDataSet&) { checkUnitsInUse(); };
     }
+    if (m_kind == Kind::Store) {
+        // The store's code as stored before this save (empty for a new store), read before the
+        // row is written so that its storage areas can follow a changed code.
+        auto before = std::make_shared<QString>();
+        mds.BeforeSave = [this, before](TMDataSet&) {
+            const RowSet& s = *m_master;
+            *before = s.rowStatus(s.current()) == RowSet::RowStatus::Inserted
+                          ? QString()
+                          : s.originalValue(s.current(), s.indexOf(info().key)).toString().trimmed();
+        };
+        mds.AfterSave = [this, before](TMDataSet&) { keepStorageAreas(*before); };
+    }
     mds.BeforeDelete = [this](TMDataSet&) { prepareDelete(); };
     // The window's own lookup refresh runs after the names are read again.
     TMDataSet::Handler windowRefresh = mds.RefreshLookUp;
@@ -393,11 +406,37 @@ void MasterData::checkUnitsInUse()
         sql::exec(m_db, QStringLiteral("UPDATE TF_PdtUnit SET PdtNo = ? WHERE PdtNo = ?"), {newNo, oldNo});
 }
 
+void MasterData::keepStorageAreas(const QString& codeBefore)
+{
+    const QString code = trimmedText(*m_master, info().key);
+    if (code.isEmpty())
+        return;
+    const QString match = Dialect::of(m_db).codeEquals(QStringLiteral("StoreNo"));
+    if (!codeBefore.isEmpty() && codeBefore != code)
+        sql::exec(m_db, QStringLiteral("UPDATE TF_StorageArea SET StoreNo=? WHERE ") + match, {code, codeBefore});
+    if (sql::hasRows(m_db, QStringLiteral("SELECT ID FROM TF_StorageArea WHERE ") + match, {code}))
+        return;
+    for (const schema::StorageArea& a : schema::defaultStorageAreas())
+        sql::exec(m_db, QStringLiteral("INSERT INTO TF_StorageArea (StoreNo, AreaName, TempMin, TempMax, HumMin, HumMax) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {code, a.name, a.tempMin, a.tempMax, a.humMin, a.humMax});
+}
+
 void MasterData::prepareDelete()
 {
     const KindInfo& k = info();
     if (k.right > 0 && !TYqString::HasRight(CurrentRights, k.right))
         throw ValidationError(kNoRightMsg);
+    if (m_kind == Kind::Store) {
+        // The storage areas go with the store; its temperature readings keep it.
+        const QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT StoreNo FROM TF_Store WHERE ID = ?"), {idOf(*m_master)});
+        if (!stored.isValid())
+            return;
+        const QString match = Dialect::of(m_db).codeEquals(QStringLiteral("StoreNo"));
+        if (sql::hasRows(m_db, QStringLiteral("SELECT ID FROM T_GSP_TempReading WHERE ") + match, {stored.toString().trimmed()}))
+            throw ValidationError(kStoreHasReadings);
+        sql::exec(m_db, QStringLiteral("DELETE FROM TF_StorageArea WHERE ") + match, {stored.toString().trimmed()});
+        return;
+    }
     if (m_kind != Kind::Pdt)
         return;
     RowSet& s = *m_master;

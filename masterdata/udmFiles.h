@@ -17,6 +17,8 @@
 //   the base unit its name, so that withdrawing an approval reverses what the approval posted.
 // - A drug with stock or bill rows is not deleted; deleting one removes its units (and its
 //   leftover barcode, price and empty stock rows) in the same transaction.
+// - A new store gets the three default storage areas (常温库, 阴凉库, 冷藏库) in the transaction
+//   that saves it; the areas follow a changed store code and go when the store is deleted.
 // - An empty help code is filled with the pinyin initials of the drug name on save.
 // - A save writes only the columns the user changed, so the stock totals that the stock engine
 //   keeps on the drug (Quantity, Cost, Amount) are never overwritten by a stale copy.
@@ -29,6 +31,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <memory>
+
+inline const QString kStoreHasReadings = QStringLiteral("该仓库已有温湿度记录,不能删除!");
 
 class MasterData : public QObject {
     Q_OBJECT
@@ -74,8 +78,12 @@ public:
     void validateUnit();
     // After the unit rows passed: units and base unit used by approved bills stay as they are.
     void checkUnitsInUse();
-    // Before a drug is deleted: refused with stock or bill rows; removes what belongs to it.
+    // Before a drug is deleted: refused with stock or bill rows; removes what belongs to it. A
+    // store takes its storage areas with it, and is refused while it has temperature readings.
     void prepareDelete();
+    // After a store was written, inside its save: its storage areas follow a changed code, and a
+    // store without any (a new one) gets the default three (schema::defaultStorageAreas).
+    void keepStorageAreas(const QString& codeBefore);
 
 private:
     void init();

@@ -9,6 +9,8 @@
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
+#include <QDateTime>
+
 namespace report {
 
 Query validityList(const Context& c, bool expired);   // StockReports.cpp
@@ -205,6 +207,60 @@ Declaration drugFile(const char* caption, const char* cls, int classNo, const ch
     return d;
 }
 
+// ---- 温湿度异常 ----
+// The day's problems of every storage area (of one store with the store box): the morning
+// (before 12:00) or afternoon reading that is missing, and each reading outside the area's range;
+// by store, then area in the order they were added. The day is the period's end: today in the
+// window, --to on the command line. Today's afternoon counts as missing from 12:00 on.
+Query tempAlerts(const Context& c)
+{
+    const Dialect& d = c.dialect;
+    const QDate day = c.params.to.isValid() ? c.params.to : c.params.today;
+    const QVariant dayStart = c.date(day), noon = d.dateValue(QDateTime(day, QTime(12, 0))), dayEnd = c.date(day.addDays(1));
+    const QString clock = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("to_char(R.ReadTime, 'HH24:MI')")
+                                                                   : QStringLiteral("substr(R.ReadTime, 12, 5)");
+    const QString areaColumns = QStringLiteral("A.StoreNo AS StoreNo, F.StoreName AS StoreName, A.ID AS AreaID, A.AreaName AS AreaName,"
+                                               " A.TempMin AS TempMin, A.TempMax AS TempMax, A.HumMin AS HumMin, A.HumMax AS HumMax");
+    auto narrow = [&c, &d](Query& q) {
+        if (!c.params.store.trimmed().isEmpty())
+            (q << QStringLiteral(" AND ") + d.codeEquals(QStringLiteral("A.StoreNo"))).binds << c.params.store.trimmed();
+        q.andCond(c.filter);
+    };
+    Query q;
+    // Out of range first: its typed columns decide the union's types on PostgreSQL.
+    q << QStringLiteral("SELECT %1, %2 AS ReadClock, R.ReadTime AS ReadTime, R.Temperature AS Temperature, R.Humidity AS Humidity,"
+                        " CASE WHEN (R.Temperature < A.TempMin OR R.Temperature > A.TempMax)"
+                        " AND (R.Humidity < A.HumMin OR R.Humidity > A.HumMax) THEN '温度、湿度超出范围'"
+                        " WHEN R.Temperature < A.TempMin OR R.Temperature > A.TempMax THEN '温度超出范围'"
+                        " ELSE '湿度超出范围' END AS Problem, R.Measures AS Measures, R.Recorder AS Recorder, 3 AS Sort"
+                        " FROM T_GSP_TempReading R JOIN TF_StorageArea A ON A.StoreNo = R.StoreNo AND A.AreaName = R.AreaName"
+                        " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE R.ReadTime >= ")
+             .arg(areaColumns, clock);
+    q.bind(dayStart) << QStringLiteral(" AND R.ReadTime < ");
+    q.bind(dayEnd) << QStringLiteral(" AND (R.Temperature < A.TempMin OR R.Temperature > A.TempMax"
+                                     " OR R.Humidity < A.HumMin OR R.Humidity > A.HumMax)");
+    narrow(q);
+    const struct {
+        const char* problem;
+        int sort;
+    } halves[] = {{"上午未记录", 1}, {"下午未记录", 2}};
+    for (const auto& s : halves) {
+        // Today's afternoon is not missing before it began.
+        if (s.sort == 2 && day == c.params.today && QTime::currentTime().hour() < 12)
+            continue;
+        q << QStringLiteral(" UNION ALL SELECT %1, NULL, NULL, NULL, NULL, '%2', NULL, NULL, %3 FROM TF_StorageArea A"
+                            " LEFT JOIN TF_Store F ON F.StoreNo = A.StoreNo WHERE NOT EXISTS (SELECT 1 FROM T_GSP_TempReading R"
+                            " WHERE R.StoreNo = A.StoreNo AND R.AreaName = A.AreaName AND R.ReadTime >= ")
+                 .arg(areaColumns, S(s.problem))
+                 .arg(s.sort);
+        q.bind(s.sort == 1 ? dayStart : noon) << QStringLiteral(" AND R.ReadTime < ");
+        q.bind(s.sort == 1 ? noon : dayEnd) << QStringLiteral(")");
+        narrow(q);
+    }
+    q << QStringLiteral(" ORDER BY StoreNo, AreaID, Sort, ReadTime");
+    return q;
+}
+
 } // namespace
 
 QList<Declaration> gspReports()
@@ -288,6 +344,18 @@ QList<Declaration> gspReports()
     out << drugFile("首次经营药品审批表", "TfrmGSPPdtList", 811, "首次经营品种登记表", true, true);
     out << drugFile("库存药品养护档案", "TfrmGSPConserveFile", 812, "药品养护档案", true);
     out << drugFile("库存药品质量档案", "TfrmGSPQualityFile", 813, "药品质量档案", false);
+
+    Declaration temp = base("温湿度异常", "TfrmGSPTempAlert", 816, "温湿度异常");
+    temp.storeBox = true;
+    temp.columns = {col("StoreName", "仓库", Fmt::Text, 100), col("AreaName", "库区", Fmt::Text, 80),
+                    col("ReadClock", "时间", Fmt::Text, 60), col("Temperature", "温度(℃)", Fmt::Text, 70),
+                    col("Humidity", "湿度(%)", Fmt::Text, 70), col("Problem", "情况", Fmt::Text, 130),
+                    col("TempMin", "温度下限", Fmt::Text, 70), col("TempMax", "温度上限", Fmt::Text, 70),
+                    col("HumMin", "湿度下限", Fmt::Text, 70), col("HumMax", "湿度上限", Fmt::Text, 70),
+                    col("Measures", "采取措施", Fmt::Text, 160), col("Recorder", "记录人", Fmt::Text, 70)};
+    temp.catalogue = {entry("仓库编号", "A.StoreNo"), entry("仓库名称", "F.StoreName"), entry("库区", "A.AreaName")};
+    temp.query = &tempAlerts;
+    out << temp;
     return out;
 }
 

@@ -31,6 +31,7 @@ constexpr int kUsage = 2;
 const char* const kPrintUsage =
     "用法: medictl --user ACCOUNT print KIND BILLNO [--format 格式一|自定义] --pdf FILE\n"
     "      medictl --user ACCOUNT print 药品质量验收单|销售退回商品单|商品出库复核单|退货通知单 [--from D] [--to D] --pdf FILE\n"
+    "      medictl --user ACCOUNT print 温湿度记录表 [--month yyyy-MM] [--store NO] --pdf FILE\n"
     "      medictl --user ACCOUNT print list TABLE --pdf FILE\n";
 
 int usage(const QString& extra = QString()) { return medictl::usageError(kPrintUsage, extra); }
@@ -99,18 +100,42 @@ int printSheets(const QString& dataDir, const QString& user, const QString& titl
     return written(gsp::listSheets(*gsp::sheetOfTitle(title), rows, CompanyName), pdf);
 }
 
+// The month's temperature and humidity sheet: one page per storage area (of one store when given).
+int printTemperature(const QString& dataDir, const QString& user, const QString& month, const QString& store, const QString& pdf)
+{
+    const QDate first = month.isEmpty() ? QDate::currentDate() : QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid())
+        return usage(QStringLiteral("月份格式: yyyy-MM"));
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return kUsage;
+    TdmSetup setup(sys, false);
+    if (const int refused = loginWithRight(sys, user, commands::RightOfCommand(QStringLiteral("温湿度记录"))))
+        return refused;
+    const printing::Document doc = gsp::temperatureSheet(sys.cnn(), store, first.year(), first.month(), CompanyName);
+    if (doc.pages.isEmpty()) {
+        ShowMsg(QStringLiteral("没有存放区域: ") + store, QStringLiteral("错误"), MsgIcon::Error);
+        return kRefused;
+    }
+    return written(doc, pdf);
+}
+
 } // namespace
 
 int cmdPrint(const QString& dataDir, const QString& user, const QStringList& argsIn)
 {
     QStringList args = argsIn;
-    QString pdf, format, from, to;
+    QString pdf, format, from, to, month, store;
     for (int i = 0; i < args.size();) {
         if ((args[i] == QLatin1String("--pdf") || args[i] == QLatin1String("--format") || args[i] == QLatin1String("--from")
-             || args[i] == QLatin1String("--to"))
+             || args[i] == QLatin1String("--to") || args[i] == QLatin1String("--month") || args[i] == QLatin1String("--store"))
             && i + 1 < args.size()) {
-            (args[i] == QLatin1String("--pdf") ? pdf : args[i] == QLatin1String("--format") ? format : args[i] == QLatin1String("--from") ? from : to) =
-                args[i + 1];
+            (args[i] == QLatin1String("--pdf")      ? pdf
+             : args[i] == QLatin1String("--format") ? format
+             : args[i] == QLatin1String("--from")   ? from
+             : args[i] == QLatin1String("--to")     ? to
+             : args[i] == QLatin1String("--month")  ? month
+                                                    : store) = args[i + 1];
             args.remove(i, 2);
         } else if (args[i].startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("未知的选项: ") + args[i]);
@@ -118,6 +143,10 @@ int cmdPrint(const QString& dataDir, const QString& user, const QStringList& arg
             ++i;
         }
     }
+    if (args.size() == 1 && !pdf.isEmpty() && args[0] == gsp::temperatureSheetTitle() && from.isEmpty() && to.isEmpty())
+        return printTemperature(dataDir, user, month, store, pdf);
+    if (!month.isEmpty() || !store.isEmpty())
+        return usage();
     if (args.size() == 1 && !pdf.isEmpty() && gsp::sheetOfTitle(args[0]))
         return printSheets(dataDir, user, args[0], from, to, pdf);
     if (args.size() != 2 || pdf.isEmpty() || !from.isEmpty() || !to.isEmpty())

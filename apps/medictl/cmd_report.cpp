@@ -9,12 +9,14 @@
 #include "core/udmSetup.h"
 #include "core/udmSys.h"
 #include "gsp/GspMaintenance.h"
+#include "gsp/TempReadings.h"
 #include "reports/ReportDef.h"
 #include "stock/StockView.h"
 
 #include "apps/medictl/CliSecret.h"
 #include "apps/medictl/CliJson.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -185,15 +187,70 @@ int cmdReport(const QString& dataDir, const QString& user, const QStringList& ar
     return 0;
 }
 
+// medictl gsp readings FILE.csv [--store NO] [--area NAME]: a logger's temperature and humidity
+// readings, with the GSP right; the whole file or nothing, every bad line reported by its number.
+int gspReadings(const QString& dataDir, const QString& user, const QStringList& args)
+{
+    const char* const readingsUsage = "用法: medictl --user ACCOUNT gsp readings FILE.csv [--store NO] [--area 库区]\n";
+    QString file, store, area;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--store") && i + 1 < args.size())
+            store = args[++i];
+        else if (args[i] == QLatin1String("--area") && i + 1 < args.size())
+            area = args[++i];
+        else if (!args[i].startsWith(QLatin1String("--")) && file.isEmpty())
+            file = args[i];
+        else {
+            std::fprintf(stderr, "%s\n", (QStringLiteral("未知的选项: ") + args[i]).toUtf8().constData());
+            std::fputs(readingsUsage, stderr);
+            return 2;
+        }
+    }
+    if (file.isEmpty() || user.trimmed().isEmpty()) {
+        std::fputs(readingsUsage, stderr);
+        return 2;
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("无法读取文件: ") + file);
+    const QByteArray content = in.readAll();
+    TdmSys sys({Program::Tool, dataDir, QString(), false});
+    if (!sys.connected())
+        return 2;
+    TdmSetup setup(sys, false);
+    if (!medictl::logIn(sys.cnn(), user))
+        return 2;
+    if (!TYqString::HasRight(CurrentRights, 5))
+        return refuse(kNoRightMsg);
+    try {
+        const gsp::temp::ImportResult r = gsp::temp::importCsv(sys.cnn(), content, store, area);
+        if (!r.ok) {
+            for (const QString& e : r.errors)
+                std::fprintf(stderr, "%s\n", e.toUtf8().constData());
+            return refuse(QStringLiteral("文件有错误,没有导入任何数据。"));
+        }
+        const QByteArray out = QJsonDocument(QJsonObject{{QStringLiteral("inserted"), r.inserted}}).toJson(QJsonDocument::Indented);
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return 0;
+    } catch (const DbError& e) {
+        return refuse(failure::describe(e, QStringLiteral("medictl")));
+    }
+}
+
 // medictl gsp maintain [--store NO]: the automatic maintenance of the GSP maintenance checks,
-// with the GSP right; prints the new record numbers as JSON.
+// with the GSP right; prints the new record numbers as JSON. medictl gsp readings: see above;
+// medictl gsp approve: cmd_quality.cpp.
 int cmdGspApprove(const QString& dataDir, const QString& user, const QStringList& args);
 
 int cmdGsp(const QString& dataDir, const QString& user, const QStringList& args)
 {
+    const char* const gspUsage = "用法: medictl --user ACCOUNT gsp maintain [--store NO]\n"
+                                 "      medictl --user ACCOUNT gsp readings FILE.csv [--store NO] [--area 库区]\n"
+                                 "      medictl --user ACCOUNT gsp approve supplier|drug CODE [--state 已审核|未审核|停用]\n";
+    if (!args.isEmpty() && args.first() == QLatin1String("readings"))
+        return gspReadings(dataDir, user, args);
     if (!args.isEmpty() && args.first() == QLatin1String("approve"))
         return cmdGspApprove(dataDir, user, args);
-    const char* const gspUsage = "用法: medictl --user ACCOUNT gsp maintain [--store NO]\n";
     if (args.isEmpty() || args.first() != QLatin1String("maintain")) {
         std::fputs(gspUsage, stderr);
         return 2;

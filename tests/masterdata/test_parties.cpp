@@ -1,7 +1,10 @@
 // Employees, customers, suppliers and stores on both engines: the save rules of each kind, the
 // defaults of a new employee, and codes that stop changing once other rows use them.
 
+#include "core/Dialect.h"
+#include "core/Sql.h"
 #include "core/Text.h"
+#include "masterdata/Import.h"
 #include "tests/masterdata/MdFixture.h"
 
 #include <QDate>
@@ -144,6 +147,68 @@ TEST_P(PartyTest, ACodeOtherRowsUseStaysAsItIs)
         EXPECT_EQ(lastMsg(), md::codeInUseMsg(md::labelOf(c.kind, k.key)));
         EXPECT_EQ(count(k.table, k.key + S("=?"), {c.code}), 1);
     }
+}
+
+// A new store starts with 常温库, 阴凉库 and 冷藏库 in the transaction that saves it; the areas
+// follow a changed code and go with the store, which its temperature readings keep.
+TEST_P(PartyTest, ANewStoreGetsTheThreeStorageAreas)
+{
+    auto areas = [this](const char* store) {
+        QStringList out;
+        for (const QVariantMap& m : sql::rows(db(), S("SELECT AreaName, TempMin, TempMax, HumMin, HumMax FROM TF_StorageArea "
+                                                      "WHERE StoreNo=? ORDER BY ID"),
+                                              {S(store)}))
+            out << QStringLiteral("%1 %2-%3 %4-%5")
+                       .arg(sql::value(m, S("AreaName")).toString())
+                       .arg(sql::value(m, S("TempMin")).toDouble())
+                       .arg(sql::value(m, S("TempMax")).toDouble())
+                       .arg(sql::value(m, S("HumMin")).toDouble())
+                       .arg(sql::value(m, S("HumMax")).toDouble());
+        return out;
+    };
+    const QStringList defaults{S("常温库 10-30 35-75"), S("阴凉库 0-20 35-75"), S("冷藏库 2-10 35-75")};
+    {
+        Editor e(Kind::Store, db());
+        e.start({{S("StoreNo"), S(" S1 ")}, {S("StoreName"), S("一号仓")}});
+        ASSERT_TRUE(e.save()) << lastMsg().toStdString();
+        EXPECT_EQ(areas("S1"), defaults);
+        // Saved again: still three.
+        ASSERT_TRUE(e.rec().setValue(S("StoreAddr"), S("东街1号")));
+        ASSERT_TRUE(e.save());
+        EXPECT_EQ(areas("S1"), defaults);
+        // A store whose save fails leaves no areas.
+        e.start({{S("StoreNo"), S("S2")}});
+        EXPECT_FALSE(e.save());
+        EXPECT_EQ(count(S("TF_StorageArea"), S("StoreNo='S2'")), 0);
+    }
+    // An import is one transaction: a bad line leaves neither stores nor areas.
+    const mdimport::Result bad = mdimport::importCsv(db(), S("TF_Store"), S("StoreNo,StoreName\nS3,三号仓\nS4,\n").toUtf8());
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(count(S("TF_StorageArea"), S("StoreNo IN ('S3','S4')")), 0);
+    ASSERT_TRUE(mdimport::importCsv(db(), S("TF_Store"), S("StoreNo,StoreName\nS3,三号仓\n").toUtf8()).ok);
+    EXPECT_EQ(areas("S3"), defaults);
+
+    // The areas are no use of the code: it changes, and they follow.
+    {
+        Editor e(Kind::Store, db());
+        ASSERT_TRUE(e.goTo(S("S1")));
+        EXPECT_FALSE(e.data.keyLocked());
+        ASSERT_TRUE(e.rec().setValue(S("StoreNo"), S("S9")));
+        ASSERT_TRUE(e.save()) << lastMsg().toStdString();
+        EXPECT_EQ(areas("S9"), defaults);
+        EXPECT_TRUE(areas("S1").isEmpty());
+        ASSERT_TRUE(e.mds.Delete(db())) << lastMsg().toStdString();
+        EXPECT_EQ(count(S("TF_StorageArea"), S("StoreNo='S9'")), 0);
+    }
+    // Readings keep a store.
+    exec(S("INSERT INTO T_GSP_TempReading (StoreNo, AreaName, ReadTime, Temperature, Humidity) VALUES ('S3', '冷藏库', ?, 5, 50)"),
+         {Dialect::of(db()).dateValue(QDateTime(QDate(2024, 3, 5), QTime(9, 0)))});
+    Editor e(Kind::Store, db());
+    ASSERT_TRUE(e.goTo(S("S3")));
+    EXPECT_TRUE(e.data.keyLocked());
+    EXPECT_FALSE(e.mds.Delete(db()));
+    EXPECT_EQ(lastMsg(), S("该仓库已有温湿度记录,不能删除!"));
+    EXPECT_EQ(areas("S3"), defaults);
 }
 
 TEST_P(PartyTest, ListsShowOnlyRecordsWithACodeAndTheFilter)
