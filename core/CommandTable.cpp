@@ -142,6 +142,7 @@ const Row kRows[] = {
     {"药品追溯码(&T)", "追溯码查询", 'Q', "TfrmTraceCodeQuery", 1, 5, true, false},
     {"药品追溯码(&T)", "批号流向", 'R', "TfrmTraceBatchFlow", 1, 5, false, false},
     {"药品追溯码(&T)", "追溯码销售导出", 'S', "TfrmTraceExport", 2, 5, false, false},
+    {"", "证照效期预警", 'V', "TfrmGSPLicenseAlert", 1, 5, false, true},
 
     {"#窗口(&W)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "打开导航图", 'O', "TfrmNavigation", 1, 0, false, false},
@@ -277,6 +278,8 @@ QStringList startAlertCommands(const QString& rights)
         out << QStringLiteral("超期应付款");
     if (TYqString::HasRight(rights, 51))
         out << QStringLiteral("超期应收款");
+    if (TYqString::HasRight(rights, 5))
+        out << QStringLiteral("证照效期预警");
     return out;
 }
 

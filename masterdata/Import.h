@@ -53,6 +53,9 @@ QString exportCsv(const QSqlDatabase& db, const QString& table);
 // ---- CSV ----
 // UTF-8 when the bytes are valid UTF-8 (a byte-order mark is dropped), else GB18030.
 QString decode(const QByteArray& bytes);
+// The same, refusing a file that is neither: empty text and *badLine the first line (1-based) that
+// does not read; 0 when the whole file reads.
+QString decode(const QByteArray& bytes, int* badLine);
 // Rows of fields; the line number (1-based) where each row starts is put in lines.
 QList<QStringList> parseCsv(const QString& text, QList<int>* lines = nullptr);
 QString csvField(const QString& value);

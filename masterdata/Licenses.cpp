@@ -140,6 +140,13 @@ std::optional<Licence> stored(const QSqlDatabase& db, const QString& ownerKind, 
     return std::nullopt;
 }
 
+// The owner's right or the quality manager's (GSP, 5).
+bool mayEdit(const QString& rights, const QString& ownerKind)
+{
+    const int right = rightOf(ownerKind);
+    return right == 0 || TYqString::HasRight(rights, right) || TYqString::HasRight(rights, 5);
+}
+
 } // namespace
 
 QStringList columns()
@@ -217,7 +224,7 @@ QStringList problems(const QSqlDatabase& db, const Licence& l, QString* storedNo
 
 void replace(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo, const QList<Licence>& list)
 {
-    if (const int right = rightOf(ownerKind); right > 0 && !TYqString::HasRight(CurrentRights, right))
+    if (!mayEdit(CurrentRights, ownerKind))
         throw BusinessError(kNoRightMsg);
     QStringList errors;
     QList<Licence> wanted;
@@ -265,7 +272,12 @@ void replace(const QSqlDatabase& db, const QString& ownerKind, const QString& ow
 mdimport::Result importCsv(const QSqlDatabase& db, const QByteArray& content, bool update)
 {
     mdimport::Result r;
-    const QString text = mdimport::decode(content);
+    int badLine = 0;
+    const QString text = mdimport::decode(content, &badLine);
+    if (badLine > 0) {
+        r.errors << lineMsg(badLine, QStringLiteral("文件编码无法识别(不是UTF-8也不是GB18030),没有导入任何数据!"));
+        return r;
+    }
     QList<int> lines;
     const QList<QStringList> rows = mdimport::parseCsv(text, &lines);
     if (rows.isEmpty()) {
@@ -327,7 +339,7 @@ mdimport::Result importCsv(const QSqlDatabase& db, const QByteArray& content, bo
                     problemsOfLine << labelOf(QString::fromLatin1(column)) + QStringLiteral("的值“") + value.trimmed()
                             + QStringLiteral("”无效!");
             }
-            if (const int right = rightOf(l.ownerKind); right > 0 && !TYqString::HasRight(CurrentRights, right)) {
+            if (!mayEdit(CurrentRights, l.ownerKind)) {
                 r.errors << lineMsg(line, kNoRightMsg);
                 continue;
             }
@@ -376,7 +388,7 @@ QString exportCsv(const QSqlDatabase& db, const QString& rights)
     QString out = columns().join(QLatin1Char(',')) + QStringLiteral("\r\n");
     QStringList kinds;
     for (const QString& k : ownerKinds())
-        if (TYqString::HasRight(rights, rightOf(k)))
+        if (mayEdit(rights, k))
             kinds << k;
     if (kinds.isEmpty())
         return out;

@@ -6,8 +6,8 @@
 //
 // Every write checks each licence first (the owner exists, the kind is in the dictionary, the
 // texts fit, the period runs forwards) and is one writing transaction with a change-log row per
-// licence added, changed or removed. Editing an owner's licences needs the owner's right
-// (drugs 12, customers 13, suppliers 14).
+// licence added, changed or removed. Reading or editing an owner's licences needs the owner's
+// right (drugs 12, customers 13, suppliers 14) or the quality manager's (GSP, 5).
 
 #include "masterdata/Import.h"
 #include "stock/LicenseRule.h"

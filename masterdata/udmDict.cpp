@@ -30,7 +30,7 @@ bool licenseKindInUse(const QSqlDatabase& db, const QString& name)
         return true;
     const settings::Controls c = settings::controls(db);
     for (const QString& need : {c.needProvider, c.needClient})
-        for (const QStringList& group : license::requirement(need))
+        for (const QStringList& group : license::requirement(need, {n}))
             if (group.contains(n))
                 return true;
     return false;

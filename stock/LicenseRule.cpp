@@ -7,14 +7,26 @@
 
 namespace license {
 
-QList<QStringList> requirement(const QString& text)
+QList<QStringList> requirement(const QString& text, const QStringList& known)
 {
     QList<QStringList> out;
     for (const QString& group : text.split(QLatin1Char(','))) {
+        const QStringList parts = group.split(QLatin1Char('/'));
         QStringList kinds;
-        for (const QString& k : group.split(QLatin1Char('/')))
-            if (!k.trimmed().isEmpty() && !kinds.contains(k.trimmed()))
-                kinds << k.trimmed();
+        for (int i = 0; i < parts.size(); ++i) {
+            QString k = parts[i].trimmed();
+            // A known kind whose name holds a slash ("药品注册证/批准文号") is one kind.
+            for (int j = parts.size() - 1; j > i; --j) {
+                const QString joined = parts.mid(i, j - i + 1).join(QLatin1Char('/')).trimmed();
+                if (known.contains(joined)) {
+                    k = joined;
+                    i = j;
+                    break;
+                }
+            }
+            if (!k.isEmpty() && !kinds.contains(k))
+                kinds << k;
+        }
         if (!kinds.isEmpty())
             out << kinds;
     }
@@ -61,8 +73,13 @@ QStringList findings(const QSqlDatabase& db, const settings::Controls& c, bool p
                      const QDate& billDate)
 {
     const QString code = partyNo.trimmed();
-    const QList<QStringList> need = requirement(provider ? c.needProvider : c.needClient);
-    if (code.isEmpty() || need.isEmpty())
+    if (code.isEmpty())
+        return {};
+    QStringList known;
+    for (QSqlQuery q = sql::exec(db, QStringLiteral("SELECT LicenseKindName FROM TD_LicenseKind")); q.next();)
+        known << text(q, 0).trimmed();
+    const QList<QStringList> need = requirement(provider ? c.needProvider : c.needClient, known);
+    if (need.isEmpty())
         return {};
     const QDate day = billDate.isValid() ? billDate : QDate::currentDate();
     const QString ownerKind = provider ? kProvider : kClient;

@@ -30,8 +30,8 @@ struct Licence {
 };
 
 // The requirement's groups, each the kinds any one of which fulfils it; blanks trimmed, empty
-// kinds and groups dropped.
-QList<QStringList> requirement(const QString& text);
+// kinds and groups dropped. A kind of `known` whose name holds a slash stays whole.
+QList<QStringList> requirement(const QString& text, const QStringList& known = {});
 
 // Whether the licence is valid on the day.
 bool validOn(const Licence& l, const QDate& day);
