@@ -55,20 +55,6 @@ QString codeLabel(const QString& ownerKind)
     return ownerKind == license::kDrug ? QStringLiteral("药品编号") : ownerKind + QStringLiteral("编号");
 }
 
-// A date of a file or a typed cell: yyyy-MM-dd, yyyy/M/d or yyyyMMdd; nullopt when it is none of them.
-std::optional<QDate> parseDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDate();
-    for (const char* f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyyMMdd"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
-}
-
 QVariant dateOf(const QSqlDatabase& db, const QDate& d) { return Dialect::of(db).dateValue(d); }
 
 QVariantList values(const QSqlDatabase& db, const Licence& l)
@@ -148,6 +134,32 @@ bool mayEdit(const QString& rights, const QString& ownerKind)
 }
 
 } // namespace
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    for (const char* f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString stateOf(const Licence& l, const QDate& day, int warnDays)
+{
+    if (l.validTo.isValid() && l.validTo < day)
+        return QStringLiteral("已过期");
+    if (l.validFrom.isValid() && day < l.validFrom)
+        return QStringLiteral("未生效");
+    if (!l.validTo.isValid())
+        return QStringLiteral("长期有效");
+    if (day.daysTo(l.validTo) <= warnDays)
+        return QStringLiteral("即将到期");
+    return QStringLiteral("有效");
+}
 
 QStringList columns()
 {

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace licenses {
 
@@ -39,6 +40,14 @@ QStringList problems(const QSqlDatabase& db, const license::Licence& l, QString*
 // same kind refused ("证照类别“营业执照”重复!"). Throws BusinessError with every problem, one a
 // line, and writes nothing then; or the save's own failure.
 void replace(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo, const QList<license::Licence>& list);
+
+// The state a licence is in on the day, as the 证照 page shows it: "已过期", "未生效",
+// "即将到期" (ending within warnDays, that day included), "长期有效" (no end) or "有效".
+QString stateOf(const license::Licence& l, const QDate& day, int warnDays);
+
+// A date as a cell or file holds it: yyyy-MM-dd, yyyy/M/d or yyyyMMdd; an empty text is a null
+// date; nullopt for anything else.
+std::optional<QDate> parseDate(const QString& text);
 
 // A file of licences (columns OwnerKind, OwnerNo, LicenseKind, LicenseNo, Issuer, ValidFrom,
 // ValidTo, FilePath, Memo, or their labels; dates yyyy-MM-dd or yyyyMMdd), as the other imports:
