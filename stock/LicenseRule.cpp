@@ -72,7 +72,7 @@ QList<Licence> ofOwner(const QSqlDatabase& db, const QString& ownerKind, const Q
 QStringList findings(const QSqlDatabase& db, const settings::Controls& c, bool provider, const QString& partyNo,
                      const QDate& billDate)
 {
-    const QString code = partyNo.trimmed();
+    QString code = partyNo.trimmed();
     if (code.isEmpty())
         return {};
     QStringList known;
@@ -84,7 +84,14 @@ QStringList findings(const QSqlDatabase& db, const settings::Controls& c, bool p
     const QDate day = billDate.isValid() ? billDate : QDate::currentDate();
     const QString ownerKind = provider ? kProvider : kClient;
     const QList<Licence> held = ofOwner(db, ownerKind, code);
-    const QString name = lookup::nameOf(db, provider ? lookup::Coded::Provider : lookup::Coded::Client, code);
+    // The full name, else the short one.
+    const QVariantMap row = lookup::rowOf(db, provider ? lookup::Coded::Provider : lookup::Coded::Client, code);
+    if (const QString stored = sql::value(row, provider ? QStringLiteral("ProviderNo") : QStringLiteral("ClientNo")).toString();
+        !stored.isEmpty())
+        code = stored;
+    QString name = sql::value(row, QStringLiteral("FullName")).toString().trimmed();
+    if (name.isEmpty())
+        name = sql::value(row, QStringLiteral("ShortName")).toString().trimmed();
     const QString party = ownerKind + code + (name.isEmpty() ? QString() : QLatin1Char('(') + name + QLatin1Char(')'));
     auto named = [&](const Licence& l) {
         return party + QStringLiteral("的") + l.kind
