@@ -207,7 +207,7 @@ Query licenseAlert(const Context& c)
     const int days = qMax(0, settings::controls(c.db).licenseWarnDays);
     const QString day = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
     Query q;
-    q << QStringLiteral("SELECT L.OwnerKind AS OwnerKind, L.OwnerNo AS OwnerNo, COALESCE(P.FullName, K.FullName, D.PdtName) AS OwnerName,"
+    q << QStringLiteral("SELECT L.OwnerKind AS OwnerKind, L.OwnerNo AS OwnerNo, COALESCE(NULLIF(P.FullName, ''), P.ShortName, NULLIF(K.FullName, ''), K.ShortName, D.PdtName) AS OwnerName,"
                         " L.LicenseKind AS LicenseKind, L.LicenseNo AS LicenseNo, L.Issuer AS Issuer, L.ValidTo AS ValidTo,"
                         " %1 AS DaysLeft, CASE WHEN L.ValidTo < ")
              .arg(d.daysBetween(day, QStringLiteral("L.ValidTo")));

@@ -163,13 +163,17 @@ TEST(Commands, RefusedCommandsReachNothing)
 
 TEST(Commands, StartAlertsFollowTheRights)
 {
-    EXPECT_TRUE(commands::startAlertCommands(QString(50, QLatin1Char('1'))).isEmpty());
+    QString gsp(50, QLatin1Char('1'));
+    gsp[4] = QLatin1Char('0');   // 5
+    EXPECT_TRUE(commands::startAlertCommands(gsp).isEmpty());
+    EXPECT_EQ(commands::startAlertCommands(QString(50, QLatin1Char('1'))), QStringList({QStringLiteral("证照效期预警")}));
     QString r(200, QLatin1Char('0'));
     r[51] = QLatin1Char('1');   // 52
     EXPECT_EQ(commands::startAlertCommands(r), QStringList({QStringLiteral("超期应付款")}));
     EXPECT_EQ(commands::startAlertCommands(QString(250, QLatin1Char('1'))),
               QStringList({QStringLiteral("缺货药品清单"), QStringLiteral("积压药品清单"), QStringLiteral("过期药品清单"),
-                           QStringLiteral("催销药品清单"), QStringLiteral("超期应付款"), QStringLiteral("超期应收款")}));
+                           QStringLiteral("催销药品清单"), QStringLiteral("超期应付款"), QStringLiteral("超期应收款"),
+                           QStringLiteral("证照效期预警")}));
 }
 
 class CommandData : public DbEngineTest {};
