@@ -56,6 +56,7 @@ TfrmMasterDlg::TfrmMasterDlg(MasterData& data, QWidget* parent) : TfrmBaseDialog
         if (data.kind() == md::Kind::Provider || data.kind() == md::Kind::Client) {
             pgcMaster = new QTabWidget(pnlFields);
             pgcMaster->setObjectName(QStringLiteral("pgcMaster"));
+            pgcMaster->setMinimumWidth(640);   // the licences' columns
             fieldsLayout->addRow(pgcMaster);
             fieldsParent = new QWidget;
             fieldsParent->setObjectName(QStringLiteral("tabBase"));

@@ -12,13 +12,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-enum ColumnOf { Kind, Number, Issuer, From, To, File, Memo, State, Count };
+enum ColumnOf { Kind, Number, Issuer, From, To, State, File, Memo, Count };
 
 // The kind column chooses from the dictionary.
 class KindDelegate : public QStyledItemDelegate {
@@ -56,9 +57,9 @@ TLicensePage::TLicensePage(const QSqlDatabase& db, const QString& ownerKind, QWi
     grdLicense = new QTableWidget(0, Count, this);
     grdLicense->setObjectName(QStringLiteral("grdLicense"));
     grdLicense->setHorizontalHeaderLabels({QStringLiteral("证照类别"), QStringLiteral("证照编号"), QStringLiteral("发证机关"),
-                                           QStringLiteral("有效期起"), QStringLiteral("有效期至"), QStringLiteral("扫描件"),
-                                           QStringLiteral("备注"), QStringLiteral("状态")});
-    const int widths[Count] = {130, 130, 120, 85, 85, 120, 100, 70};
+                                           QStringLiteral("有效期起"), QStringLiteral("有效期至"), QStringLiteral("状态"),
+                                           QStringLiteral("扫描件"), QStringLiteral("备注")});
+    const int widths[Count] = {120, 110, 100, 80, 80, 60, 120, 100};
     for (int c = 0; c < Count; ++c)
         grdLicense->setColumnWidth(c, widths[c]);
     grdLicense->horizontalHeader()->setStretchLastSection(true);
@@ -133,13 +134,16 @@ void TLicensePage::load()
     for (const license::Licence& l : list) {
         const int r = grdLicense->rowCount();
         grdLicense->insertRow(r);
-        const QString cells[State] = {l.kind, l.number, l.issuer, dateText(l.validFrom), dateText(l.validTo), l.filePath, l.memo};
-        for (int c = 0; c < State; ++c)
-            grdLicense->setItem(r, c, new QTableWidgetItem(cells[c]));
+        const QString cells[Count] = {l.kind, l.number, l.issuer, dateText(l.validFrom), dateText(l.validTo), QString(), l.filePath, l.memo};
+        for (int c = 0; c < Count; ++c)
+            if (c != State)
+                grdLicense->setItem(r, c, new QTableWidgetItem(cells[c]));
         updateState(r);
     }
     m_loading = false;
     m_modified = false;
+    grdLicense->scrollToTop();
+    grdLicense->horizontalScrollBar()->setValue(0);
     updateButtons();
 }
 
@@ -185,8 +189,9 @@ void TLicensePage::addRow()
     const int r = grdLicense->rowCount();
     m_loading = true;
     grdLicense->insertRow(r);
-    for (int c = 0; c < State; ++c)
-        grdLicense->setItem(r, c, new QTableWidgetItem(QString()));
+    for (int c = 0; c < Count; ++c)
+        if (c != State)
+            grdLicense->setItem(r, c, new QTableWidgetItem(QString()));
     updateState(r);
     m_loading = false;
     m_modified = true;
@@ -228,8 +233,8 @@ bool TLicensePage::save()
     auto cell = [&](int r, int c) { return grdLicense->item(r, c) ? grdLicense->item(r, c)->text() : QString(); };
     for (int r = 0; r < grdLicense->rowCount(); ++r) {
         bool blank = true;
-        for (int c = 0; c < State; ++c)
-            blank = blank && cell(r, c).trimmed().isEmpty();
+        for (int c = 0; c < Count; ++c)
+            blank = blank && (c == State || cell(r, c).trimmed().isEmpty());
         if (blank)
             continue;
         license::Licence l;

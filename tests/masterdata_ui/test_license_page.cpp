@@ -1,0 +1,116 @@
+// The 证照 page of the supplier dialog offscreen, typed with real keys: a licence entered in the
+// grid is saved by its button with the state it is in today, and a record not saved yet has no
+// licences to edit.
+
+#include "core/MessageSink.h"
+#include "core/Question.h"
+#include "core/SchemaSetup.h"
+#include "core/Text.h"
+#include "core/uPublic_Var.h"
+#include "masterdata/ufrmProvider.h"
+#include "masterdata/ui_LicensePage.h"
+#include "stock/LicenseRule.h"
+#include "tests/support/DbTest.h"
+#include "tests/support/WindowTest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace medi::test;
+
+namespace {
+
+class LicencePage : public DbEngineTest {
+protected:
+    void SetUp() override
+    {
+        DbEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        schemasetup::ensure(db(), schema::Store::Dat);
+        m_rights = CurrentRights;
+        CurrentRights = QString(200, QLatin1Char('1'));
+    }
+    void TearDown() override
+    {
+        CurrentRights = m_rights;
+        DbEngineTest::TearDown();
+    }
+    static void type(const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    }
+    static void key(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+
+    RecordingSink sink;
+    ScopedMessageSink scoped{&sink};
+    ScopedQuestionHandler questions{[](const QString&, const QString&, Answer) { return Answer::No; }};
+    QString m_rights;
+};
+
+TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
+{
+    execOk(db(), S("INSERT INTO TF_Provider (ProviderNo, ShortName, FullName) VALUES ('G01', '康华', '康华医药有限公司')"));
+    const QDate to = QDate::currentDate().addDays(10);
+    TfrmProvider list(db());
+    showActive(&list, QSize(700, 300));
+    bool ran = false;
+    whenModal(&list, [&](QWidget* w) {
+        auto* dlg = qobject_cast<TfrmMasterDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        TLicensePage* page = dlg->licensePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(dlg->pgcMaster, nullptr);
+        // Ctrl+Tab from the first field turns to "证照".
+        key(Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(dlg->pgcMaster->tabText(dlg->pgcMaster->currentIndex()), S("证照"));
+        EXPECT_EQ(page->grdLicense->rowCount(), 0);
+        EXPECT_FALSE(page->btnSaveLicense->isEnabled());
+
+        QTest::mouseClick(page->btnAddLicense, Qt::LeftButton);
+        // The kind from the dictionary: 药品经营许可证, 药品生产许可证, 营业执照 ...
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Tab);
+        type(QStringLiteral("91320100X"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);   // no issuer
+        type(QStringLiteral("20240101"));
+        key(Qt::Key_Tab);
+        type(to.toString(QStringLiteral("yyyy-MM-dd")));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(page->grdLicense->item(0, 5)->text(), S("即将到期"));
+        ASSERT_TRUE(page->btnSaveLicense->isEnabled());
+        QTest::mouseClick(page->btnSaveLicense, Qt::LeftButton);
+        EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+        snapshot(dlg, QStringLiteral("licence_page"));
+
+        const QList<license::Licence> saved = license::ofOwner(db(), S("供应商"), QStringLiteral("G01"));
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].kind, S("营业执照"));
+        EXPECT_EQ(saved[0].number, QStringLiteral("91320100X"));
+        EXPECT_EQ(saved[0].validFrom, QDate(2024, 1, 1));
+        EXPECT_EQ(saved[0].validTo, to);
+        EXPECT_FALSE(page->btnSaveLicense->isEnabled());
+
+        // A new supplier has nothing to attach licences to until it is saved.
+        ASSERT_TRUE(dlg->runCommand(Cmd::New));
+        EXPECT_FALSE(page->grdLicense->isEnabled());
+        EXPECT_FALSE(page->btnAddLicense->isEnabled());
+        EXPECT_EQ(page->lblNote->text(), S("资料保存后才能录入证照。"));
+        ran = true;
+        dlg->close();
+    });
+    list.runCommand(Cmd::Modify);
+    EXPECT_TRUE(ran);
+}
+
+MEDI_INSTANTIATE_DB_TEST(LicencePage);
+
+} // namespace
