@@ -67,7 +67,7 @@ TEST_P(MedictlLicences, ImportListApprovalAndAlert)
                               R"({"header":{"ProviderNo":"P1","EmpNo":"E1","StoreNo":"01","BillDate":"2024-05-06"},
                                   "items":[{"PdtNo":"A01","Quantity":2,"Price":5,"BatchNo":"B1","AbateDate":"20300101"}]})");
     ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
-    const QString billNo = saved.out.trimmed();
+    const QString billNo = saved.json().value(QStringLiteral("BillNo")).toString();
     const Outcome refused = run({QStringLiteral("bill"), QStringLiteral("audit"), QStringLiteral("进货单"), billNo});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("供应商P1(华康医药有限公司)的药品经营许可证(编号AA1)已于2020-06-30过期!")))
@@ -92,12 +92,9 @@ TEST_P(MedictlLicences, ImportListApprovalAndAlert)
     Outcome alert = run(report);
     ASSERT_EQ(alert.code, 0) << alert.err.toStdString();
     EXPECT_TRUE(alert.json().value(QStringLiteral("rows")).toArray().isEmpty()) << alert.out.toStdString();
-    ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("licences"),
-                   file("old.csv", "OwnerKind,OwnerNo,LicenseKind,ValidTo
-供应商,P1,质量保证协议,2020-01-01
-")})
-                  .code,
-              0);
+    const Outcome old = run({QStringLiteral("import"), QStringLiteral("licences"),
+                             file("old.csv", "OwnerKind,OwnerNo,LicenseKind,ValidTo\n供应商,P1,质量保证协议,2020-01-01\n")});
+    ASSERT_EQ(old.code, 0) << old.err.toStdString();
     alert = run(report);
     const QJsonArray rows = alert.json().value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 1) << alert.out.toStdString();
