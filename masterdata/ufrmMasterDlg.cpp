@@ -6,6 +6,7 @@
 #include "masterdata/ui_LicensePage.h"
 #include "stock/LicenseRule.h"
 
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -181,6 +182,15 @@ void TfrmMasterDlg::MDataSet1RefreshLookUp()
         if (auto* b = dynamic_cast<BoundControl*>(m_fields.value(it.key())))
             b->refresh();
     }
+}
+
+void TfrmMasterDlg::closeEvent(QCloseEvent* e)
+{
+    if (m_licensePage && !m_licensePage->offerSave()) {
+        e->ignore();
+        return;
+    }
+    TfrmBaseDialog::closeEvent(e);
 }
 
 bool TfrmMasterDlg::eventFilter(QObject* o, QEvent* e)

@@ -37,6 +37,8 @@ protected:
     void updateLicenseOwner();
     void MDataSet1RefreshLookUp() override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // Unsaved licences are offered for saving first; a refused save keeps the dialog open.
+    void closeEvent(QCloseEvent* e) override;
 
     MasterData& m_data;
     QHash<QString, QWidget*> m_fields;

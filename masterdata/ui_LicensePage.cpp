@@ -113,11 +113,20 @@ void TLicensePage::setOwner(const QString& ownerNo)
 {
     if (ownerNo.trimmed() == m_owner && !m_owner.isEmpty())
         return;
-    if (m_modified && !m_owner.isEmpty()
-        && AskYesNo(QStringLiteral("证照已修改，是否保存？"), QStringLiteral("提醒"), false))
-        save();
+    offerSave();
     m_owner = ownerNo.trimmed();
     load();
+}
+
+bool TLicensePage::offerSave()
+{
+    if (!m_modified || m_owner.isEmpty())
+        return true;
+    if (!AskYesNo(QStringLiteral("证照已修改，是否保存？"), QStringLiteral("提醒"), false)) {
+        load();
+        return true;
+    }
+    return save();
 }
 
 void TLicensePage::load()

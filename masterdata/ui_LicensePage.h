@@ -28,6 +28,9 @@ public:
     void removeRow();
     // Saves the rows; false (a message shown, the rows kept) when refused.
     bool save();
+    // Unsaved changes: asks whether to save them ("证照已修改，是否保存？") and does. False when
+    // the save was refused (the caller stays); true otherwise, the changes saved or dropped.
+    bool offerSave();
     void chooseFile();
 
     QTableWidget* grdLicense;

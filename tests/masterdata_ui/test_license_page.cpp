@@ -1,6 +1,6 @@
 // The 证照 page of the supplier dialog offscreen, typed with real keys: a licence entered in the
-// grid is saved by its button with the state it is in today, and a record not saved yet has no
-// licences to edit.
+// grid is saved by its button with the state it is in today, a change left unsaved is offered
+// for saving, and a record not saved yet has no licences to edit.
 
 #include "core/MessageSink.h"
 #include "core/Question.h"
@@ -50,6 +50,14 @@ protected:
     RecordingSink sink;
     ScopedMessageSink scoped{&sink};
     ScopedQuestionHandler questions{[](const QString&, const QString&, Answer) { return Answer::No; }};
+    QStringList asked() const
+    {
+        QStringList out;
+        for (const auto& e : sink.entries)
+            if (e.question)
+                out << e.text;
+        return out;
+    }
     QString m_rights;
 };
 
@@ -99,8 +107,14 @@ TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
         EXPECT_EQ(saved[0].validTo, to);
         EXPECT_FALSE(page->btnSaveLicense->isEnabled());
 
+        // A change left unsaved is offered for saving when the dialog moves on; declined, it goes.
+        page->grdLicense->item(0, 1)->setText(QStringLiteral("CHANGED"));
+        EXPECT_TRUE(page->btnSaveLicense->isEnabled());
         // A new supplier has nothing to attach licences to until it is saved.
+        sink.answers << false;
         ASSERT_TRUE(dlg->runCommand(Cmd::New));
+        EXPECT_EQ(asked(), QStringList{S("证照已修改，是否保存？")});
+        EXPECT_EQ(license::ofOwner(db(), S("供应商"), QStringLiteral("G01")).value(0).number, QStringLiteral("91320100X"));
         EXPECT_FALSE(page->grdLicense->isEnabled());
         EXPECT_FALSE(page->btnAddLicense->isEnabled());
         EXPECT_EQ(page->lblNote->text(), S("资料保存后才能录入证照。"));
