@@ -390,6 +390,10 @@ private:
             add(S("客户"), no, "营业执照", QStringLiteral("92320100MA%1").arg(2000000 + i * 6007), "市场监督管理局",
                 i == 2 ? m_until.addDays(25) : m_until.addYears(3 + i % 4));
         }
+        // The registration of the first drugs, on their 证照 pages.
+        for (int i = 0; i < std::min<qsizetype>(5, m_drugs.size()); ++i)
+            add(S("药品"), m_drugs[i].no, "药品注册证/批准文号", QStringLiteral("国药准字H%1").arg(20050000 + i * 131),
+                "国家药品监督管理局", m_until.addYears(3).addDays(i * 40));
         importRows(QStringLiteral("TF_License"), licenses::columns(), rows);
         sql::exec(m_db, QStringLiteral("UPDATE TS_Setup SET LicenseCheck=1"));
     }
