@@ -19,7 +19,7 @@
 
 namespace {
 
-enum ColumnOf { Kind, Number, Issuer, From, To, State, File, Memo, Count };
+enum ColumnOf { Kind, State, Number, Issuer, From, To, File, Memo, Count };
 
 // The kind column chooses from the dictionary.
 class KindDelegate : public QStyledItemDelegate {
@@ -56,10 +56,10 @@ TLicensePage::TLicensePage(const QSqlDatabase& db, const QString& ownerKind, QWi
     auto* v = new QVBoxLayout(this);
     grdLicense = new QTableWidget(0, Count, this);
     grdLicense->setObjectName(QStringLiteral("grdLicense"));
-    grdLicense->setHorizontalHeaderLabels({QStringLiteral("证照类别"), QStringLiteral("证照编号"), QStringLiteral("发证机关"),
-                                           QStringLiteral("有效期起"), QStringLiteral("有效期至"), QStringLiteral("状态"),
+    grdLicense->setHorizontalHeaderLabels({QStringLiteral("证照类别"), QStringLiteral("状态"), QStringLiteral("证照编号"),
+                                           QStringLiteral("发证机关"), QStringLiteral("有效期起"), QStringLiteral("有效期至"),
                                            QStringLiteral("扫描件"), QStringLiteral("备注")});
-    const int widths[Count] = {120, 110, 100, 80, 80, 60, 120, 100};
+    const int widths[Count] = {120, 60, 110, 100, 80, 80, 120, 100};
     for (int c = 0; c < Count; ++c)
         grdLicense->setColumnWidth(c, widths[c]);
     grdLicense->horizontalHeader()->setStretchLastSection(true);
@@ -143,7 +143,7 @@ void TLicensePage::load()
     for (const license::Licence& l : list) {
         const int r = grdLicense->rowCount();
         grdLicense->insertRow(r);
-        const QString cells[Count] = {l.kind, l.number, l.issuer, dateText(l.validFrom), dateText(l.validTo), QString(), l.filePath, l.memo};
+        const QString cells[Count] = {l.kind, QString(), l.number, l.issuer, dateText(l.validFrom), dateText(l.validTo), l.filePath, l.memo};
         for (int c = 0; c < Count; ++c)
             if (c != State)
                 grdLicense->setItem(r, c, new QTableWidgetItem(cells[c]));
@@ -151,6 +151,12 @@ void TLicensePage::load()
     }
     m_loading = false;
     m_modified = false;
+    // Long numbers and issuers shown whole.
+    for (int c : {int(Kind), int(Number), int(Issuer)}) {
+        const int before = grdLicense->columnWidth(c);
+        grdLicense->resizeColumnToContents(c);
+        grdLicense->setColumnWidth(c, qMax(before, grdLicense->columnWidth(c) + 8));
+    }
     grdLicense->scrollToTop();
     grdLicense->horizontalScrollBar()->setValue(0);
     updateButtons();

@@ -1,7 +1,7 @@
 #pragma once
 // "证照": the licences of one supplier, customer or drug on a page of its dialog. A row per
-// licence: kind (from the dictionary), number, issuer, valid from and to, the state it is in
-// today, scanned file, memo. "保存证照" replaces the owner's licences through
+// licence: kind (from the dictionary), the state it is in today, number, issuer, valid from and
+// to, scanned file, memo. "保存证照" replaces the owner's licences through
 // licenses::replace (one transaction, every problem shown at once); moving to another record
 // with unsaved changes asks first. A record not saved yet has no licences to edit.
 

@@ -7,7 +7,10 @@
 #include "core/SchemaSetup.h"
 #include "core/Text.h"
 #include "core/uPublic_Var.h"
+#include "masterdata/ufrmPdt.h"
+#include "masterdata/ufrmPdtDlg.h"
 #include "masterdata/ufrmProvider.h"
+#include "masterdata/Licenses.h"
 #include "masterdata/ui_LicensePage.h"
 #include "stock/LicenseRule.h"
 #include "tests/support/DbTest.h"
@@ -86,6 +89,7 @@ TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
         key(Qt::Key_Down);
         key(Qt::Key_Down);
         key(Qt::Key_Tab);
+        key(Qt::Key_Tab);   // past the state
         type(QStringLiteral("91320100X"));
         key(Qt::Key_Tab);
         key(Qt::Key_Tab);   // no issuer
@@ -93,7 +97,7 @@ TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
         key(Qt::Key_Tab);
         type(to.toString(QStringLiteral("yyyy-MM-dd")));
         key(Qt::Key_Tab);
-        EXPECT_EQ(page->grdLicense->item(0, 5)->text(), S("即将到期"));
+        EXPECT_EQ(page->grdLicense->item(0, 1)->text(), S("即将到期"));
         ASSERT_TRUE(page->btnSaveLicense->isEnabled());
         QTest::mouseClick(page->btnSaveLicense, Qt::LeftButton);
         EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
@@ -108,7 +112,7 @@ TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
         EXPECT_FALSE(page->btnSaveLicense->isEnabled());
 
         // A change left unsaved is offered for saving when the dialog moves on; declined, it goes.
-        page->grdLicense->item(0, 1)->setText(QStringLiteral("CHANGED"));
+        page->grdLicense->item(0, 2)->setText(QStringLiteral("CHANGED"));
         EXPECT_TRUE(page->btnSaveLicense->isEnabled());
         // A new supplier has nothing to attach licences to until it is saved.
         sink.answers << false;
@@ -118,6 +122,35 @@ TEST_P(LicencePage, ALicenceTypedIntoThePageIsSavedWithItsState)
         EXPECT_FALSE(page->grdLicense->isEnabled());
         EXPECT_FALSE(page->btnAddLicense->isEnabled());
         EXPECT_EQ(page->lblNote->text(), S("资料保存后才能录入证照。"));
+        ran = true;
+        dlg->close();
+    });
+    list.runCommand(Cmd::Modify);
+    EXPECT_TRUE(ran);
+}
+
+// A picture of the drug dialog's page with a licence on it, for a look by eye.
+TEST_P(LicencePage, PictureOfTheDrugDialogsPage)
+{
+    if (qEnvironmentVariable("MEDI_SCREENSHOTS").isEmpty() || isPg())
+        GTEST_SKIP() << "set MEDI_SCREENSHOTS to write the picture";
+    execOk(db(), S("INSERT INTO TF_Pdt (PdtNo, PdtName, UnitName) VALUES ('A01', '阿莫西林胶囊', '盒')"));
+    license::Licence l;
+    l.kind = S("药品注册证/批准文号");
+    l.number = S("国药准字H20050001");
+    l.issuer = S("国家药品监督管理局");
+    l.validFrom = QDate(2021, 3, 1);
+    l.validTo = QDate::currentDate().addDays(-3);
+    licenses::replace(db(), S("药品"), QStringLiteral("A01"), {l});
+    TfrmPdt list(db());
+    showActive(&list, QSize(700, 300));
+    bool ran = false;
+    whenModal(&list, [&](QWidget* w) {
+        auto* dlg = qobject_cast<TfrmPdtDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->pgcPdt->setCurrentIndex(2);
+        EXPECT_EQ(dlg->licensePage()->grdLicense->item(0, 1)->text(), S("已过期"));
+        snapshot(dlg, QStringLiteral("licence_page_drug"));
         ran = true;
         dlg->close();
     });
