@@ -74,6 +74,8 @@ void DictData::wire(TMDataSet& mds)
     mds.link(m_entries.get(), info().codeColumn);
     mds.DuplicateMessage = QStringLiteral("编号不能重复!");
     mds.Validate = [this](TMDataSet&) { validateEntry(); };
+    // The dictionary window wires one buffer to each dictionary it turns to: no other's hook stays.
+    mds.BeforeDelete = nullptr;
     if (m_dict == Dict::LicenseKind)
         mds.BeforeDelete = [this](TMDataSet&) {
             const QVariant id = m_entries->value(kId);

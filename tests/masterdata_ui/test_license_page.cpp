@@ -7,6 +7,7 @@
 #include "core/SchemaSetup.h"
 #include "core/Text.h"
 #include "core/uPublic_Var.h"
+#include "masterdata/ufrmDictConst.h"
 #include "masterdata/ufrmPdt.h"
 #include "masterdata/ufrmPdtDlg.h"
 #include "masterdata/ufrmProvider.h"
@@ -17,6 +18,7 @@
 #include "tests/support/WindowTest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -156,6 +158,36 @@ TEST_P(LicencePage, PictureOfTheDrugDialogsPage)
     });
     list.runCommand(Cmd::Modify);
     EXPECT_TRUE(ran);
+}
+
+// The licence kinds are one of the flat dictionaries of "常量字典": chosen by key, an in-use
+// kind refuses its deletion; turning back to the settlement modes deletes there as before.
+TEST_P(LicencePage, LicenceKindsInTheDictionaryWindow)
+{
+    execOk(db(), S("INSERT INTO TD_PayMode (PayModeNo, PayModeName) VALUES ('99', '赊账')"));
+    TfrmDictConst w(db());
+    showActive(&w, QSize(460, 360));
+    w.cboDict->setFocus();
+    const int kinds = w.cboDict->findText(S("证照类别"));
+    ASSERT_GE(kinds, 0);
+    while (w.cboDict->currentIndex() < kinds)
+        key(Qt::Key_Down);
+    ASSERT_EQ(w.data().dict(), md::Dict::LicenseKind);
+    EXPECT_EQ(w.data().entries().count(), 7);
+    ASSERT_TRUE(w.data().entries().locate(S("LicenseKindName"), S("营业执照")));   // the requirement names it
+    QTest::mouseClick(w.btnDelete, Qt::LeftButton);
+    EXPECT_EQ(sink.texts().value(0), S("该证照类别已被证照或证照效期检查的设置使用,不能删除!"));
+    EXPECT_EQ(scalar(db(), S("SELECT COUNT(*) FROM TD_LicenseKind")).toInt(), 7);
+
+    w.cboDict->setFocus();
+    while (w.cboDict->currentIndex() > 0)
+        key(Qt::Key_Up);
+    ASSERT_EQ(w.data().dict(), md::Dict::PayMode);
+    ASSERT_TRUE(w.data().entries().locate(S("PayModeNo"), S("99")));
+    sink.clear();
+    QTest::mouseClick(w.btnDelete, Qt::LeftButton);
+    EXPECT_TRUE(sink.texts().isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(db(), S("SELECT COUNT(*) FROM TD_PayMode WHERE PayModeNo='99'")).toInt(), 0);
 }
 
 MEDI_INSTANTIATE_DB_TEST(LicencePage);
