@@ -132,6 +132,9 @@ void DictData::validateEntry()
                 throw ValidationError(QStringLiteral("该证照类别已被证照或证照效期检查的设置使用,名称不能更改!"));
         }
     }
+    // The licence requirement of the settings separates kinds by commas.
+    if (m_dict == Dict::LicenseKind && s.value(d.nameColumn).toString().contains(QLatin1Char(',')))
+        throw ValidationError(QStringLiteral("证照类别的名称不能含有逗号!"));
     if (m_dict == Dict::LicenseKind
         && sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM TD_LicenseKind WHERE ID <> ? AND LicenseKindName = ?"),
                         {id, s.value(d.nameColumn).toString().trimmed()}))

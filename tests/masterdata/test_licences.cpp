@@ -155,13 +155,16 @@ TEST_P(LicenceImportTest, LicenceKindsAreADictionaryUsersAddTo)
     ASSERT_TRUE(mds.Save(db())) << lastMsg().toStdString();
     ASSERT_TRUE(run("OwnerKind,OwnerNo,LicenseKind\r\n供应商,G01,GSP证书\r\n").ok);
 
-    // A second entry of the same name, then renaming and deleting kinds in use.
-    ASSERT_TRUE(d.entries().append());
-    d.entries().setValue(S("LicenseKindNo"), S("102"));
-    d.entries().setValue(S("LicenseKindName"), S("GSP证书"));
-    EXPECT_FALSE(mds.Save(db()));
-    EXPECT_EQ(lastMsg(), S("名称不能重复!"));
-    mds.Undo();
+    // A second entry of the same name or one with a comma (the requirement's separator), then
+    // renaming and deleting kinds in use.
+    for (const auto& [name, says] : {std::pair{"GSP证书", "名称不能重复!"}, std::pair{"许可证,附件", "证照类别的名称不能含有逗号!"}}) {
+        ASSERT_TRUE(d.entries().append());
+        d.entries().setValue(S("LicenseKindNo"), S("102"));
+        d.entries().setValue(S("LicenseKindName"), S(name));
+        EXPECT_FALSE(mds.Save(db()));
+        EXPECT_EQ(lastMsg(), S(says));
+        mds.Undo();
+    }
     for (const char* name : {"GSP证书", "营业执照"}) {   // a licence names it; the requirement names it
         ASSERT_TRUE(d.entries().locate(S("LicenseKindName"), S(name)));
         d.entries().setValue(S("LicenseKindName"), S("改名"));
