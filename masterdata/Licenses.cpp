@@ -161,6 +161,34 @@ QString stateOf(const Licence& l, const QDate& day, int warnDays)
     return QStringLiteral("有效");
 }
 
+QString ownerOf(md::Kind kind)
+{
+    switch (kind) {
+    case md::Kind::Provider: return license::kProvider;
+    case md::Kind::Client: return license::kClient;
+    case md::Kind::Pdt: return license::kDrug;
+    default: return {};
+    }
+}
+
+bool hasLicences(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo)
+{
+    if (ownerKind.isEmpty() || ownerNo.trimmed().isEmpty())
+        return false;
+    return sql::hasRows(db,
+                        QStringLiteral("SELECT 1 FROM TF_License WHERE OwnerKind = ? AND %1 LIMIT 1")
+                            .arg(Dialect::of(db).codeEquals(QStringLiteral("OwnerNo"))),
+                        {ownerKind, ownerNo.trimmed()});
+}
+
+void dropOwner(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo)
+{
+    if (ownerKind.isEmpty())
+        return;
+    for (const Licence& l : license::ofOwner(db, ownerKind, ownerNo))
+        erase(db, l);
+}
+
 QStringList columns()
 {
     QStringList out;

@@ -10,6 +10,7 @@
 // right (drugs 12, customers 13, suppliers 14) or the quality manager's (GSP, 5).
 
 #include "masterdata/Import.h"
+#include "masterdata/MasterKinds.h"
 #include "stock/LicenseRule.h"
 
 #include <QByteArray>
@@ -48,6 +49,13 @@ QString stateOf(const license::Licence& l, const QDate& day, int warnDays);
 // A date as a cell or file holds it: yyyy-MM-dd, yyyy/M/d or yyyyMMdd; an empty text is a null
 // date; nullopt for anything else.
 std::optional<QDate> parseDate(const QString& text);
+
+// The licences belong to their owner: its code stays as it is while it has any (ownerOf gives
+// the owner kind of a master kind, empty for kinds without licences), and they go with it.
+QString ownerOf(md::Kind kind);
+bool hasLicences(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo);
+// Deletes the owner's licences inside the caller's transaction, one change-log row each.
+void dropOwner(const QSqlDatabase& db, const QString& ownerKind, const QString& ownerNo);
 
 // A file of licences (columns OwnerKind, OwnerNo, LicenseKind, LicenseNo, Issuer, ValidFrom,
 // ValidTo, FilePath, Memo, or their labels; dates yyyy-MM-dd or yyyyMMdd), as the other imports:

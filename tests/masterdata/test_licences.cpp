@@ -142,6 +142,28 @@ TEST_P(LicenceImportTest, AnOwnersLicencesAreReplacedTogether)
     EXPECT_EQ(count(S("TS_ChangeLog")), logged + 3);
 }
 
+// The licences belong to their owner: its code stays while it has any, and they go with it.
+TEST_P(LicenceImportTest, LicencesKeepTheOwnersCodeAndGoWithIt)
+{
+    ASSERT_TRUE(run("OwnerKind,OwnerNo,LicenseKind\r\n供应商,G01,营业执照\r\n药品,A01,药品注册证/批准文号\r\n客户,K01,营业执照\r\n").ok);
+    for (const auto& [kind, code, label] : {std::tuple{md::Kind::Provider, "G01", "供应商编号"}, std::tuple{md::Kind::Pdt, "A01", "药品编号"}}) {
+        MasterData d(kind, db());
+        TMDataSet mds;
+        d.wire(mds);
+        ASSERT_TRUE(d.openKey(S(code)));
+        EXPECT_TRUE(d.keyLocked());
+        d.master().setValue(d.info().key, S("NEW1"));
+        sink.clear();
+        EXPECT_FALSE(mds.Save(db()));
+        EXPECT_EQ(lastMsg(), S(label) + S("已被其他资料或单据使用,不能更改!"));
+        mds.Undo();
+        ASSERT_TRUE(d.openKey(S(code)));
+        ASSERT_TRUE(mds.Delete(db())) << lastMsg().toStdString();
+    }
+    EXPECT_EQ(count(S("TF_License")), 1);
+    EXPECT_EQ(count(S("TF_License"), S("OwnerKind=?"), {S("客户")}), 1);
+}
+
 // Users add licence kinds; a kind licences or the requirement name keeps its name and stays.
 TEST_P(LicenceImportTest, LicenceKindsAreADictionaryUsersAddTo)
 {
