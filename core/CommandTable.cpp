@@ -139,12 +139,13 @@ const Row kRows[] = {
     {"", "首次经营药品审批表", 'N', "TfrmGSPPdtList", 1, 5, false, false},
     {"", "库存药品养护档案", 'O', "TfrmGSPConserveFile", 1, 5, true, false},
     {"", "库存药品质量档案", 'P', "TfrmGSPQualityFile", 1, 5, false, false},
-    {"质量控制(&Z)", "首营审核", 'A', "TfrmGSPFirstCheck", 1, 5, true, false},
     {"药品追溯码(&T)", "追溯码查询", 'Q', "TfrmTraceCodeQuery", 1, 5, true, false},
     {"药品追溯码(&T)", "批号流向", 'R', "TfrmTraceBatchFlow", 1, 5, false, false},
     {"药品追溯码(&T)", "追溯码销售导出", 'S', "TfrmTraceExport", 2, 5, false, false},
-    {"", "温湿度记录", 'U', "TfrmGSPTempReading", 1, 5, true, false},
-    {"", "温湿度异常", 'V', "TfrmGSPTempAlert", 1, 5, false, false},
+    {"质量控制(&Z)", "首营审核", 'A', "TfrmGSPFirstCheck", 1, 5, false, false},
+    {"质量控制(&Z)", "证照效期预警", 'B', "TfrmGSPLicenseAlert", 1, 5, false, false},
+    {"质量控制(&Z)", "温湿度记录", 'C', "TfrmGSPTempReading", 1, 5, true, false},
+    {"质量控制(&Z)", "温湿度异常", 'D', "TfrmGSPTempAlert", 1, 5, false, false},
 
     {"#窗口(&W)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "打开导航图", 'O', "TfrmNavigation", 1, 0, false, false},
@@ -281,7 +282,7 @@ QStringList startAlertCommands(const QString& rights)
     if (TYqString::HasRight(rights, 51))
         out << QStringLiteral("超期应收款");
     if (TYqString::HasRight(rights, 5))
-        out << QStringLiteral("温湿度异常");
+        out << QStringLiteral("证照效期预警") << QStringLiteral("温湿度异常");
     return out;
 }
 

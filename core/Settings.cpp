@@ -32,19 +32,40 @@ int clampPoint(int v) { return qBound(-1, v, 8); }
 
 void addReloadHook(const std::function<void()>& hook) { hooks().append(hook); }
 
-QList<QStringList> licenseNeed(const QString& text)
+QList<QStringList> licenseNeed(const QString& text, const QStringList& known)
 {
     QList<QStringList> out;
     QString t = text;
-    t.replace(QChar(0xFF0C), QLatin1Char(',')).replace(QChar(0xFF0F), QLatin1Char('/')).replace(QChar(0x3001), QLatin1Char(','));
+    t.replace(QChar(0xFF0C), QLatin1Char(',')).replace(QChar(0x3001), QLatin1Char(',')).replace(QChar(0xFF0F), QLatin1Char('/'));
     for (const QString& group : t.split(QLatin1Char(','))) {
-        QStringList names;
-        for (const QString& n : group.split(QLatin1Char('/')))
-            if (!n.trimmed().isEmpty())
-                names << n.trimmed();
-        if (!names.isEmpty())
-            out << names;
+        const QStringList parts = group.split(QLatin1Char('/'));
+        QStringList kinds;
+        for (int i = 0; i < parts.size(); ++i) {
+            QString k = parts[i].trimmed();
+            // The longest run of parts that is a known kind is one kind.
+            for (int j = int(parts.size()) - 1; j > i; --j) {
+                const QString joined = parts.mid(i, j - i + 1).join(QLatin1Char('/')).trimmed();
+                if (known.contains(joined)) {
+                    k = joined;
+                    i = j;
+                    break;
+                }
+            }
+            if (!k.isEmpty() && !kinds.contains(k))
+                kinds << k;
+        }
+        if (!kinds.isEmpty())
+            out << kinds;
     }
+    return out;
+}
+
+QStringList licenseKinds(const QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q = sql::exec(db, QStringLiteral("SELECT LicenseKindName FROM TD_LicenseKind ORDER BY LicenseKindNo"));
+    while (q.next())
+        out << q.value(0).toString().trimmed();
     return out;
 }
 
@@ -54,10 +75,11 @@ QString controlsError(const QSqlDatabase& db, const Controls& c)
         return QStringLiteral("含麻黄碱限购数量必须是1到99之间的整数!");
     if (c.licenseWarnDays < 0 || c.licenseWarnDays > 365)
         return QStringLiteral("证照预警天数必须是0到365之间的整数!");
+    const QStringList known = licenseKinds(db);
     for (const QString& text : {c.needProvider, c.needClient})
-        for (const QStringList& group : licenseNeed(text))
+        for (const QStringList& group : licenseNeed(text, known))
             for (const QString& name : group)
-                if (!sql::hasRows(db, QStringLiteral("SELECT ID FROM TD_LicenseKind WHERE LicenseKindName=?"), {name}))
+                if (!known.contains(name))
                     return QStringLiteral("证照种类\"%1\"不存在,请先在证照种类中增加!").arg(name);
     return {};
 }

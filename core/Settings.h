@@ -41,8 +41,11 @@ struct Controls {
 // approval holds at its commit. Empty licence lists read as the defaults.
 Controls controls(const QSqlDatabase& db);
 // A licence requirement "a/b,c" as groups of alternatives: {{a, b}, {c}}. Commas and slashes may
-// be the full-width ones; blanks around a name and empty names are dropped.
-QList<QStringList> licenseNeed(const QString& text);
+// be the full-width ones; blanks around a name, empty names and groups are dropped. A kind of
+// `known` whose name holds a slash ("药品注册证/批准文号") stays whole.
+QList<QStringList> licenseNeed(const QString& text, const QStringList& known = {});
+// The licence kinds of the dictionary (TD_LicenseKind), for licenseNeed.
+QStringList licenseKinds(const QSqlDatabase& db);
 // What the settings refuse in the controls, in the system's words (empty: nothing): a limit or a
 // number of days out of range, a licence kind the dictionary does not know.
 QString controlsError(const QSqlDatabase& db, const Controls& c);

@@ -15,6 +15,7 @@
 #include "demo/DemoCatalogue.h"
 #include "demo/DemoRandom.h"
 #include "masterdata/Import.h"
+#include "masterdata/Licenses.h"
 #include "masterdata/MasterKinds.h"
 #include "pos/uPublic_Pos.h"
 #include "bills/BillJson.h"
@@ -143,6 +144,7 @@ public:
         parties();
         drugs();
         firstBusiness();
+        licences();
         makeOperators();
         if (m_o.days > 0)
             history();
@@ -398,6 +400,46 @@ private:
             sql::exec(m_db, QStringLiteral("UPDATE %1 SET FirstState=1, FirstOper=?, FirstDate=?").arg(QLatin1String(table)),
                       {S("质管员"), day});
         sql::exec(m_db, QStringLiteral("UPDATE TS_Setup SET FirstCheck=1"));
+    }
+
+    // The partners' licences, complete for every supplier and customer the books trade with and
+    // valid over the whole history; two end within the month after the last day, and a supplier
+    // nobody buys from has an expired one. The licence check is on. Numbers follow the codes,
+    // so the random sequence of the rest of the books stays as it was.
+    void licences()
+    {
+        report(S("证照"), 0, 1);
+        const QDate from = m_start.addYears(-2);
+        QList<QStringList> rows;
+        auto add = [&](const QString& owner, const QString& no, const char* kind, const QString& number, const char* issuer,
+                       const QDate& to) {
+            rows << QStringList{owner, no, S(kind), number, S(issuer), isoDate(from), isoDate(to), QString(), QString()};
+        };
+        for (int i = 0; i < m_suppliers.size(); ++i) {
+            const QString& no = m_suppliers[i];
+            const QDate to = m_until.addYears(2 + i % 3).addDays(i * 7 % 90);
+            add(S("供应商"), no, "药品经营许可证", QStringLiteral("苏AA%1").arg(5100 + i * 37, 7, 10, QLatin1Char('0')), "省药品监督管理局",
+                i == 1 ? m_until.addDays(12) : to);
+            add(S("供应商"), no, "营业执照", QStringLiteral("91320100MA%1").arg(1000000 + i * 7919), "市场监督管理局", to.addYears(5));
+            add(S("供应商"), no, "质量保证协议", QStringLiteral("ZB-%1").arg(no), "本公司", m_until.addYears(1));
+        }
+        // A supplier on file whose trading licence has expired: nothing is bought from it.
+        const QString idle = QStringLiteral("G%1").arg(m_suppliers.size() + 1, 3, 10, QLatin1Char('0'));
+        importRows(QStringLiteral("TF_Provider"), {S("ProviderNo"), S("ShortName"), S("FullName"), S("LinkMan"), S("Phone")},
+                   {{idle, S("康泰医药"), S("华中康泰医药有限公司"), S("周明"), S("027-85560012")}});
+        add(S("供应商"), idle, "药品经营许可证", S("鄂AA0071203"), "省药品监督管理局", m_until.addDays(-20));
+        add(S("供应商"), idle, "营业执照", S("91420100MA4K7Q2X1B"), "市场监督管理局", m_until.addYears(4));
+        for (int i = 0; i < m_clients.size(); ++i) {
+            const QString& no = m_clients[i];
+            add(S("客户"), no, "营业执照", QStringLiteral("92320100MA%1").arg(2000000 + i * 6007), "市场监督管理局",
+                i == 2 ? m_until.addDays(25) : m_until.addYears(3 + i % 4));
+        }
+        // The registration of the first drugs, on their 证照 pages.
+        for (int i = 0; i < std::min<qsizetype>(5, m_drugs.size()); ++i)
+            add(S("药品"), m_drugs[i].no, "药品注册证/批准文号", QStringLiteral("国药准字H%1").arg(20050000 + i * 131),
+                "国家药品监督管理局", m_until.addYears(3).addDays(i * 40));
+        importRows(QStringLiteral("TF_License"), licenses::columns(), rows);
+        sql::exec(m_db, QStringLiteral("UPDATE TS_Setup SET LicenseCheck=1"));
     }
 
     void drugs()
@@ -1204,7 +1246,7 @@ const QStringList& businessTables()
         QStringLiteral("T_Buy_Back"),      QStringLiteral("T_Buy_BackItem"),    QStringLiteral("T_Sale_Order"),
         QStringLiteral("T_Sale_OrderItem"), QStringLiteral("T_Sale_Pick"),      QStringLiteral("T_Sale_PickItem"),
         QStringLiteral("T_Sale_Back"),     QStringLiteral("T_Sale_BackItem"),   QStringLiteral("T_Sale_Pos"),
-        QStringLiteral("T_Sale_PosItem"),
+        QStringLiteral("T_Sale_PosItem"),  QStringLiteral("TF_License"),
     };
     return v;
 }

@@ -10,6 +10,7 @@
 #include "core/Transaction.h"
 #include "core/YqString.h"
 #include "core/uPublic_Var.h"
+#include "masterdata/Licenses.h"
 #include "masterdata/udmDict.h"
 #include "masterdata/udmFiles.h"
 
@@ -26,6 +27,8 @@ namespace mdimport {
 namespace {
 
 const QString kUnitTable = QStringLiteral("TF_PdtUnit");
+// Licences: their own import (licenses::importCsv), rights per owner kind.
+const QString kLicenseTable = QStringLiteral("TF_License");
 
 const QList<QPair<QString, QString>>& unitColumns()
 {
@@ -152,6 +155,8 @@ const QList<Target>& targets()
         {S("TDT_Dept"), {S("depts"), S("dept"), S("departments"), S("部门资料")}},
         {S("TDT_Area"), {S("areas"), S("area"), S("地区资料")}},
         {S("TDT_PdtCls"), {S("classes"), S("pdtcls"), S("药品类别")}},
+        {S("TD_LicenseKind"), {S("licencekinds"), S("licensekinds"), S("证照类别")}},
+        {kLicenseTable, {S("licences"), S("licenses"), S("licence"), S("license"), S("证照")}},
     };
     return v;
 }
@@ -177,7 +182,12 @@ int rightOf(const QString& table)
     return kindOfTable(table, &kind) ? info(kind).right : 0;
 }
 
-QStringList columnsOf(const QString& table) { return columnsFor(table).order; }
+QStringList columnsOf(const QString& table)
+{
+    if (table == kLicenseTable)
+        return licenses::columns();
+    return columnsFor(table).order;
+}
 
 // The file's text: UTF-8 (a byte-order mark dropped), else GB18030. A file that is neither is
 // refused with the first line that neither reads (*badLine, 1-based), so no character is ever
@@ -290,6 +300,8 @@ QString csvField(const QString& value)
 
 QString exportCsv(const QSqlDatabase& db, const QString& table)
 {
+    if (table == kLicenseTable)
+        return licenses::exportCsv(db, CurrentRights);
     const Columns cols = columnsFor(table);
     if (cols.order.isEmpty())
         return {};
@@ -328,6 +340,8 @@ QString exportCsv(const QSqlDatabase& db, const QString& table)
 
 Result importCsv(const QSqlDatabase& db, const QString& table, const QByteArray& content, bool update)
 {
+    if (table == kLicenseTable)
+        return licenses::importCsv(db, content, update);
     Result r;
     const Columns cols = columnsFor(table);
     const QString keyColumn = keyColumnOf(table);

@@ -255,6 +255,7 @@ QList<DictInfo> buildDicts()
         {Dict::Dept, S("部门资料"), S("TDT_Dept"), S("Dept"), S("DeptNo"), S("DeptName"), true, S("v_TreeDept")},
         {Dict::Area, S("地区资料"), S("TDT_Area"), S("Area"), S("AreaNo"), S("AreaName"), true, S("v_TreeArea")},
         {Dict::PdtCls, S("药品类别"), S("TDT_PdtCls"), S("PdtCls"), S("PdtClsNo"), S("PdtClsName"), true, S("v_TreePdtCls")},
+        {Dict::LicenseKind, S("证照类别"), S("TD_LicenseKind"), S("LicenseKind"), S("LicenseKindNo"), S("LicenseKindName"), false, {}},
     };
 }
 
@@ -369,7 +370,7 @@ const DictInfo& dictInfo(Dict dict)
 
 const QList<Dict>& allDicts()
 {
-    static const QList<Dict> all = {Dict::PayMode, Dict::Dept, Dict::Area, Dict::PdtCls};
+    static const QList<Dict> all = {Dict::PayMode, Dict::Dept, Dict::Area, Dict::PdtCls, Dict::LicenseKind};
     return all;
 }
 

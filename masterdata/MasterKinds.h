@@ -78,7 +78,9 @@ const QStringList& eduChoices();
 
 // ---------------------------------------------------------------- dictionaries
 
-enum class Dict { PayMode, Dept, Area, PdtCls };
+// LicenseKind: the licence kinds (证照类别); licences name a kind by its name, so a name in use
+// stays as it is and its entry is not deleted.
+enum class Dict { PayMode, Dept, Area, PdtCls, LicenseKind };
 
 struct DictInfo {
     Dict dict;

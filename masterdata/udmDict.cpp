@@ -3,7 +3,9 @@
 #include "core/Dialect.h"
 #include "core/MessageSink.h"
 #include "core/Sql.h"
+#include "core/Settings.h"
 #include "core/Transaction.h"
+#include "stock/LicenseRule.h"
 #include "schema/SchemaDef.h"
 
 #include <QHash>
@@ -17,6 +19,22 @@ const QString kId = QStringLiteral("ID");
 const QString kParentNo = QStringLiteral("ParentNo");
 const QString kCodeLabel = QStringLiteral("编号");
 const QString kNameLabel = QStringLiteral("名称");
+
+// Whether licences or the licence requirement of the settings name the licence kind.
+bool licenseKindInUse(const QSqlDatabase& db, const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return false;
+    if (sql::hasRows(db, QStringLiteral("SELECT 1 FROM TF_License WHERE LicenseKind = ? LIMIT 1"), {n}))
+        return true;
+    const settings::Controls c = settings::controls(db);
+    for (const QString& need : {c.needProvider, c.needClient})
+        for (const QStringList& group : settings::licenseNeed(need, {n}))
+            if (group.contains(n))
+                return true;
+    return false;
+}
 
 qint64 idOf(const RowSet& s)
 {
@@ -56,6 +74,18 @@ void DictData::wire(TMDataSet& mds)
     mds.link(m_entries.get(), info().codeColumn);
     mds.DuplicateMessage = QStringLiteral("编号不能重复!");
     mds.Validate = [this](TMDataSet&) { validateEntry(); };
+    // The dictionary window wires one buffer to each dictionary it turns to: no other's hook stays.
+    mds.BeforeDelete = nullptr;
+    if (m_dict == Dict::LicenseKind)
+        mds.BeforeDelete = [this](TMDataSet&) {
+            const QVariant id = m_entries->value(kId);
+            if (id.isNull())
+                return;
+            const QString name =
+                sql::scalar(m_db, QStringLiteral("SELECT LicenseKindName FROM TD_LicenseKind WHERE ID = ?"), {id}).toString();
+            if (licenseKindInUse(m_db, name))
+                throw BusinessError(QStringLiteral("该证照类别已被证照或证照效期检查的设置使用,不能删除!"));
+        };
 }
 
 void DictData::validateEntry()
@@ -95,7 +125,20 @@ void DictData::validateEntry()
             sql::scalar(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(d.codeColumn, d.table), {id});
         if (stored.isValid() && stored.toString() != code && codeInUse(m_db, d.table, stored.toString(), id))
             throw ValidationError(codeInUseMsg(kCodeLabel));
+        if (m_dict == Dict::LicenseKind) {
+            const QString name =
+                sql::scalar(m_db, QStringLiteral("SELECT LicenseKindName FROM TD_LicenseKind WHERE ID = ?"), {id}).toString();
+            if (name.trimmed() != s.value(d.nameColumn).toString().trimmed() && licenseKindInUse(m_db, name))
+                throw ValidationError(QStringLiteral("该证照类别已被证照或证照效期检查的设置使用,名称不能更改!"));
+        }
     }
+    // The licence requirement of the settings separates kinds by commas.
+    if (m_dict == Dict::LicenseKind && s.value(d.nameColumn).toString().contains(QLatin1Char(',')))
+        throw ValidationError(QStringLiteral("证照类别的名称不能含有逗号!"));
+    if (m_dict == Dict::LicenseKind
+        && sql::hasRows(m_db, QStringLiteral("SELECT 1 FROM TD_LicenseKind WHERE ID <> ? AND LicenseKindName = ?"),
+                        {id, s.value(d.nameColumn).toString().trimmed()}))
+        throw ValidationError(QStringLiteral("名称不能重复!"));
 }
 
 bool DictData::keyLocked() const

@@ -6,6 +6,7 @@
 #include "core/YqString.h"
 #include "core/udmSys.h"
 #include "core/uPublic_Var.h"
+#include "masterdata/Licenses.h"
 #include "masterdata/Pinyin.h"
 #include "schema/SchemaDef.h"
 
@@ -254,7 +255,8 @@ bool MasterData::keyLocked() const
     if (!s.isActive() || s.isEmpty() || s.rowStatus(s.current()) == RowSet::RowStatus::Inserted)
         return false;
     const int keyCol = s.indexOf(info().key);
-    return codeInUse(m_db, info().table, s.originalValue(s.current(), keyCol).toString());
+    const QString code = s.originalValue(s.current(), keyCol).toString();
+    return codeInUse(m_db, info().table, code) || licenses::hasLicences(m_db, licenses::ownerOf(m_kind), code);
 }
 
 void MasterData::validateMaster()
@@ -310,7 +312,8 @@ void MasterData::validateMaster()
     if (id != 0) {
         const QVariant stored =
             sql::scalar(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(k.key, k.table), {id});
-        if (stored.isValid() && stored.toString() != key && codeInUse(m_db, k.table, stored.toString()))
+        if (stored.isValid() && stored.toString() != key
+            && (codeInUse(m_db, k.table, stored.toString()) || licenses::hasLicences(m_db, licenses::ownerOf(m_kind), stored.toString())))
             throw ValidationError(codeInUseMsg(labelOf(m_kind, k.key)));
     }
 
@@ -437,12 +440,17 @@ void MasterData::prepareDelete()
         sql::exec(m_db, QStringLiteral("DELETE FROM TF_StorageArea WHERE ") + match, {stored.toString().trimmed()});
         return;
     }
-    if (m_kind != Kind::Pdt)
-        return;
     RowSet& s = *m_master;
     const qint64 id = idOf(s);
     if (id == 0)
         return;
+    if (m_kind != Kind::Pdt) {
+        // A supplier's or customer's licences go with it.
+        const QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(k.key, k.table), {id});
+        if (stored.isValid())
+            licenses::dropOwner(m_db, licenses::ownerOf(m_kind), stored.toString());
+        return;
+    }
     const QVariant stored = sql::scalar(m_db, QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE ID = ?"), {id});
     if (!stored.isValid())
         return;   // gone meanwhile: the delete will say so
@@ -474,6 +482,7 @@ void MasterData::prepareDelete()
     // What the stock engine registered for a drug without stock or bills is stale.
     for (const char* t : {"TF_PdtBarcode", "TF_PdtPriceClient", "TF_PdtPriceProvider", "TF_PdtStockItem"})
         sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t), match), {code});
+    licenses::dropOwner(m_db, license::kDrug, code);
 }
 
 // ============================================================================ TdmFiles

@@ -3,10 +3,14 @@
 #include "core/DbError.h"
 #include "framework/ui_DBControls.h"
 #include "masterdata/udmDict.h"
+#include "masterdata/ui_LicensePage.h"
+#include "stock/LicenseRule.h"
 
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QTabWidget>
 
 namespace {
 
@@ -45,17 +49,53 @@ TfrmMasterDlg::TfrmMasterDlg(MasterData& data, QWidget* parent) : TfrmBaseDialog
     connect(&data.master(), &RowSet::currentChanged, this, [this] { updateKeyLock(); });
     connect(MDataSet1, &TMDataSet::operationDone, this, [this] { updateKeyLock(); });
 
-    // Employees, customers, suppliers and stores: one column of labelled fields.
+    // Employees, customers, suppliers and stores: one column of labelled fields; customers and
+    // suppliers have them on "基本信息" beside "证照".
     if (data.kind() != md::Kind::Pdt) {
+        QWidget* fieldsParent = pnlFields;
+        QFormLayout* form = fieldsLayout;
+        if (data.kind() == md::Kind::Provider || data.kind() == md::Kind::Client) {
+            pgcMaster = new QTabWidget(pnlFields);
+            pgcMaster->setObjectName(QStringLiteral("pgcMaster"));
+            pgcMaster->setMinimumWidth(640);   // the licences' columns
+            fieldsLayout->addRow(pgcMaster);
+            fieldsParent = new QWidget;
+            fieldsParent->setObjectName(QStringLiteral("tabBase"));
+            form = new QFormLayout(fieldsParent);
+            pgcMaster->addTab(fieldsParent, QStringLiteral("基本信息"));
+            pgcMaster->addTab(makeLicensePage(nullptr), QStringLiteral("证照"));
+        }
         for (const md::Field& f : k.fields) {
-            QWidget* w = makeField(f.column, pnlFields);
-            fieldsLayout->addRow(f.label, w);
+            QWidget* w = makeField(f.column, fieldsParent);
+            form->addRow(f.label, w);
         }
         FirstControl = m_fields.value(k.key);
         setLastField(m_fields.value(k.lastField));
         updateKeyLock();
         UpdateCommands();
     }
+}
+
+TLicensePage* TfrmMasterDlg::makeLicensePage(QWidget* parent)
+{
+    const md::Kind kind = m_data.kind();
+    const QString owner = kind == md::Kind::Provider ? license::kProvider : kind == md::Kind::Client ? license::kClient : license::kDrug;
+    m_licensePage = new TLicensePage(connection(), owner, parent);
+    connect(&m_data.master(), &RowSet::currentChanged, this, [this] { updateLicenseOwner(); });
+    connect(MDataSet1, &TMDataSet::operationDone, this, [this] { updateLicenseOwner(); });
+    updateLicenseOwner();
+    return m_licensePage;
+}
+
+void TfrmMasterDlg::updateLicenseOwner()
+{
+    if (!m_licensePage)
+        return;
+    const RowSet& s = m_data.master();
+    QString code;
+    if (s.isActive() && !s.isEmpty() && s.rowStatus(s.current()) != RowSet::RowStatus::Inserted)
+        code = s.originalValue(s.current(), s.indexOf(m_data.info().key)).toString();
+    m_licensePage->setOwner(code);
 }
 
 QWidget* TfrmMasterDlg::makeField(const QString& column, QWidget* parent)
@@ -142,6 +182,15 @@ void TfrmMasterDlg::MDataSet1RefreshLookUp()
         if (auto* b = dynamic_cast<BoundControl*>(m_fields.value(it.key())))
             b->refresh();
     }
+}
+
+void TfrmMasterDlg::closeEvent(QCloseEvent* e)
+{
+    if (m_licensePage && !m_licensePage->offerSave()) {
+        e->ignore();
+        return;
+    }
+    TfrmBaseDialog::closeEvent(e);
 }
 
 bool TfrmMasterDlg::eventFilter(QObject* o, QEvent* e)

@@ -2,6 +2,7 @@
 
 #include "framework/RowSetModel.h"
 #include "framework/ui_GridTools.h"
+#include "masterdata/ui_LicensePage.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -69,6 +70,8 @@ TfrmPdtDlg::TfrmPdtDlg(MasterData& data, QWidget* parent, bool counterCopy) : Tf
     v->addWidget(note);
     pgcPdt->addTab(unitsPage, QStringLiteral("拆零换算"));
     watch(&units);
+    if (!counterCopy)
+        pgcPdt->addTab(makeLicensePage(nullptr), QStringLiteral("证照"));
 
     FirstControl = m_fields.value(k.key);
     setLastField(m_fields.value(k.lastField));

@@ -6,6 +6,8 @@
 
 #include "bills/Catalogue.h"
 #include "core/Dialect.h"
+#include "core/Settings.h"
+#include "stock/LicenseRule.h"
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
 
@@ -261,6 +263,36 @@ Query tempAlerts(const Context& c)
     return q;
 }
 
+// ---- 证照效期预警 ----
+// The licences whose period ends within the days the settings name (LicenseWarnDays, from
+// today, today included) or has ended: days left (negative when expired) and the state.
+Query licenseAlert(const Context& c)
+{
+    const Dialect& d = c.dialect;
+    const QDate today = c.params.today;
+    const int days = qMax(0, settings::controls(c.db).licenseWarnDays);
+    const QString day = d.engine() == schema::Engine::PostgreSQL ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
+    Query q;
+    q << QStringLiteral("SELECT L.OwnerKind AS OwnerKind, L.OwnerNo AS OwnerNo, COALESCE(NULLIF(P.FullName, ''), P.ShortName, NULLIF(K.FullName, ''), K.ShortName, D.PdtName) AS OwnerName,"
+                        " L.LicenseKind AS LicenseKind, L.LicenseNo AS LicenseNo, L.Issuer AS Issuer, L.ValidTo AS ValidTo,"
+                        " %1 AS DaysLeft, CASE WHEN L.ValidTo < ")
+             .arg(d.daysBetween(day, QStringLiteral("L.ValidTo")));
+    q.binds << c.date(today);
+    q.bind(c.date(today)) << QStringLiteral(" THEN ");
+    q.bind(S("已过期")) << QStringLiteral(" ELSE ");
+    q.bind(S("即将到期")) << QStringLiteral(" END AS State, L.Memo AS Memo FROM TF_License L"
+                                            " LEFT JOIN TF_Provider P ON L.OwnerKind = ");
+    q.bind(license::kProvider) << QStringLiteral(" AND P.ProviderNo = L.OwnerNo LEFT JOIN TF_Client K ON L.OwnerKind = ");
+    q.bind(license::kClient) << QStringLiteral(" AND K.ClientNo = L.OwnerNo LEFT JOIN TF_Pdt D ON L.OwnerKind = ");
+    q.bind(license::kDrug) << QStringLiteral(" AND D.PdtNo = L.OwnerNo WHERE L.ValidTo IS NOT NULL AND L.ValidTo < ");
+    q.bind(c.date(today.addDays(days + 1)));
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY L.ValidTo, CASE L.OwnerKind WHEN ");
+    q.bind(license::kProvider) << QStringLiteral(" THEN 1 WHEN ");
+    q.bind(license::kClient) << QStringLiteral(" THEN 2 ELSE 3 END, L.OwnerNo, L.LicenseKind");
+    return q;
+}
+
 } // namespace
 
 QList<Declaration> gspReports()
@@ -356,6 +388,16 @@ QList<Declaration> gspReports()
     temp.catalogue = {entry("仓库编号", "A.StoreNo"), entry("仓库名称", "F.StoreName"), entry("库区", "A.AreaName")};
     temp.query = &tempAlerts;
     out << temp;
+    Declaration licences = base("证照效期预警", "TfrmGSPLicenseAlert", 830, "证照效期预警");
+    licences.columns = {col("OwnerKind", "证照所属", Fmt::Text, 60), col("OwnerNo", "所属编号", Fmt::Text, 80),
+                        col("OwnerName", "名称", Fmt::Text, 160), col("LicenseKind", "证照类别", Fmt::Text, 130),
+                        col("LicenseNo", "证照编号", Fmt::Text, 130), col("Issuer", "发证机关", Fmt::Text, 120),
+                        col("ValidTo", "有效期至", Fmt::Date), col("DaysLeft", "剩余天数", Fmt::Int, 60),
+                        col("State", "状态", Fmt::Text, 70), col("Memo", "备注", Fmt::Text, 120)};
+    licences.catalogue = {entry("证照所属", "L.OwnerKind"), entry("所属编号", "L.OwnerNo"), entry("证照类别", "L.LicenseKind"),
+                          entry("证照编号", "L.LicenseNo"), entry("发证机关", "L.Issuer"), entry("有效期至", "L.ValidTo", CondKind::D)};
+    licences.query = &licenseAlert;
+    out << licences;
     return out;
 }
 

@@ -18,7 +18,7 @@ const std::pair<int, const char*> kGuarded[] = {
     {5, "出库复核记录表"}, {5, "停售通知单"}, {5, "不合格药品报损审批表"}, {5, "报损药品台帐"}, {5, "购进退出记录"},
     {5, "库存药品养护检查记录表"}, {5, "有效期、使用期药品催销表"}, {5, "健康检查汇总表"}, {5, "首次经营药品审批表"},
     {5, "库存药品养护档案"}, {5, "库存药品质量档案"}, {5, "追溯码查询"}, {5, "批号流向"}, {5, "追溯码销售导出"}, {5, "首营审核"},
-    {5, "温湿度记录"}, {5, "温湿度异常"},
+    {5, "证照效期预警"}, {5, "温湿度记录"}, {5, "温湿度异常"},
     {11, "员工资料"}, {12, "药品资料"}, {13, "客户资料"}, {14, "供应商资料"},
     {21, "订购单"}, {22, "进货单"}, {23, "进货结算单"}, {23, "进货预付款"}, {24, "进货退货单"}, {25, "查历史进价"},
     {63, "供应商供货汇总表"}, {63, "供应商供货明细表"}, {63, "业务员进货汇总表"}, {63, "业务员进货明细表"},
@@ -164,8 +164,9 @@ TEST(Commands, RefusedCommandsReachNothing)
 
 TEST(Commands, StartAlertsFollowTheRights)
 {
-    // Right 5 (GSP) alone: the day's temperature and humidity problems.
-    EXPECT_EQ(commands::startAlertCommands(QString(50, QLatin1Char('1'))), QStringList({QStringLiteral("温湿度异常")}));
+    // Right 5 (GSP) alone: the licences running out and the day's temperature and humidity problems.
+    EXPECT_EQ(commands::startAlertCommands(QString(50, QLatin1Char('1'))),
+              QStringList({QStringLiteral("证照效期预警"), QStringLiteral("温湿度异常")}));
     QString gspOff(50, QLatin1Char('1'));
     gspOff[4] = QLatin1Char('0');
     EXPECT_TRUE(commands::startAlertCommands(gspOff).isEmpty());
@@ -175,7 +176,7 @@ TEST(Commands, StartAlertsFollowTheRights)
     EXPECT_EQ(commands::startAlertCommands(QString(250, QLatin1Char('1'))),
               QStringList({QStringLiteral("缺货药品清单"), QStringLiteral("积压药品清单"), QStringLiteral("过期药品清单"),
                            QStringLiteral("催销药品清单"), QStringLiteral("超期应付款"), QStringLiteral("超期应收款"),
-                           QStringLiteral("温湿度异常")}));
+                           QStringLiteral("证照效期预警"), QStringLiteral("温湿度异常")}));
 }
 
 class CommandData : public DbEngineTest {};
