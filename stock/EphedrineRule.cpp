@@ -24,7 +24,9 @@ double soldIn(const QSqlDatabase& db, const QString& header, const QString& item
                        " WHERE A.IsAudit <> 0 AND P.Ephedrine <> 0 AND A.BillDate >= ? AND A.BillDate < ?"
                        " AND UPPER(TRIM(A.BuyerIdNo)) = ? AND A.BillNo <> ?")
             .arg(header, items, stock::UnitRateSql(QStringLiteral("B"), QStringLiteral("P")));
-    return sql::scalar(db, text, {begin, end, idNo, exceptBill}).toDouble();
+    // Never NULL: "BillNo <> NULL" would leave every bill out.
+    const QString except = exceptBill.isNull() ? QStringLiteral("") : exceptBill;
+    return sql::scalar(db, text, {begin, end, idNo, except}).toDouble();
 }
 
 } // namespace
