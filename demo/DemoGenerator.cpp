@@ -16,6 +16,7 @@
 #include "masterdata/Import.h"
 #include "masterdata/MasterKinds.h"
 #include "pos/uPublic_Pos.h"
+#include "stock/EphedrineRule.h"
 #include "bills/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "purchase/BuyOrderBackKinds.h"
@@ -96,6 +97,7 @@ struct Drug {
     QString barcode;
     int supplier = 0;
     bool rx = false;
+    bool ephedrine = false;   // an ephedrine compound (its generic name holds 麻黄)
 };
 
 struct RowRef {
@@ -384,7 +386,8 @@ private:
                                       S("SaveStoreNo"), S("BarCode"),   S("PdtNm2"),      S("IsDoctor"),     S("Manufacturer"),
                                       S("SalePrice1"), S("SalePrice2"), S("SalePrice3"),  S("SalePrice4"),   S("BuyPrice"),
                                       S("CYC"),        S("LowerLimit"), S("UpperLimit"),  S("GSP_Ratify"),   S("GSP_QC"),
-                                      S("GSP_Pack"),   S("GSP_Conclusion"), S("GSP_Validity"), S("PdtType"), S("GSP_JobPrice")};
+                                      S("GSP_Pack"),   S("GSP_Conclusion"), S("GSP_Validity"), S("PdtType"), S("GSP_JobPrice"),
+                                      S("Ephedrine")};
         const QStringList unitColumns{S("PdtNo"),      S("UnitName"),   S("Rate"),    S("SalePrice1"),
                                       S("SalePrice2"), S("SalePrice3"), S("SalePrice4"), S("BuyPrice")};
         QList<QStringList> drugRows, unitRows;
@@ -433,6 +436,7 @@ private:
                 d.pieces = count;
             }
             d.rx = g->rx || f == &form(FInj);
+            d.ephedrine = g->name.contains(S("麻黄"));
             d.supplier = makerSupplier[maker];
             d.validity = root == 4 ? m_rng.pick(QList<int>{36, 60}) : root == 3 ? 24 : m_rng.pick(QList<int>{24, 36, 36, 48});
             d.buyCents = roundTo(m_rng.uniform(g->priceLo * 100, g->priceHi * 100), 10);
@@ -486,7 +490,8 @@ private:
                                     S("合格"),
                                     QString::number(d.validity),
                                     root == 4 ? S("器械") : f->pdtType,
-                                    m_rng.chance(0.5) ? money(retail) : QString()};
+                                    m_rng.chance(0.5) ? money(retail) : QString(),
+                                    d.ephedrine ? S("1") : S("0")};
             // Extra units: rate = how many of the unit make one base unit.
             auto unit = [&](const QString& unitName, const QString& rateText) {
                 const double rate = rateText.toDouble();
@@ -815,6 +820,30 @@ private:
 
     int pickDrug() { return m_rng.weighted(m_cumulative); }
 
+    // An ephedrine compound at the counter: one box a line and two a sale (the limit of a new
+    // store), the buyer named with a resident ID number. False when the sale has its two already.
+    bool ephedrineLine(pos::SettleInput& in, pos::PosLine& l, double* base)
+    {
+        int boxes = 0;
+        for (const pos::PosLine& other : in.lines)
+            for (const Drug& d : m_drugs)
+                if (d.no == other.pdtNo && d.ephedrine)
+                    ++boxes;
+        if (boxes >= 2)
+            return false;
+        l.unitName.clear();
+        l.quantity = 1;
+        *base = 1;
+        if (in.header.buyerIdNo.isEmpty()) {
+            in.header.buyerName = personName();
+            const QDate born = QDate(1950, 1, 1).addDays(m_rng.uniform(0, 18000));
+            const QString first17 = m_rng.pick(QStringList{S("110105"), S("310104"), S("440301"), S("320102"), S("510107")})
+                + born.toString(QStringLiteral("yyyyMMdd")) + m_rng.digits(3);
+            in.header.buyerIdNo = first17 + ephedrine::checkCharacter(first17);
+        }
+        return true;
+    }
+
     void counterSale(const QDate& day)
     {
         const double r = m_rng.real();
@@ -850,6 +879,8 @@ private:
                     l.quantity = q < 0.7 ? 1 : q < 0.9 ? 2 : m_rng.uniform(3, 5);
                     base = l.quantity;
                 }
+                if (d.ephedrine && !ephedrineLine(in, l, &base))
+                    continue;
                 if (m_onHand[store][size_t(i)] < base + 1e-6)
                     continue;
                 l.agio = member ? 95 : 100;
