@@ -143,7 +143,7 @@ const Row kRows[] = {
     {"药品追溯码(&T)", "批号流向", 'R', "TfrmTraceBatchFlow", 1, 5, false, false},
     {"药品追溯码(&T)", "追溯码销售导出", 'S', "TfrmTraceExport", 2, 5, false, false},
     // Every operator who sees the sales reports; the buyer's ID number whole only with the GSP right.
-    {"", "含麻黄碱类复方制剂销售登记", 'Y', "TfrmGSPEphedrineList", 1, 62, true, false},
+    {"", "含麻黄碱类复方制剂销售登记", 'Y', "TfrmEphedrineSaleList", 1, 62, true, false},
 
     {"#窗口(&W)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "打开导航图", 'O', "TfrmNavigation", 1, 0, false, false},

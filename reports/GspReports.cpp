@@ -315,7 +315,9 @@ QList<Declaration> gspReports()
     out << drugFile("库存药品养护档案", "TfrmGSPConserveFile", 812, "药品养护档案", true);
     out << drugFile("库存药品质量档案", "TfrmGSPQualityFile", 813, "药品质量档案", false);
 
-    Declaration eph = base("含麻黄碱类复方制剂销售登记", "TfrmGSPEphedrineList", 820, "含麻黄碱类复方制剂销售登记");
+    Declaration eph = base("含麻黄碱类复方制剂销售登记", "TfrmEphedrineSaleList", 820, "含麻黄碱类复方制剂销售登记");
+    // Open to whoever sees the sales reports, unlike the GSP lists: the ID number whole only
+    // with the GSP right.
     eph.right = 62;
     eph.period = true;
     eph.columns = {col("BillDate", "销售日期", Fmt::Date), col("BillNo", "单号", Fmt::Text, 120), col("BillType", "单据类型", Fmt::Text, 70),
