@@ -1,7 +1,5 @@
 #include "pos/udmPos.h"
 
-#include "stock/EphedrineRule.h"
-
 #include "core/CodeLookup.h"
 #include "core/Dialect.h"
 #include "core/Failure.h"
