@@ -97,7 +97,7 @@ struct Drug {
     QString barcode;
     int supplier = 0;
     bool rx = false;
-    bool ephedrine = false;   // an ephedrine compound (its generic name holds 麻黄)
+    bool ephedrine = false;   // an ephedrine compound (its generic name holds 麻黄 or 伪麻)
 };
 
 struct RowRef {
@@ -436,7 +436,7 @@ private:
                 d.pieces = count;
             }
             d.rx = g->rx || f == &form(FInj);
-            d.ephedrine = g->name.contains(S("麻黄"));
+            d.ephedrine = g->name.contains(S("麻黄")) || g->name.contains(S("伪麻"));
             d.supplier = makerSupplier[maker];
             d.validity = root == 4 ? m_rng.pick(QList<int>{36, 60}) : root == 3 ? 24 : m_rng.pick(QList<int>{24, 36, 36, 48});
             d.buyCents = roundTo(m_rng.uniform(g->priceLo * 100, g->priceHi * 100), 10);
