@@ -106,6 +106,15 @@ const QList<ClassNode>& classTree()
     return v;
 }
 
+const QList<Generic>& ephedrineGenerics()
+{
+    static const QList<Generic> v = {
+        chem("复方盐酸伪麻黄碱", "12", {FSr}, {"复方"}, false, 8, 25),
+        chem("氨酚伪麻美芬", "12", {FTab}, {"复方"}, false, 4, 15),
+    };
+    return v;
+}
+
 const QList<Generic>& generics()
 {
     static const QList<Generic> v = {
@@ -132,9 +141,6 @@ const QList<Generic>& generics()
         chem("盐酸小檗碱", "116", {FTab}, {"0.1g"}, false, 1, 5),
         chem("布洛芬", "12", {FTab, FCap, FSr, FGran}, {"0.1g", "0.2g", "0.3g"}, false, 3, 20),
         chem("对乙酰氨基酚", "12", {FTab, FGran}, {"0.3g", "0.5g"}, false, 2, 10),
-        // Ephedrine compounds (含麻黄碱): sold at the counter to a named buyer, two boxes at most.
-        chem("复方盐酸伪麻黄碱", "12", {FSr}, {"复方"}, false, 8, 25),
-        chem("氨酚伪麻美芬", "12", {FTab}, {"复方"}, false, 4, 15),
         chem("阿司匹林", "12", {FEc}, {"25mg", "100mg"}, false, 2, 18),
         chem("双氯芬酸钠", "12", {FSr, FEc}, {"25mg", "75mg"}, true, 4, 20),
         chem("洛索洛芬钠", "12", {FTab}, {"60mg"}, true, 6, 25),

@@ -97,7 +97,7 @@ struct Drug {
     QString barcode;
     int supplier = 0;
     bool rx = false;
-    bool ephedrine = false;   // an ephedrine compound (its generic name holds 麻黄 or 伪麻)
+    bool ephedrine = false;   // an ephedrine compound (ephedrineGenerics())
 };
 
 struct RowRef {
@@ -424,6 +424,16 @@ private:
                     break;
                 }
             }
+            // Now and then an ephedrine compound in the place of a chemical drug, from the same draws
+            // (a pharmacy of fewer than 50 drugs has none, and its books stay as they were).
+            const bool ephedrine = root == 1 && k % 53 == 50;
+            if (ephedrine) {
+                g = &ephedrineGenerics()[(k / 53) % ephedrineGenerics().size()];
+                f = &form(g->forms.first());
+                count = f->counts.first();
+                name = g->name + f->suffix;
+                spec = QString::number(count) + f->piece;
+            }
             d.no = rootPrefix.at(root) + QStringLiteral("%1").arg(++seq[root], 5, 10, QLatin1Char('0'));
             d.base = root == 4 ? g->unit : f->baseUnit;
             if (root == 4) {
@@ -436,7 +446,7 @@ private:
                 d.pieces = count;
             }
             d.rx = g->rx || f == &form(FInj);
-            d.ephedrine = g->name.contains(S("麻黄")) || g->name.contains(S("伪麻"));
+            d.ephedrine = ephedrine;
             d.supplier = makerSupplier[maker];
             d.validity = root == 4 ? m_rng.pick(QList<int>{36, 60}) : root == 3 ? 24 : m_rng.pick(QList<int>{24, 36, 36, 48});
             d.buyCents = roundTo(m_rng.uniform(g->priceLo * 100, g->priceHi * 100), 10);
