@@ -146,6 +146,8 @@ const Row kRows[] = {
     {"质量控制(&Z)", "证照效期预警", 'B', "TfrmGSPLicenseAlert", 1, 5, false, false},
     {"质量控制(&Z)", "温湿度记录", 'C', "TfrmGSPTempReading", 1, 5, true, false},
     {"质量控制(&Z)", "温湿度异常", 'D', "TfrmGSPTempAlert", 1, 5, false, false},
+    // Every operator who sees the sales reports; the buyer's ID number whole only with the GSP right.
+    {"质量控制(&Z)", "含麻黄碱类复方制剂销售登记", 'E', "TfrmEphedrineSaleList", 1, 62, false, false},
 
     {"#窗口(&W)", nullptr, 0, nullptr, 0, 0, false, false},
     {"", "打开导航图", 'O', "TfrmNavigation", 1, 0, false, false},

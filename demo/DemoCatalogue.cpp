@@ -106,6 +106,15 @@ const QList<ClassNode>& classTree()
     return v;
 }
 
+const QList<Generic>& ephedrineGenerics()
+{
+    static const QList<Generic> v = {
+        chem("复方盐酸伪麻黄碱", "12", {FSr}, {"复方"}, false, 8, 25),
+        chem("氨酚伪麻美芬", "12", {FTab}, {"复方"}, false, 4, 15),
+    };
+    return v;
+}
+
 const QList<Generic>& generics()
 {
     static const QList<Generic> v = {

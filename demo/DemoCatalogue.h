@@ -43,6 +43,9 @@ struct Generic {
 };
 
 const QList<Generic>& generics();
+// Ephedrine compounds (含麻黄碱): sold at the counter to a named buyer, a few boxes at most. Kept
+// apart from generics() so that the drugs drawn from it stay as they were.
+const QList<Generic>& ephedrineGenerics();
 
 struct ClassNode {
     QString code;

@@ -18,6 +18,7 @@
 #include "masterdata/Licenses.h"
 #include "masterdata/MasterKinds.h"
 #include "pos/uPublic_Pos.h"
+#include "stock/EphedrineRule.h"
 #include "bills/BillJson.h"
 #include "purchase/BuyBillKinds.h"
 #include "purchase/BuyOrderBackKinds.h"
@@ -98,6 +99,7 @@ struct Drug {
     QString barcode;
     int supplier = 0;
     bool rx = false;
+    bool ephedrine = false;   // an ephedrine compound (ephedrineGenerics())
 };
 
 struct RowRef {
@@ -470,7 +472,8 @@ private:
                                       S("SaveStoreNo"), S("BarCode"),   S("PdtNm2"),      S("IsDoctor"),     S("Manufacturer"),
                                       S("SalePrice1"), S("SalePrice2"), S("SalePrice3"),  S("SalePrice4"),   S("BuyPrice"),
                                       S("CYC"),        S("LowerLimit"), S("UpperLimit"),  S("GSP_Ratify"),   S("GSP_QC"),
-                                      S("GSP_Pack"),   S("GSP_Conclusion"), S("GSP_Validity"), S("PdtType"), S("GSP_JobPrice")};
+                                      S("GSP_Pack"),   S("GSP_Conclusion"), S("GSP_Validity"), S("PdtType"), S("GSP_JobPrice"),
+                                      S("Ephedrine")};
         const QStringList unitColumns{S("PdtNo"),      S("UnitName"),   S("Rate"),    S("SalePrice1"),
                                       S("SalePrice2"), S("SalePrice3"), S("SalePrice4"), S("BuyPrice")};
         QList<QStringList> drugRows, unitRows;
@@ -507,6 +510,16 @@ private:
                     break;
                 }
             }
+            // Now and then an ephedrine compound in the place of a chemical drug, from the same draws
+            // (a pharmacy of fewer than 50 drugs has none, and its books stay as they were).
+            const bool ephedrine = root == 1 && k % 53 == 50;
+            if (ephedrine) {
+                g = &ephedrineGenerics()[(k / 53) % ephedrineGenerics().size()];
+                f = &form(g->forms.first());
+                count = f->counts.first();
+                name = g->name + f->suffix;
+                spec = QString::number(count) + f->piece;
+            }
             d.no = rootPrefix.at(root) + QStringLiteral("%1").arg(++seq[root], 5, 10, QLatin1Char('0'));
             d.base = root == 4 ? g->unit : f->baseUnit;
             if (root == 4) {
@@ -519,6 +532,7 @@ private:
                 d.pieces = count;
             }
             d.rx = g->rx || f == &form(FInj);
+            d.ephedrine = ephedrine;
             d.supplier = makerSupplier[maker];
             d.validity = root == 4 ? m_rng.pick(QList<int>{36, 60}) : root == 3 ? 24 : m_rng.pick(QList<int>{24, 36, 36, 48});
             d.buyCents = roundTo(m_rng.uniform(g->priceLo * 100, g->priceHi * 100), 10);
@@ -572,7 +586,8 @@ private:
                                     S("合格"),
                                     QString::number(d.validity),
                                     root == 4 ? S("器械") : f->pdtType,
-                                    m_rng.chance(0.5) ? money(retail) : QString()};
+                                    m_rng.chance(0.5) ? money(retail) : QString(),
+                                    d.ephedrine ? S("1") : S("0")};
             // Extra units: rate = how many of the unit make one base unit.
             auto unit = [&](const QString& unitName, const QString& rateText) {
                 const double rate = rateText.toDouble();
@@ -901,6 +916,30 @@ private:
 
     int pickDrug() { return m_rng.weighted(m_cumulative); }
 
+    // An ephedrine compound at the counter: one box a line and two a sale (the limit of a new
+    // store), the buyer named with a resident ID number. False when the sale has its two already.
+    bool ephedrineLine(pos::SettleInput& in, pos::PosLine& l, double* base)
+    {
+        int boxes = 0;
+        for (const pos::PosLine& other : in.lines)
+            for (const Drug& d : m_drugs)
+                if (d.no == other.pdtNo && d.ephedrine)
+                    ++boxes;
+        if (boxes >= 2)
+            return false;
+        l.unitName.clear();
+        l.quantity = 1;
+        *base = 1;
+        if (in.header.buyerIdNo.isEmpty()) {
+            in.header.buyerName = personName();
+            const QDate born = QDate(1950, 1, 1).addDays(m_rng.uniform(0, 18000));
+            const QString first17 = m_rng.pick(QStringList{S("110105"), S("310104"), S("440301"), S("320102"), S("510107")})
+                + born.toString(QStringLiteral("yyyyMMdd")) + m_rng.digits(3);
+            in.header.buyerIdNo = first17 + ephedrine::checkCharacter(first17);
+        }
+        return true;
+    }
+
     void counterSale(const QDate& day)
     {
         const double r = m_rng.real();
@@ -936,6 +975,8 @@ private:
                     l.quantity = q < 0.7 ? 1 : q < 0.9 ? 2 : m_rng.uniform(3, 5);
                     base = l.quantity;
                 }
+                if (d.ephedrine && !ephedrineLine(in, l, &base))
+                    continue;
                 if (m_onHand[store][size_t(i)] < base + 1e-6)
                     continue;
                 l.agio = member ? 95 : 100;

@@ -86,7 +86,7 @@ QList<KindInfo> buildKinds()
         {S("UpperLimit"), S("库存上限")},     {S("GSP_Ratify"), S("批准文号")},    {S("GSP_QC"), S("质量验收")},
         {S("GSP_Brand"), S("注册商标")},      {S("GSP_Attestation"), S("计量认证")}, {S("GSP_Pack"), S("包装情况")},
         {S("GSP_Conclusion"), S("结论")},     {S("GSP_Validity"), S("有效期(月)")}, {S("PdtType"), S("剂型")},
-        {S("NeedTrace"), S("需扫追溯码")},    {S("GSP_JobPrice"), S("国家批价")},
+        {S("NeedTrace"), S("需扫追溯码")},    {S("Ephedrine"), S("含麻黄碱")},     {S("GSP_JobPrice"), S("国家批价")},
     };
     pdt.listColumns = {
         {S("PdtNo"), S("药品编号"), 80},       {S("BarCode"), S("条形码"), 100},      {S("HelpCode"), S("拼音码"), 80},
@@ -187,6 +187,8 @@ QList<KindInfo> buildKinds()
     client.printTitle = S("客户档案");
     client.lastField = S("ACC");
     client.fields = partyFields("ClientNo", "客户编号", "客户简称", "客户全称");
+    // A customer who buys for his own use: his deliveries keep the counter's limits.
+    client.fields.insert(3, {S("IsRetail"), S("零售客户")});
     client.listColumns = partyColumns("ClientNo", "客户编号", "客户简称", "客户全称");
     client.filter = partyFilter("ClientNo", "客户编号", "客户简称", "客户全称");
     v << client;
@@ -307,6 +309,14 @@ bool kindOfTable(const QString& table, Kind* out)
                 *out = k.kind;
             return true;
         }
+    return false;
+}
+
+bool isFlagColumn(const QString& column)
+{
+    for (const char* c : {"IsDoctor", "NeedTrace", "Ephedrine", "IsRetail"})
+        if (column == QLatin1String(c))
+            return true;
     return false;
 }
 

@@ -59,6 +59,8 @@ bool kindOfTable(const QString& table, Kind* out);
 
 // The dialog label of a column of the kind's table; the column name when there is none.
 QString labelOf(Kind kind, const QString& column);
+// A yes/no column a dialog shows as a check box (是否处方药, 需扫追溯码, 含麻黄碱, 零售客户).
+bool isFlagColumn(const QString& column);
 
 // The width (characters) of a text column, 0 for other columns.
 int textWidth(const QString& table, const QString& column);

@@ -67,7 +67,8 @@ TfrmMasterDlg::TfrmMasterDlg(MasterData& data, QWidget* parent) : TfrmBaseDialog
         }
         for (const md::Field& f : k.fields) {
             QWidget* w = makeField(f.column, fieldsParent);
-            form->addRow(f.label, w);
+            // A check box carries its own caption.
+            form->addRow(md::isFlagColumn(f.column) ? QString() : f.label, w);
         }
         FirstControl = m_fields.value(k.key);
         setLastField(m_fields.value(k.lastField));
@@ -124,7 +125,7 @@ QWidget* TfrmMasterDlg::makeField(const QString& column, QWidget* parent)
         auto* d = new TZtDBEditDate(set, column, parent);
         d->setObjectName(QStringLiteral("dte") + column);
         w = d;
-    } else if (column == QLatin1String("IsDoctor") || column == QLatin1String("NeedTrace")) {
+    } else if (md::isFlagColumn(column)) {
         auto* c = new TZtDBCheckBox(set, column, md::labelOf(m_data.kind(), column), parent);
         c->setObjectName(QStringLiteral("chk") + column);
         w = c;

@@ -27,7 +27,7 @@ TfrmPdtDlg::TfrmPdtDlg(MasterData& data, QWidget* parent, bool counterCopy) : Tf
         if (counterCopy && f.column == QLatin1String("PdtType"))
             continue;
         QWidget* w = makeField(f.column, base);
-        const bool check = f.column == QLatin1String("IsDoctor") || f.column == QLatin1String("NeedTrace");
+        const bool check = md::isFlagColumn(f.column);
         if (!check)
             w->setMinimumWidth(130);
         const int row = i / 3, col = (i % 3) * 2;

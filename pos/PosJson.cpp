@@ -66,7 +66,8 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
     if (sale.contains(QLatin1String("lines")) && !sale.value(QLatin1String("lines")).isArray())
         throw BusinessError(kBadValueMsg + QStringLiteral("lines"), QStringLiteral("提醒"));
     const QJsonObject h = sale.value(QLatin1String("header")).toObject();
-    checkKeys(h, {"StoreNo", "ClientNo", "EmpNo", "IllName", "Sex", "Old", "Phone", "ChckDate", "History", "Doctor", "Content"});
+    checkKeys(h, {"StoreNo", "ClientNo", "EmpNo", "IllName", "Sex", "Old", "Phone", "ChckDate", "History", "Doctor", "Content", "BuyerName",
+                   "BuyerIdNo"});
     SettleInput in;
     in.operAcc = operAcc;
     in.storeNo = str(h, "StoreNo").trimmed();
@@ -92,6 +93,8 @@ QJsonObject SettleJson(const QSqlDatabase& db, const QJsonObject& sale, const QS
     in.header.history = str(h, "History");
     in.header.doctor = str(h, "Doctor");
     in.header.content = str(h, "Content");
+    in.header.buyerName = str(h, "BuyerName");
+    in.header.buyerIdNo = str(h, "BuyerIdNo");
 
     for (const QJsonValue& v : sale.value(QLatin1String("lines")).toArray()) {
         if (!v.isObject())
@@ -148,7 +151,7 @@ QJsonObject BillJson(const QSqlDatabase& db, const QString& billNo)
     QJsonObject o;
     QSqlQuery h = sql::exec(db,
                             QStringLiteral("SELECT BillNo, BillDate, StoreNo, ClientNo, EmpNo, OperAcc, IsAudit, IllName, Sex, Old,"
-                                           " Phone, ChckDate, History, Doctor, Content FROM T_Sale_Pos WHERE BillNo = ?"),
+                                           " Phone, ChckDate, History, Doctor, Content, BuyerName, BuyerIdNo FROM T_Sale_Pos WHERE BillNo = ?"),
                             {billNo});
     if (!h.next())
         return o;
@@ -168,6 +171,8 @@ QJsonObject BillJson(const QSqlDatabase& db, const QString& billNo)
     o.insert(QStringLiteral("History"), text(h, 12));
     o.insert(QStringLiteral("Doctor"), text(h, 13));
     o.insert(QStringLiteral("Content"), text(h, 14));
+    o.insert(QStringLiteral("BuyerName"), text(h, 15));
+    o.insert(QStringLiteral("BuyerIdNo"), text(h, 16));
     h.finish();
 
     QJsonArray items;

@@ -15,6 +15,8 @@
 #include "core/YqString.h"
 #include "core/uPublic_Pro.h"
 #include "core/uPublic_Var.h"
+#include "core/Settings.h"
+#include "stock/EphedrineRule.h"
 #include "stock/uPublic_Stock.h"
 #include "trace/TraceCodes.h"
 
@@ -69,7 +71,7 @@ QString slotNumber(int counter)
 namespace {
 // The columns of DrugInfo, for a condition on P.PdtNo appended to it.
 const QString kDrugSelect = QStringLiteral("SELECT P.PdtNo, P.PdtName, P.PdtSpec, P.UnitName, P.SalePrice1, P.Cost, P.IsDoctor,"
-                                           " C.PdtClsName, P.Manufacturer, P.CYC, P.NeedTrace"
+                                           " C.PdtClsName, P.Manufacturer, P.CYC, P.NeedTrace, P.Ephedrine"
                                            " FROM TF_Pdt P LEFT JOIN TDT_PdtCls C ON C.PdtClsNo = P.PdtClsNo"
                                            " WHERE P.PdtNo ");
 
@@ -88,6 +90,7 @@ DrugInfo readDrug(const sql::Statement& q)
     d.manufacturer = text(q, 8);
     d.cyc = q.value(9).toInt();
     d.needsCodes = q.value(10).toInt() != 0;
+    d.ephedrine = q.value(11).toInt() != 0;
     return d;
 }
 
@@ -400,6 +403,23 @@ void requireLineColumns(const PosLine& l)
 
 // ---- settlement ----
 
+bool needsBuyer(const QSqlDatabase& db, const QStringList& pdtNos)
+{
+    if (pdtNos.isEmpty())
+        return false;
+    QStringList distinct;
+    for (const QString& p : pdtNos)
+        if (!distinct.contains(p))
+            distinct << p;
+    QVariantList binds;
+    for (const QString& p : distinct)
+        binds << p;
+    return sql::hasRows(db,
+                        QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE Ephedrine <> 0 AND PdtNo IN (%1)")
+                            .arg(sql::placeholders(int(distinct.size()))),
+                        binds);
+}
+
 bool needsPrescription(const QSqlDatabase& db, const QStringList& pdtNos)
 {
     if (pdtNos.isEmpty())
@@ -515,6 +535,24 @@ void postTraceCodes(const QSqlDatabase& db, const SettleInput& in, const SettleR
 
 } // namespace
 
+QStringList ephedrineFindings(const QSqlDatabase& db, const SettleInput& in, const QHash<QString, DrugInfo>& drugs)
+{
+    ephedrine::Sale sale;
+    sale.day = in.billDate;
+    sale.buyerName = in.header.buyerName;
+    sale.buyerIdNo = in.header.buyerIdNo;
+    for (int i = 0; i < in.lines.size(); ++i) {
+        const PosLine& l = in.lines[i];
+        const DrugInfo d = drugs.value(l.pdtNo);
+        if (!d.ephedrine)
+            continue;
+        sale.lines << ephedrine::Line{i + 1, d.label(), l.unitName, l.quantity, rateOf(db, l.pdtNo, l.unitName, d.unitName)};
+    }
+    if (sale.lines.isEmpty())
+        return {};
+    return ephedrine::findings(db, settings::controls(db), sale);
+}
+
 SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
 {
     if (in.lines.isEmpty())
@@ -554,6 +592,8 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
         fieldrules::requireColumn(t, QStringLiteral("History"), h.history);
         fieldrules::requireColumn(t, QStringLiteral("Doctor"), h.doctor);
         fieldrules::requireColumn(t, QStringLiteral("Content"), h.content);
+        fieldrules::requireColumn(t, QStringLiteral("BuyerName"), h.buyerName.trimmed());
+        fieldrules::requireColumn(t, QStringLiteral("BuyerIdNo"), ephedrine::normalizeIdNumber(h.buyerIdNo));
     }
 
     WriteTransaction tx(db);
@@ -585,6 +625,13 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     }
     if (prescription && !in.header.registrationComplete())
         throw BusinessError(kRegisterMsg, QStringLiteral("提醒"));
+    {
+        // Ephedrine compounds: the buyer named, the limit per sale and per ID and day, judged under
+        // the writer lock so that two tills selling to one ID at once never both pass.
+        const QStringList why = ephedrineFindings(db, in, check.drugs);
+        if (!why.isEmpty())
+            throw BusinessError(why.join(QLatin1Char('\n')), ephedrine::kCaption);
+    }
     checkTraceCodes(db, in.lines, check.drugs);
 
     // The store's stock of these drugs as it stands under the writer lock, private to this sale,
@@ -616,12 +663,13 @@ SettleResult SettlePos(const QSqlDatabase& db, const SettleInput& in)
     // A settled sale is an approved bill from the start: the back office's views count only those.
     sql::run(db,
               QStringLiteral("INSERT INTO T_Sale_Pos (BillNo, BillDate, StoreNo, EmpNo, OperAcc, IsAudit, ClientNo,"
-                             " IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content)"
-                             " VALUES (?,?,?,?,?,1,?,?,?,?,?,?,?,?,?)"),
+                             " IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content, BuyerName, BuyerIdNo)"
+                             " VALUES (?,?,?,?,?,1,?,?,?,?,?,?,?,?,?,?,?)"),
               {res.billNo, dialect.dateValue(in.billDate), in.storeNo, bindText(in.header.empNo), bindText(in.operAcc),
                bindText(in.header.clientNo), bindText(in.header.illName), bindText(in.header.sex), in.header.old,
                bindText(in.header.phone), dialect.dateValue(in.header.chckDate), bindText(in.header.history),
-               bindText(in.header.doctor), bindText(in.header.content)});
+               bindText(in.header.doctor), bindText(in.header.content), bindText(in.header.buyerName.trimmed()),
+               bindText(ephedrine::normalizeIdNumber(in.header.buyerIdNo))});
 
     QList<PoolRow> pool = check.sellable(stockRows);
     const QList<PoolRow> sellable = pool;

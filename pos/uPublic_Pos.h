@@ -50,6 +50,9 @@ struct PosHeader {
     QString history;     // hospital
     QString doctor;
     QString content;
+    // The buyer of ephedrine compounds (含麻黄碱): name and resident ID number.
+    QString buyerName;
+    QString buyerIdNo;
 
     // The four fields a prescription drug needs (blank after trimming counts as missing).
     bool registrationComplete() const;
@@ -80,6 +83,7 @@ struct DrugInfo {
     QString manufacturer;
     int cyc = 0;          // days before expiry in which a batch is sold last (TF_Pdt.CYC)
     bool needsCodes = false;  // each package sold carries a trace code (TF_Pdt.NeedTrace)
+    bool ephedrine = false;   // an ephedrine compound: buyer named, quantity limited (TF_Pdt.Ephedrine)
 
     // "P01(阿莫西林)", as the counter's refusals and warnings name a drug.
     QString label() const { return QStringLiteral("%1(%2)").arg(pdtNo, pdtName); }
@@ -222,7 +226,9 @@ struct SettleResult {
 // the writer lock, the approved header, the item rows allocated over the store's batches as they
 // stand inside the transaction, the cost stamped, the stock taken off through the engine, and the
 // lines' trace codes marked sold (a code sold already refuses the whole sale; with the setting
-// TS_Setup.TraceForce a drug that needs codes and lacks some refuses it too).
+// TS_Setup.TraceForce a drug that needs codes and lacks some refuses it too). A sale of ephedrine
+// compounds is refused, naming its lines, when the buyer is not named with a valid ID number or
+// it exceeds the limit per sale or per ID and day (ephedrineFindings, inside the transaction).
 // A line whose drug, or the batch it names, may not be sold on the bill's day (SaleCheck) refuses
 // the whole sale; stopped and expired batches are never allocated, batches near expiry last.
 // Throws BusinessError when a rule refuses the sale (nothing is written) and DbError when the
@@ -257,6 +263,15 @@ void requireLineColumns(const PosLine& line);
 // name and specification, the base unit when none is given, the unit's retail price when no
 // price is given, and the amount. Throws BusinessError for an unknown drug.
 void completeLine(const QSqlDatabase& db, PosLine& line, bool priceGiven);
+
+// Whether any of the drugs is an ephedrine compound (TF_Pdt.Ephedrine): the buyer is registered.
+bool needsBuyer(const QSqlDatabase& db, const QStringList& pdtNos);
+
+// Why the sale's ephedrine compounds may not be sold (stock/EphedrineRule): buyer missing or
+// with a wrong ID number, over the limit per sale or per ID and day. Empty when they may, or the
+// sale has none. drugs: the sale's drugs (DrugInfo of every line).
+struct SettleInput;
+QStringList ephedrineFindings(const QSqlDatabase& db, const SettleInput& in, const QHash<QString, DrugInfo>& drugs);
 
 // Whether any of the drugs is a prescription drug (TF_Pdt.IsDoctor).
 bool needsPrescription(const QSqlDatabase& db, const QStringList& pdtNos);

@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "core/Transaction.h"
 #include "core/uPublic_Var.h"
+#include "stock/EphedrineRule.h"
 #include "trace/TraceCodes.h"
 
 #include <cmath>
@@ -54,8 +55,8 @@ bool TdmPos::loadSlot(const QString& slot)
     PosHeader h;
     h.slot = slot;
     sql::Statement q(m_temp,
-                            QStringLiteral("SELECT ClientNo, EmpNo, IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content"
-                                           " FROM TMP_Pos WHERE BillNo = ? ORDER BY ID"),
+                            QStringLiteral("SELECT ClientNo, EmpNo, IllName, Sex, Old, Phone, ChckDate, History, Doctor, Content,"
+                                           " BuyerName, BuyerIdNo FROM TMP_Pos WHERE BillNo = ? ORDER BY ID"),
                             {slot});
     if (q.next()) {
         h.clientNo = text(q, 0);
@@ -68,6 +69,8 @@ bool TdmPos::loadSlot(const QString& slot)
         h.history = text(q, 7);
         h.doctor = text(q, 8);
         h.content = text(q, 9);
+        h.buyerName = text(q, 10);
+        h.buyerIdNo = text(q, 11);
     } else {
         q.finish();
         WriteTransaction tx(m_temp);
@@ -512,10 +515,10 @@ bool TdmPos::setRegistration(const PosHeader& in)
         WriteTransaction tx(m_temp);
         sql::run(m_temp,
                   QStringLiteral("UPDATE TMP_Pos SET ClientNo = ?, EmpNo = ?, IllName = ?, Sex = ?, Old = ?, Phone = ?,"
-                                 " ChckDate = ?, History = ?, Doctor = ?, Content = ? WHERE BillNo = ?"),
+                                 " ChckDate = ?, History = ?, Doctor = ?, Content = ?, BuyerName = ?, BuyerIdNo = ? WHERE BillNo = ?"),
                   {bindText(h.clientNo), bindText(h.empNo), bindText(h.illName), bindText(h.sex), h.old, bindText(h.phone),
                    Dialect::of(m_temp).dateValue(h.chckDate), bindText(h.history), bindText(h.doctor), bindText(h.content),
-                   m_slot});
+                   bindText(h.buyerName), bindText(h.buyerIdNo), m_slot});
         tx.commit();
     } catch (const DbError& e) {
         return scratchFailed(e);
@@ -540,6 +543,61 @@ bool TdmPos::needsPrescription() const
     }
 }
 
+bool TdmPos::needsBuyer() const
+{
+    QStringList pdts;
+    for (const PosLine& l : m_lines)
+        pdts << l.pdtNo;
+    try {
+        return pos::needsBuyer(m_cnn, pdts);
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool TdmPos::setBuyer(const QString& name, const QString& idNo)
+{
+    const QString n = name.trimmed();
+    const QString id = ephedrine::normalizeIdNumber(idNo);
+    if (n.isEmpty()) {
+        ShowMsg(QStringLiteral("购药人姓名不能为空!"), ephedrine::kCaption);
+        return false;
+    }
+    if (id.isEmpty()) {
+        ShowMsg(QStringLiteral("身份证号不能为空!"), ephedrine::kCaption);
+        return false;
+    }
+    if (!ephedrine::validIdNumber(id)) {
+        ShowMsg(QStringLiteral("身份证号不正确，请核对: %1").arg(id), ephedrine::kCaption);
+        return false;
+    }
+    PosHeader h = m_header;
+    h.buyerName = n;
+    h.buyerIdNo = id;
+    return setRegistration(h);
+}
+
+QStringList TdmPos::buyerFindings() const
+{
+    SettleInput in;
+    in.storeNo = m_store;
+    in.header = m_header;
+    in.lines = m_lines;
+    QStringList pdts;
+    for (const PosLine& l : m_lines)
+        if (!pdts.contains(l.pdtNo))
+            pdts << l.pdtNo;
+    QHash<QString, DrugInfo> drugs;
+    for (const QString& p : pdts)
+        drugs.insert(p, drug(p));
+    try {
+        return pos::ephedrineFindings(m_cnn, in, drugs);
+    } catch (const DbError&) {
+        // The settlement asks again inside its transaction and reports a failure there.
+        return {};
+    }
+}
+
 QStringList TdmPos::missingTraceCodes() const
 {
     QList<trace::LineCodes> counts;
@@ -559,6 +617,8 @@ TdmPos::SettleStep TdmPos::settleStep() const
         return SettleStep::Nothing;
     if (needsPrescription() && !m_header.registrationComplete())
         return SettleStep::Register;
+    if (needsBuyer() && (m_header.buyerName.trimmed().isEmpty() || !ephedrine::validIdNumber(m_header.buyerIdNo)))
+        return SettleStep::Buyer;
     return SettleStep::Pay;
 }
 

@@ -98,14 +98,23 @@ public:
     // Stores the registration fields of h (patient, prescription) on the slot.
     bool setRegistration(const pos::PosHeader& h);
 
+    // The buyer of ephedrine compounds: a name and a valid resident ID number, else refused with
+    // "购药人姓名不能为空!", "身份证号不能为空!" or "身份证号不正确，请核对: <ID>" and nothing stored.
+    bool setBuyer(const QString& name, const QString& idNo);
+
     // ---- settling ----
     bool needsPrescription() const;
+    bool needsBuyer() const;   // an ephedrine compound among the lines
+    // Why the lines' ephedrine compounds may not be sold to the registered buyer, as the
+    // settlement would refuse them now (pos::ephedrineFindings); empty when they may.
+    QStringList buyerFindings() const;
     // Drugs that need trace codes and have fewer than their packages, one text each; the window
     // reminds (or the settlement refuses, as TS_Setup.TraceForce says).
     QStringList missingTraceCodes() const;
-    enum class SettleStep { Nothing, Register, Pay };
+    enum class SettleStep { Nothing, Register, Buyer, Pay };
     // What F12 opens next: nothing for an empty bill, the registration window when a
-    // prescription drug lacks its registration, else the payment window.
+    // prescription drug lacks its registration, the buyer's registration when an ephedrine
+    // compound lacks a buyer with a valid ID number, else the payment window.
     SettleStep settleStep() const;
     // Posts the slot. Returns the new bill number, or empty after showing why it failed (the slot
     // is then unchanged). A slot already posted returns its bill number again, posting nothing.

@@ -14,6 +14,7 @@
 #include "pos/PosItemModel.h"
 #include "pos/udmPos.h"
 #include "pos/ufrmAgio.h"
+#include "pos/ufrmBuyerReg.h"
 #include "pos/ufrmCFReg.h"
 #include "pos/ufrmFindPdtPos.h"
 #include "pos/ufrmPay.h"
@@ -408,6 +409,7 @@ void TfrmPos::buildUi()
     addCommand("actEmp", QKeySequence(Qt::Key_F7), [this] { focusEmp(); });
     addCommand("actCustom", QKeySequence(Qt::Key_F8), [this] { customise(); });
     addCommand("actRegister", QKeySequence(Qt::Key_F9), [this] { registerPrescription(); });
+    addCommand("actBuyer", QKeySequence(Qt::CTRL | Qt::Key_F9), [this] { registerBuyer(); });
     // Alt+F4 does nothing here.
     addCommand("actAltF4", QKeySequence(Qt::ALT | Qt::Key_F4), [] {});
 }
@@ -689,8 +691,23 @@ void TfrmPos::settle()
         TfrmCFReg reg(m_dm, this);
         reg.exec();
         // Cancelled or still incomplete: the bill stays as it is, without a message.
+        if (m_dm->settleStep() == TdmPos::SettleStep::Register)
+            return;
+    }
+    if (m_dm->settleStep() == TdmPos::SettleStep::Buyer) {
+        TfrmBuyerReg reg(m_dm, this);
+        reg.exec();
         if (m_dm->settleStep() != TdmPos::SettleStep::Pay)
             return;
+    }
+    // Ephedrine compounds over the limit (per sale, or the ID's day): said before the money is
+    // taken; the settlement judges again inside its transaction.
+    if (m_dm->needsBuyer()) {
+        const QStringList why = m_dm->buyerFindings();
+        if (!why.isEmpty()) {
+            ShowMsg(why.join(QLatin1Char('\n')), QStringLiteral("提醒"));
+            return;
+        }
     }
     m_pay->setWindowState(m_pay->windowState() | Qt::WindowMaximized);
     m_pay->exec();
@@ -761,6 +778,16 @@ void TfrmPos::registerPrescription()
     if (m_dm->lineCount() == 0)
         return;
     TfrmCFReg reg(m_dm, this);
+    reg.exec();
+    focusCode();
+}
+
+void TfrmPos::registerBuyer()
+{
+    commitPending();
+    if (m_dm->lineCount() == 0)
+        return;
+    TfrmBuyerReg reg(m_dm, this);
     reg.exec();
     focusCode();
 }

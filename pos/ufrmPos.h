@@ -2,7 +2,8 @@
 // TfrmPos: the counter's sale screen, driven from the keyboard alone. Every command is a key of
 // a hidden menu, so it works wherever the focus is in the window:
 //   Insert 药品, PageDown 数量, PageUp 表格数量, F5 表格 (Del 删除药品 in the grid), F12 结单,
-//   Ctrl+F4 退出, F1 挂单, F2 选单, F3 打折, F4 换班, F6 客户, F7 业务员, F8 定制, F9 处方登记.
+//   Ctrl+F4 退出, F1 挂单, F2 选单, F3 打折, F4 换班, F6 客户, F7 业务员, F8 定制, F9 处方登记,
+//   Ctrl+F9 购药人登记 (ephedrine compounds).
 // Alt+F4 is swallowed; every other close request asks first.
 // The window binds widgets to TdmPos; the rules and the posting live there.
 
@@ -98,6 +99,7 @@ public:
     void focusEmp();
     void customise();
     void registerPrescription();
+    void registerBuyer();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -151,6 +153,6 @@ private:
 
 inline const QString kPosTitle = QStringLiteral("青禾POS前台系统");
 inline const QString kPosKeys1 =
-    QStringLiteral("F1挂单     F2选单     F3打折     F4换班     F6客户     F7业务员     F8定制    F9处方登记");
+    QStringLiteral("F1挂单     F2选单     F3打折     F4换班     F6客户     F7业务员     F8定制    F9处方登记    Ctrl+F9购药人");
 inline const QString kPosKeys2 =
     QStringLiteral("Insert药品   PageDown数量   PageUp表格数量   F5表格(Del删除药品)   F12结单   Ctrl+F4退出");

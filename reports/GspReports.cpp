@@ -7,9 +7,11 @@
 #include "bills/Catalogue.h"
 #include "core/Dialect.h"
 #include "core/Settings.h"
-#include "stock/LicenseRule.h"
+#include "core/YqString.h"
+#include "core/uPublic_Var.h"
 #include "reports/DeclarationParts.h"
 #include "reports/ReportDef.h"
+#include "stock/LicenseRule.h"
 
 #include <QDateTime>
 
@@ -293,6 +295,40 @@ Query licenseAlert(const Context& c)
     return q;
 }
 
+// ---- 含麻黄碱类复方制剂销售登记 ----
+// Every approved counter sale and delivery of an ephedrine compound, line by line. An operator
+// without the GSP right sees the buyer's ID number with only its first six and last four
+// characters (stock/EphedrineRule, maskIdNumber).
+QString ephedrineBranch(const char* header, const char* items, const char* billType, bool withClient, const QString& id)
+{
+    return QStringLiteral("SELECT A.BillDate AS BillDate, A.BillNo AS BillNo, '%3' AS BillType, B.PdtNo AS PdtNo,"
+                          " C.PdtName AS PdtName, C.PdtSpec AS PdtSpec, B.BatchNo AS BatchNo, B.UnitName AS UnitName,"
+                          " B.Quantity AS Quantity, A.BuyerName AS BuyerName, %5 AS BuyerIdNo, %4 AS ClientName"
+                          " FROM %1 A JOIN %2 B ON B.BillNo = A.BillNo JOIN TF_Pdt C ON C.PdtNo = B.PdtNo%6"
+                          " WHERE A.IsAudit <> 0 AND C.Ephedrine <> 0 AND A.BillDate >= ? AND A.BillDate < ?")
+        .arg(QString::fromLatin1(header), QString::fromLatin1(items), S(billType),
+             withClient ? QStringLiteral("D.ShortName") : QStringLiteral("''"), id,
+             withClient ? QStringLiteral(" LEFT JOIN TF_Client D ON D.ClientNo = A.ClientNo") : QString());
+}
+
+Query ephedrineSales(const Context& c)
+{
+    QString id = QStringLiteral("TRIM(A.BuyerIdNo)");
+    if (!TYqString::HasRight(CurrentRights, kGspRight))
+        id = QStringLiteral("(CASE WHEN LENGTH(%1) > 10 THEN SUBSTR(%1, 1, 6) || '********' || SUBSTR(%1, LENGTH(%1) - 3, 4)"
+                            " ELSE %1 END)")
+                 .arg(id);
+    Query q;
+    q << QStringLiteral("SELECT X.* FROM (") << ephedrineBranch("T_Sale_Pos", "T_Sale_PosItem", "零售单", false, id);
+    q.binds << c.begin << c.end;
+    q << QStringLiteral(" UNION ALL ") << ephedrineBranch("T_Sale_Pick", "T_Sale_PickItem", "销售单", true, id);
+    q.binds << c.begin << c.end;
+    q << QStringLiteral(") X WHERE 1=1");
+    q.andCond(c.filter);
+    q << QStringLiteral(" ORDER BY X.BillDate, X.BillNo, X.PdtNo");
+    return q;
+}
+
 } // namespace
 
 QList<Declaration> gspReports()
@@ -398,6 +434,20 @@ QList<Declaration> gspReports()
                           entry("证照编号", "L.LicenseNo"), entry("发证机关", "L.Issuer"), entry("有效期至", "L.ValidTo", CondKind::D)};
     licences.query = &licenseAlert;
     out << licences;
+    Declaration eph = base("含麻黄碱类复方制剂销售登记", "TfrmEphedrineSaleList", 820, "含麻黄碱类复方制剂销售登记");
+    // Open to whoever sees the sales reports, unlike the GSP lists: the ID number whole only
+    // with the GSP right.
+    eph.right = 62;
+    eph.period = true;
+    eph.columns = {col("BillDate", "销售日期", Fmt::Date), col("BillNo", "单号", Fmt::Text, 120), col("BillType", "单据类型", Fmt::Text, 70),
+                   col("PdtNo", "药品编号", Fmt::Text, 100), col("PdtName", "药品名称", Fmt::Text, 160), col("PdtSpec", "规格"),
+                   col("BatchNo", "批号"), col("UnitName", "单位", Fmt::Text, 50), col("Quantity", "数量", Fmt::Qty),
+                   col("BuyerName", "购药人", Fmt::Text, 80), col("BuyerIdNo", "身份证号", Fmt::Text, 150),
+                   col("ClientName", "购货单位", Fmt::Text, 120)};
+    eph.catalogue = {entry("单号", "X.BillNo"), entry("单据类型", "X.BillType"), entry("药品编号", "X.PdtNo"),
+                     entry("药品名称", "X.PdtName"), entry("批号", "X.BatchNo"), entry("购药人", "X.BuyerName")};
+    eph.query = &ephedrineSales;
+    out << eph;
     return out;
 }
 

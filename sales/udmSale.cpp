@@ -94,6 +94,10 @@ BillDef TdmSale::salePickDef()
 
     d.headerFields = trade::pickHeaderFields(
         trade::saleSide(), {QStringLiteral("销售日期："), QStringLiteral("销售仓库："), QStringLiteral("现款销售"), false});
+    // The buyer of ephedrine compounds sold to a retail customer (stock/EphedrineRule, judged at
+    // approval), before the operator, who closes the header.
+    d.headerFields.insert(d.headerFields.size() - 1, HeaderField{QStringLiteral("BuyerName"), QStringLiteral("购 药 人：")});
+    d.headerFields.insert(d.headerFields.size() - 1, HeaderField{QStringLiteral("BuyerIdNo"), QStringLiteral("身份证号：")});
 
     // The dates always come from the chosen batch's stock row; the cost is the approval's.
     d.itemFields = trade::itemFields(trade::saleSide(), trade::Rows::Pick);

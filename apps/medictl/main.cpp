@@ -104,6 +104,7 @@ const char* kHelp =
     "  layout export KIND FILE  把该类单据设计的报表写入文件\n"
     "  layout import KIND FILE  从文件读入设计的报表(需 --user; 先检查格式,不是本系统的报表格式时拒绝)\n"
     "  pos settle [FILE|-]      按 JSON 结一张前台零售单(需 --user),输出单据及其分批明细(JSON)\n"
+    "                           含麻黄碱药品: header 中给 BuyerName(购药人)和 BuyerIdNo(身份证号)\n"
     "  gsp maintain [--store NO]  自动养护: 为每条库存数量大于0的库存记录生成一条养护检查记录(需 --user, GSP权限),输出新编号(JSON)\n"
     "  gsp approve supplier|drug CODE [--state 已审核|未审核|停用]\n"
     "                           首营审核: 设置供应商或药品的首营状态(需 --user, GSP权限; 默认 已审核)\n"

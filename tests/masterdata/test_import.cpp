@@ -174,6 +174,20 @@ TEST_P(ImportTest, AListedTableImportsBackAsItWas)
     EXPECT_EQ(value(S("SELECT PdtName FROM TF_Pdt WHERE PdtNo='P2'")), S("多行\n名称"));
 }
 
+// The ephedrine flag of a drug and the retail flag of a customer go in by their labels and come
+// back out of the list.
+TEST_P(ImportTest, TheEphedrineAndRetailFlagsImportAndList)
+{
+    ASSERT_TRUE(run("drugs", U("药品编号,药品名称,核算单位,含麻黄碱\nE1,复方感冒片,盒,1\nP2,板蓝根颗粒,袋,0\n")).ok);
+    ASSERT_TRUE(run("clients", U("客户编号,客户简称,零售客户\nR1,散客,1\nW1,诊所,\n")).ok);
+    EXPECT_EQ(value(S("SELECT PdtNo FROM TF_Pdt WHERE Ephedrine <> 0")), S("E1"));
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM TF_Client WHERE IsRetail <> 0")), S("1"));
+    EXPECT_EQ(value(S("SELECT IsRetail FROM TF_Client WHERE ClientNo = 'R1'")), S("1"));
+    EXPECT_TRUE(mdimport::exportCsv(db(), S("TF_Pdt")).section(QStringLiteral("\r\n"), 0, 0).split(QLatin1Char(',')).contains(S("Ephedrine")));
+    EXPECT_TRUE(mdimport::exportCsv(db(), S("TF_Client")).section(QStringLiteral("\r\n"), 0, 0).split(QLatin1Char(',')).contains(S("IsRetail")));
+    EXPECT_FALSE(run("drugs", U("药品编号,药品名称,核算单位,含麻黄碱\nE3,复方止咳片,盒,是的\n")).ok) << "a flag is a number";
+}
+
 MEDI_INSTANTIATE_DB_TEST(ImportTest);
 
 TEST(Csv, QuotesCommasAndLineBreaks)

@@ -329,6 +329,66 @@ TEST_P(PosWindows, PrescriptionDrugOpensTheRegistrationFirst)
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Doctor FROM T_Sale_Pos")).toString(), QStringLiteral("李医生"));
 }
 
+// An ephedrine compound asks for the buyer in one dialog worked by the keyboard alone: Enter
+// moves from the name to the ID number and confirms there; a wrong ID number is refused and the
+// dialog stays; over the limit the sale is refused before the payment window.
+TEST_P(PosWindows, AnEphedrineCompoundAsksForTheBuyerByKeyboard)
+{
+    addDrug(QStringLiteral("EP"), QStringLiteral("盒"), 20, QStringLiteral("复方感冒片"));
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET Ephedrine = 1 WHERE PdtNo = 'EP'"));
+    receive(QStringLiteral("01"), QStringLiteral("EP"), QStringLiteral("盒"), {{"E1", 10, 8, "20370101"}});
+    scan(QStringLiteral("EP"));
+
+    sink.answers = {false};   // no receipt
+    bool paid = false;
+    whenModal(w.get(), [&](QWidget* m) {
+        ASSERT_EQ(m->objectName(), QStringLiteral("TfrmBuyerReg"));
+        auto* name = m->findChild<QLineEdit*>(QStringLiteral("edtBuyerName"));
+        auto* id = m->findChild<QLineEdit*>(QStringLiteral("edtBuyerIdNo"));
+        EXPECT_TRUE(name->hasFocus());
+        commitText(name, QStringLiteral("张三"));
+        press(name, Qt::Key_Return);
+        EXPECT_TRUE(id->hasFocus());
+        QTest::keyClicks(id, QStringLiteral("440301199003071231"));
+        medi::test::snapshot(m, QStringLiteral("TfrmBuyerReg"));
+        press(id, Qt::Key_Return);
+        EXPECT_TRUE(m->isVisible()) << "a wrong ID number keeps the dialog";
+        EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("身份证号不正确，请核对: 440301199003071231")});
+        EXPECT_TRUE(id->hasFocus());
+        QTest::keyClicks(id, QStringLiteral("440301199003071230"));   // typed over the selected number
+        EXPECT_EQ(id->text(), QStringLiteral("440301199003071230"));
+        whenModal(w.get(), [&](QWidget* pay) {
+            paid = pay == w->payWindow();
+            QTest::keyClicks(w->payWindow()->paidBox(), QStringLiteral("20"));
+            press(w->payWindow()->paidBox(), Qt::Key_Return);
+        });
+        press(id, Qt::Key_Return);
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_TRUE(paid);
+    ASSERT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BuyerName FROM T_Sale_Pos")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BuyerIdNo FROM T_Sale_Pos")).toString(), QStringLiteral("440301199003071230"));
+
+    // Three boxes: the buyer registered, the refusal comes before any money is taken.
+    reactivate();
+    scan(QStringLiteral("EP"), QStringLiteral("3"));
+    sink.clear();
+    bool payShown = false;
+    whenModal(w.get(), [&](QWidget* m) {
+        ASSERT_EQ(m->objectName(), QStringLiteral("TfrmBuyerReg"));
+        commitText(m->findChild<QLineEdit*>(QStringLiteral("edtBuyerName")), QStringLiteral("李四"));
+        QTest::keyClicks(m->findChild<QLineEdit*>(QStringLiteral("edtBuyerIdNo")), QStringLiteral("11010519491231002x"));
+        press(m->findChild<QLineEdit*>(QStringLiteral("edtBuyerIdNo")), Qt::Key_Return);
+        QTimer::singleShot(0, w.get(), [&] { payShown = w->payWindow()->isVisible(); });
+    });
+    press(w.get(), Qt::Key_F12);
+    EXPECT_FALSE(payShown);
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("含麻黄碱类复方制剂每次限购2个最小包装，本单3个:\n第1行 EP(复方感冒片) 3盒")});
+    EXPECT_EQ(count(QStringLiteral("T_Sale_Pos")), 1);
+    EXPECT_EQ(w->dm()->header().buyerIdNo, QStringLiteral("11010519491231002X"));
+}
+
 TEST_P(PosWindows, AltDownPicksTheBatchFromTheStoresStock)
 {
     scan(P1);

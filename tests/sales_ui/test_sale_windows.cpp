@@ -127,6 +127,42 @@ TEST_P(SaleWindows, DeliveryEnteredSavedAndApprovedWithTheKeyboard)
 }
 
 // The refund mode is shown by its text and chosen from its list; it stands still once approved.
+// A delivery to a retail customer names the buyer of ephedrine compounds in its header; the
+// approval (Ctrl+A) refuses it without one and takes it with one.
+TEST_P(SaleWindows, TheDeliveryHeaderTakesTheBuyerOfEphedrineCompounds)
+{
+    execOk(db(), QStringLiteral("UPDATE TF_Pdt SET Ephedrine = 1 WHERE PdtNo = 'A01'"));
+    execOk(db(), QStringLiteral("UPDATE TF_Client SET IsRetail = 1 WHERE ClientNo = 'C1'"));
+    receive(QStringLiteral("A01"), 5, 6, QStringLiteral("L1"), QStringLiteral("20280101"));
+    TfrmSalePick w(db());
+    showActive(&w);
+    pickCode(w, "ClientNo", "c1");
+    pickCode(w, "EmpNo", "E1");
+    addRow(w);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(w.MDataSet1->hasPendingChanges()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    const QString no = w.head().value(QStringLiteral("BillNo")).toString();
+    sink.clear();
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), no), 0);
+    EXPECT_TRUE(sink.texts().join(QLatin1Char('\n')).contains(QStringLiteral("购买含麻黄碱类复方制剂须登记购药人姓名和身份证号!")))
+        << sink.texts().join(QLatin1Char('|')).toStdString();
+
+    for (const auto& [column, typed] : {std::pair{"BuyerName", QStringLiteral("张三")}, std::pair{"BuyerIdNo", QStringLiteral("11010519491231002X")}}) {
+        QWidget* e = w.headerEditor(QString::fromLatin1(column));
+        ASSERT_TRUE(e) << column;
+        e->setFocus();
+        commitText(e, typed);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    snapshot(&w, QStringLiteral("salepick-buyer"));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(isAudit(QStringLiteral("T_Sale_Pick"), no), 1) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT BuyerIdNo FROM T_Sale_Pick WHERE BillNo=?"), {no}).toString(),
+              QStringLiteral("11010519491231002X"));
+}
+
 TEST_P(SaleWindows, ReturnsChooseTheirRefundModeFromTheList)
 {
     {
