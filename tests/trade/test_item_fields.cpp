@@ -116,7 +116,7 @@ TEST_P(ItemFieldTest, BillsShowTheirHeaderInTheSidesWords)
         {"delivery", Kind::Delivery,
          "BillDate 销售日期： Date\nClientNo 客户名称： Lookup Client\nEmpNo 业 务 员： Lookup Emp\n"
          "PayModeNo 结算方式： Lookup PayMode\nGatheringTerm 收款期限： Number\nStoreNo 销售仓库： Lookup Store\n"
-         "IsPaid 现款销售 Check\nOperAcc 操作员： Text Store ro"},
+         "IsPaid 现款销售 Check\nBuyerName 购 药 人： Text\nBuyerIdNo 身份证号： Text\nOperAcc 操作员： Text Store ro"},
         {"purchase return", Kind::BuyBack,
          "BillDate 退货日期： Date\nProviderNo 供商名称： Lookup Provider\nEmpNo 业 务 员： Lookup Emp\n"
          "StoreNo 退货仓库： Lookup Store\nOperAcc 操作员： Text Store ro"},
