@@ -7,6 +7,7 @@
 #include "core/MessageSink.h"
 #include "core/NavColors.h"
 #include "core/Password.h"
+#include "core/Settings.h"
 #include "core/Sql.h"
 #include "core/uPublic_Var.h"
 #include "core/udmSetup.h"
@@ -27,11 +28,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -534,6 +537,48 @@ TEST_P(ShellWindows, SettingsWindowApplyFollowsChangesAndChecksTheStore)
     EXPECT_TRUE(dlg.isVisible());   // "应用" keeps the window open
     EXPECT_EQ(scalar(sys->cnn(), QStringLiteral("SELECT UserName FROM TS_Setup")).toString(), QStringLiteral("青禾大药房"));
     EXPECT_EQ(scalar(sys->cnnInfo(), QStringLiteral("SELECT StoreNo FROM TST_Setup")).toString(), QStringLiteral("01"));
+}
+
+// The page 质量控制: its boxes by keys, saved with "应用"; a requirement naming a licence kind the
+// dictionary lacks is refused with nothing stored and the page as typed.
+TEST_P(ShellWindows, SettingsWindowQualityPageSavesTheControls)
+{
+    execOk(sys->cnn(), QStringLiteral("INSERT INTO TF_Store (StoreNo, StoreName) VALUES ('01','总库')"));
+    execOk(sys->cnnInfo(), QStringLiteral("UPDATE TST_Setup SET StoreNo='01'"));
+    TfrmSetup dlg(*sys);
+    showActive(&dlg, QSize(560, 420));
+    dlg.tabs()->setCurrentIndex(4);
+    EXPECT_EQ(dlg.tabs()->tabText(4), QStringLiteral("质量控制"));
+    auto* firstCheck = dlg.findChild<QCheckBox*>(QStringLiteral("chkFirstCheck"));
+    auto* limit = dlg.findChild<QSpinBox*>(QStringLiteral("spnEphedrineLimit"));
+    auto* provider = dlg.findChild<QLineEdit*>(QStringLiteral("edtLicenseNeedProvider"));
+    EXPECT_EQ(provider->text(), QStringLiteral("药品经营许可证/药品生产许可证,营业执照"));
+    firstCheck->setFocus();
+    QTest::keyClick(firstCheck, Qt::Key_Space);
+    limit->setFocus();
+    limit->selectAll();
+    QTest::keyClicks(limit, "3");
+    provider->setFocus();
+    provider->selectAll();
+    commitText(provider, QStringLiteral("营业执照,卫生许可证"));
+    snapshot(&dlg, QStringLiteral("setup-quality"));
+    EXPECT_TRUE(dlg.applyButton()->isEnabled());
+
+    dlg.applyButton()->click();
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("证照种类\"卫生许可证\"不存在,请先在证照种类中增加!")});
+    EXPECT_FALSE(settings::controls(sys->cnn()).firstCheck);
+    EXPECT_EQ(provider->text(), QStringLiteral("营业执照,卫生许可证"));
+
+    provider->selectAll();
+    commitText(provider, QStringLiteral("营业执照"));
+    rec.clear();
+    dlg.applyButton()->click();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+    const settings::Controls c = settings::controls(sys->cnn());
+    EXPECT_TRUE(c.firstCheck);
+    EXPECT_EQ(c.ephedrineLimit, 3);
+    EXPECT_EQ(c.needProvider, QStringLiteral("营业执照"));
+    EXPECT_FALSE(c.licenseCheck);
 }
 
 TEST_P(ShellWindows, ExitAsksWithNoAsDefault)
