@@ -403,38 +403,31 @@ void requireLineColumns(const PosLine& l)
 
 // ---- settlement ----
 
-bool needsBuyer(const QSqlDatabase& db, const QStringList& pdtNos)
+namespace {
+// Whether any of the drugs has the flag column set (IsDoctor, Ephedrine): one query.
+bool anyFlagged(const QSqlDatabase& db, const QStringList& pdtNos, const QString& flag)
 {
-    if (pdtNos.isEmpty())
-        return false;
     QStringList distinct;
     for (const QString& p : pdtNos)
         if (!distinct.contains(p))
             distinct << p;
+    if (distinct.isEmpty())
+        return false;
     QVariantList binds;
     for (const QString& p : distinct)
         binds << p;
     return sql::hasRows(db,
-                        QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE Ephedrine <> 0 AND PdtNo IN (%1)")
-                            .arg(sql::placeholders(int(distinct.size()))),
+                        QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE %1 <> 0 AND PdtNo IN (%2)")
+                            .arg(flag, sql::placeholders(int(distinct.size()))),
                         binds);
 }
+} // namespace
+
+bool needsBuyer(const QSqlDatabase& db, const QStringList& pdtNos) { return anyFlagged(db, pdtNos, QStringLiteral("Ephedrine")); }
 
 bool needsPrescription(const QSqlDatabase& db, const QStringList& pdtNos)
 {
-    if (pdtNos.isEmpty())
-        return false;
-    QStringList distinct;
-    for (const QString& p : pdtNos)
-        if (!distinct.contains(p))
-            distinct << p;
-    QVariantList binds;
-    for (const QString& p : distinct)
-        binds << p;
-    return sql::hasRows(db,
-                        QStringLiteral("SELECT PdtNo FROM TF_Pdt WHERE IsDoctor <> 0 AND PdtNo IN (%1)")
-                            .arg(sql::placeholders(int(distinct.size()))),
-                        binds);
+    return anyFlagged(db, pdtNos, QStringLiteral("IsDoctor"));
 }
 
 void completeLine(const QSqlDatabase& db, PosLine& line, bool priceGiven)
