@@ -16,6 +16,7 @@
 #include "schema/SchemaDef.h"
 
 #include <QDateTime>
+#include <optional>
 #include <QSqlRecord>
 
 namespace settings {
@@ -271,8 +272,9 @@ Values load(TdmSys& sys)
 
 SaveResult save(TdmSys& sys, const Values& v) { return save(sys, v, CurrentRights); }
 
-SaveResult save(TdmSys& sys, const Values& v, const QString& r)
+SaveResult save(TdmSys& sys, const Values& v, const QString& r, Part part)
 {
+    const bool local = part == Part::All;
     if (!TYqString::HasRight(r, kSetupRight)) {
         ShowMsg(kNoRightMsg, kNoRightCaption, MsgIcon::Warning);
         return SaveResult::NoRight;
@@ -283,22 +285,25 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
     try {
         // The workstation part first takes its own lock, then the shared part; the shared part
         // commits first, the local one last (see the header).
-        WriteTransaction localTx(info);
+        std::optional<WriteTransaction> localTx;
+        if (local)
+            localTx.emplace(info);
         WriteTransaction sharedTx(db);
 
         // Store codes compare as users type them: trimmed, either case. The store's own spelling
         // is kept.
-        const QString store = lookup::storedCode(db, lookup::Coded::Store, v.storeNo);
-        if (store.isEmpty()) {
+        const QString store = local ? lookup::storedCode(db, lookup::Coded::Store, v.storeNo) : QString();
+        if (local && store.isEmpty()) {
             sharedTx.rollback();
-            localTx.rollback();
+            localTx->rollback();
             ShowMsg(kMissingStoreMsg, kMissingStoreCaption);
             return SaveResult::StoreMissing;
         }
 
         if (const QString error = controlsError(db, v.controls); !error.isEmpty()) {
             sharedTx.rollback();
-            localTx.rollback();
+            if (localTx)
+                localTx->rollback();
             ShowMsg(error, QStringLiteral("提醒"));
             return SaveResult::Invalid;
         }
@@ -346,11 +351,13 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
         if (!change.isEmpty())
             changelog::append(db, {changelog::kSettings, QStringLiteral("TS_Setup"), QString(), change});
 
-        TdmSys::writeServerSettings(info, v.server);
-        sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
+        if (local) {
+            TdmSys::writeServerSettings(info, v.server);
+            sql::exec(info, QStringLiteral("UPDATE TST_Setup SET StoreNo=?"), {store});
+        }
 
         // The server password goes to the user's libpq password file only, never to the settings.
-        if (!v.serverPassword.isEmpty() && !v.server.isEmpty()) {
+        if (local && !v.serverPassword.isEmpty() && !v.server.isEmpty()) {
             QString host;
             int port = -1;
             splitServer(v.server.server, &host, &port);
@@ -359,7 +366,8 @@ SaveResult save(TdmSys& sys, const Values& v, const QString& r)
 
         sharedTx.commit();
         try {
-            localTx.commit();
+            if (localTx)
+                localTx->commit();
         } catch (const DbError& e) {
             qWarning("settings, local part: %s", qPrintable(e.detail()));
             localFailed = true;

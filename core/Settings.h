@@ -97,7 +97,10 @@ enum class SaveResult { Saved, NoRight, StoreMissing, Invalid, Failed, SharedOnl
 // "保存新的设置信息时,数据正被其它用户使用，请稍后重试!" (nothing saved), controlsError (nothing
 // saved). Switching the first-business approval on approves, in the same transaction, every
 // supplier and drug an approved bill already names, so the work in hand goes on.
-SaveResult save(TdmSys& sys, const Values& v, const QString& rights);
+// Part::Shared saves only what all workstations share (the company, the prefixes, the controls):
+// the command line changes a business setting on a machine that has no store of its own.
+enum class Part { All, Shared };
+SaveResult save(TdmSys& sys, const Values& v, const QString& rights, Part part = Part::All);
 SaveResult save(TdmSys& sys, const Values& v);   // with CurrentRights
 
 // Code that caches values derived from the settings (display formats of data modules) registers

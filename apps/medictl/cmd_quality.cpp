@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kSettingUsage =
-    "用法: medictl --user ACCOUNT setting              列出企业设置和质量控制设置(名称<TAB>值)\n"
+    "用法: medictl --user ACCOUNT setting              列出企业设置和质量控制设置(名称<TAB>值; 任何操作员)\n"
     "      medictl --user ACCOUNT setting NAME         显示一项\n"
     "      medictl --user ACCOUNT setting NAME VALUE   修改一项(需系统设置权限;开关用 是/否)\n";
 
@@ -43,14 +43,15 @@ int cmdSetting(const QString& dataDir, const QString& user, const QStringList& a
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    if (const int refused = medictl::logInWithRight(sys.cnn(), user, settings::kSetupRight))
+    // Any operator reads them; changing one takes the settings right, which save() checks.
+    if (const int refused = medictl::logInWithRight(sys.cnn(), user, 0))
         return refused;
     try {
         settings::Values v = settings::load(sys);
         if (args.size() == 2) {
             if (const QString error = settings::setNamed(v, args[0], args[1]); !error.isEmpty())
                 return refuse(error);
-            const settings::SaveResult r = settings::save(sys, v, CurrentRights);
+            const settings::SaveResult r = settings::save(sys, v, CurrentRights, settings::Part::Shared);
             if (r != settings::SaveResult::Saved && r != settings::SaveResult::SharedOnly)
                 return 1;   // save() has said why
             v = settings::load(sys);

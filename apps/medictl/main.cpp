@@ -108,7 +108,7 @@ const char* kHelp =
     "  gsp maintain [--store NO]  自动养护: 为每条库存数量大于0的库存记录生成一条养护检查记录(需 --user, GSP权限),输出新编号(JSON)\n"
     "  gsp approve supplier|drug CODE [--state 已审核|未审核|停用]\n"
     "                           首营审核: 设置供应商或药品的首营状态(需 --user, GSP权限; 默认 已审核)\n"
-    "  setting [NAME [VALUE]]   按系统设置窗口的名称列出、显示或修改企业设置和质量控制设置(需 --user, 系统设置权限)\n"
+    "  setting [NAME [VALUE]]   按系统设置窗口的名称列出、显示或修改企业设置和质量控制设置(需 --user; 修改需系统设置权限)\n"
     "  gsp readings FILE.csv [--store NO] [--area 库区]   导入温湿度记录仪的 CSV(需 --user, GSP权限): 列 StoreNo(仓库编号)\n"
     "                           AreaName(库区) ReadTime(记录时间) Temperature(温度) Humidity(湿度) Measures(采取措施)\n"
     "                           Recorder(记录人); 超出范围的记录须填采取措施; 有错时逐行报告,不导入任何数据\n"
