@@ -120,13 +120,17 @@ QStringList findings(const QSqlDatabase& db, const settings::Controls& c, const 
 
 QStringList deliveryFindings(const QSqlDatabase& db, const settings::Controls& c, const QString& billNo)
 {
-    const QList<QVariantMap> head =
-        sql::rows(db,
-                  QStringLiteral("SELECT A.BillDate AS BillDate, A.BuyerName AS BuyerName, A.BuyerIdNo AS BuyerIdNo"
-                                 " FROM T_Sale_Pick A JOIN TF_Client C ON C.ClientNo = A.ClientNo"
-                                 " WHERE A.BillNo = ? AND C.IsRetail <> 0"),
-                  {billNo});
+    const QList<QVariantMap> head = sql::rows(
+        db, QStringLiteral("SELECT BillDate, BuyerName, BuyerIdNo, ClientNo FROM T_Sale_Pick WHERE BillNo = ?"), {billNo});
     if (head.isEmpty())
+        return {};
+    // The header keeps the customer's code as typed: the customer is found whatever its case.
+    const QString client = text(sql::value(head.first(), QStringLiteral("ClientNo"))).trimmed();
+    if (client.isEmpty()
+        || !sql::hasRows(db,
+                         QStringLiteral("SELECT ID FROM TF_Client WHERE %1 AND IsRetail <> 0")
+                             .arg(Dialect::of(db).codeEquals(QStringLiteral("ClientNo"))),
+                         {client}))
         return {};
     Sale s;
     s.billNo = billNo;

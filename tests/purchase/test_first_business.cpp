@@ -34,7 +34,7 @@ TEST_P(FirstBusiness, AReceiptNamingAnUnapprovedOrStoppedPartyOrDrugIsRefusedWit
     auto r = newReceipt(db());
     r.set("ProviderNo", QStringLiteral("p2"));   // stopped; typed in small letters
     r.add(QStringLiteral("A01"), 2, 10, QStringLiteral("B1"));
-    r.add(QStringLiteral("B02"), 1, 5, QStringLiteral("B1"));   // never approved
+    r.add(QStringLiteral("b02"), 1, 5, QStringLiteral("B1"));   // never approved; typed in small letters
     r.add(QStringLiteral("c03"), 1, 3, QStringLiteral("B1"));   // never approved
     ASSERT_TRUE(r.save()) << sink.texts().join(QLatin1Char('|')).toStdString();
     const QString no = r.billNo();

@@ -56,6 +56,13 @@ TEST_P(EphedrineBooks, ADeliveryToARetailCustomerIsRefusedAtApprovalNamingItsLin
     EXPECT_DOUBLE_EQ(onHand(QStringLiteral("A01")), 100) << "nothing posted";
     EXPECT_DOUBLE_EQ(onHand(QStringLiteral("D04")), 100);
 
+    // The customer's code typed in small letters is the same retail customer.
+    Bill typed = delivery(QStringLiteral("c1"), QStringLiteral("张三"), ID_A, 25);
+    sink.clear();
+    EXPECT_NE(typed.approve(), BillAudit::Result::Done);
+    EXPECT_TRUE(sink.texts().join(QLatin1Char('\n')).contains(QStringLiteral("每次限购2个最小包装")))
+        << sink.texts().join(QStringLiteral(" | ")).toStdString();
+
     // A wrong ID number is named too.
     Bill wrong = delivery(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("440301199003071231"), 10);
     sink.clear();
