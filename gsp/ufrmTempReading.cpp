@@ -3,13 +3,13 @@
 #include "core/DbError.h"
 #include "core/Failure.h"
 #include "core/MessageSink.h"
-#include "core/Sql.h"
 #include "core/Text.h"
 #include "core/uPublic_Var.h"
 #include "core/udmSys.h"
 #include "core/ufrmShowChild.h"
 #include "gsp/GspSheets.h"
 #include "printing/urptPrint.h"
+#include "stock/StockView.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -65,10 +65,8 @@ TfrmTempReading::TfrmTempReading(const QSqlDatabase& db, QWidget* parent)
     cboStore = new QComboBox(this);
     cboStore->setObjectName(QStringLiteral("cboStore"));
     cboStore->setMinimumWidth(140);
-    for (const QVariantMap& m : sql::rows(m_db, QStringLiteral("SELECT StoreNo, StoreName FROM TF_Store ORDER BY StoreNo"))) {
-        const QString no = text(sql::value(m, QStringLiteral("StoreNo"))).trimmed();
-        cboStore->addItem(no + QLatin1Char(' ') + text(sql::value(m, QStringLiteral("StoreName"))), no);
-    }
+    for (const stockview::StoreInfo& s : stockview::allStores(m_db))
+        cboStore->addItem(s.storeNo.trimmed() + QLatin1Char(' ') + s.storeName, s.storeNo.trimmed());
     const int own = cboStore->findData(CurrentStoreNo.trimmed());
     if (own >= 0)
         cboStore->setCurrentIndex(own);
