@@ -218,10 +218,8 @@ int gspReadings(const QString& dataDir, const QString& user, const QStringList& 
     if (!sys.connected())
         return 2;
     TdmSetup setup(sys, false);
-    if (!medictl::logIn(sys.cnn(), user))
-        return 2;
-    if (!TYqString::HasRight(CurrentRights, 5))
-        return refuse(kNoRightMsg);
+    if (const int refused = medictl::logInWithRight(sys.cnn(), user, 5))
+        return refused;
     try {
         const gsp::temp::ImportResult r = gsp::temp::importCsv(sys.cnn(), content, store, area);
         if (!r.ok) {
